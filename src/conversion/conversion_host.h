@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "preview/drawing_surface.h"
+#include "settings/conversion_settings.h"
+
+namespace zorvan {
+
+enum class MessageIcon { Error, Warning, Information, Question };
+
+// The fields through which the window's commands reach a running conversion. They belong to the
+// host and are shared by every conversion it runs, nested ones included.
+struct ConversionControl {
+  uint8_t RunningCount = 0;
+  std::optional<std::string> CurrentSource;
+  bool Paused = false;
+  bool StepRequest = false;
+  bool CancelRequested = false;
+  bool PictureReturned = false;
+  int32_t PaletteChanged = 0;
+  int32_t LastPaletteChange = 0;
+};
+
+// What a conversion asks of the window (or console, or test) that runs it.
+class ConversionHost {
+ public:
+  virtual ~ConversionHost() = default;
+
+  virtual ConversionSettings& Settings() = 0;
+  virtual ConversionControl& Control() = 0;
+
+  // The full path of the file chosen for conversion, or an empty string.
+  virtual std::string SelectedFileName() = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetOwnHint(const std::string& text) = 0;
+  virtual int32_t ProgressMax() = 0;
+  virtual void SetProgressMax(int32_t max) = 0;
+  virtual void SetProgressPosition(int32_t position) = 0;
+  // True once a request to quit has been taken from the message queue.
+  virtual bool Terminated() = 0;
+  // Modal message with one OK button.
+  virtual void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+  // Modal OK/Cancel question with the question icon; true for OK.
+  virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
+  // Handles pending window messages and returns at once when there are none. Commands run here
+  // in the middle of a conversion.
+  virtual void ProcessMessages() = 0;
+  // The preview picture.
+  virtual DrawingSurface& Preview() = 0;
+
+  // A FLIC file was refused only because its header does not mark it finished. The window shows
+  // nothing more than its usual box; the command-line tool names the option that accepts it.
+  virtual void NoteUnfinishedRefused(const std::string& /*file_name*/) {}
+};
+
+}  // namespace zorvan

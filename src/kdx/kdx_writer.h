@@ -1,0 +1,126 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kdx/kdx_format.h"
+#include "settings/conversion_settings.h"
+
+namespace zorvan {
+
+// The library's file access. It sits behind this interface so that a test can make any seek,
+// write or the close fail and watch what the conversion does about it.
+class LibraryFile {
+ public:
+  virtual ~LibraryFile() = default;
+  virtual bool Seek(uint32_t offset) = 0;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Close() = 0;
+};
+
+// Creates (or empties) the file at path for writing; null when it cannot be created.
+using LibraryFileFactory = std::function<std::unique_ptr<LibraryFile>(const std::string& path)>;
+std::unique_ptr<LibraryFile> CreateDiskLibraryFile(const std::string& path);
+
+// Asks the user whether an existing library may be replaced: (text, caption) -> OK pressed.
+using ConfirmReplaceFn = std::function<bool(const std::string& text, const std::string& caption)>;
+
+// Why the last WriteHeader/WriteFrame/WriteRepeat returned false.
+enum class WriteFailure {
+  None,
+  Io,             // a seek or write of the library failed
+  CodesTooLong,   // the frame's codes would not fit the 16-bit code length
+  DirectoryFull,  // the frame's slot lies beyond the directory announced at creation
+};
+
+// Colour offsets as one reduction applies them; all zero when offsets are off.
+struct ColourOffsets {
+  int32_t red = 0, green = 0, blue = 0;
+};
+
+// The colour reduction kernel: `pixels` red-green-blue pixels of `rgb` become KdxColours in out.
+void ReduceRgb(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets);
+// The same rule, one pixel at a time: the reference the fast kernel must match.
+KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets);
+
+// Run-length codes a FrameWidth x FrameHeight window of a SourceWidth x SourceHeight frame
+// buffer into codes (room for width*height bytes); returns the code length.
+size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
+                  int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
+                  uint8_t* codes);
+
+// The library format logic: header, directory entries, frame coding and the repeat rule.
+class TKDXw_Global {
+ public:
+  uint16_t FrameCount = 0;
+  uint16_t SourceWidth = 0;
+  uint16_t SourceHeight = 0;
+  uint16_t FrameWidth = 0;
+  uint16_t FrameHeight = 0;
+  std::vector<uint8_t> FrameBuffer;     // SourceWidth x SourceHeight KdxColours, top row first
+  std::vector<uint8_t> Codes;           // FrameWidth x FrameHeight bytes
+  std::vector<uint8_t> PreviousCodes;   // same size
+  uint32_t PreviousLength = 0;
+  int32_t NextOffset = 0;
+  KdxDirectoryEntry Entry;
+  std::array<uint8_t, 256> TranslationTable{};
+  std::unique_ptr<LibraryFile> File;  // the library being written
+  int32_t StartX = 0;
+  int32_t StartY = 0;
+
+  // The directory slots reserved when the header was first written; no entry is ever written
+  // at or beyond it.
+  uint32_t AnnouncedCount = 0;
+  WriteFailure LastFailure = WriteFailure::None;
+
+  void SetStart(int32_t x, int32_t y) {
+    StartX = x;
+    StartY = y;
+  }
+  bool WriteHeader();
+  bool WriteFrame(bool duplicate);
+  bool WriteRepeat();
+  bool SameAsPrevious() const;
+};
+
+// The writer as the conversions use it: frame size and start position from the settings, the
+// library's name, and the question before an existing library is replaced.
+class TKDXSaver : public TKDXw_Global {
+ public:
+  // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535.
+  // Throws ZorvanError when the source or the KDX frame is wider or higher than 65535.
+  TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
+            int32_t source_width, int32_t source_height,
+            LibraryFileFactory file_factory = CreateDiskLibraryFile);
+  ~TKDXSaver();
+  TKDXSaver(const TKDXSaver&) = delete;
+  TKDXSaver& operator=(const TKDXSaver&) = delete;
+
+  // Turns s into the library's name beside its source, asks before replacing, creates the
+  // library and writes its header. On success s is the library's file name, upper-cased,
+  // without its folder.
+  bool OpenLibrary(std::string& s);
+
+  // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
+  // settings as they are at this moment.
+  void ReduceFrame(const uint8_t* source);
+
+  StartPositionLink PreviousLink;
+
+ private:
+  ConversionSettings& settings_;
+  ConfirmReplaceFn confirm_replace_;
+  LibraryFileFactory file_factory_;
+};
+
+// Library name helpers, exposed for tests.
+std::string KdxLibraryPath(const std::string& source_path);  // extension replaced by ".KDX"
+// The 8-byte entry name for a library file name (folder and extension dropped, Windows-1251).
+std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name);
+
+}  // namespace zorvan

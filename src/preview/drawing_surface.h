@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorvan {
+
+struct PixelRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The preview picture as the preview converter sees it. The window program implements it on a
+// QImage, the tests and the command-line tool in memory.
+class DrawingSurface {
+ public:
+  virtual ~DrawingSurface() = default;
+
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  virtual void SetWidth(int32_t width) = 0;
+  virtual void SetHeight(int32_t height) = 0;
+
+  // Copies an 8-bit bottom-up picture (bitmap_info: the 40-byte header and the 64-entry
+  // blue-green-red-0 colour table; rows padded to 4 bytes) onto the picture at (0, 0).
+  virtual void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) = 0;
+  // Outline of [left, right) x [top, bottom) with the picture's prepared pen and brush.
+  virtual void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  // Reads `height` rows of 24-bit blue-green-red pixels, top row first, each row `width` pixels
+  // padded to 4 bytes, into dest (room for height padded rows). Returns the rows delivered.
+  virtual int32_t ReadRows24(uint8_t* dest, int32_t width, int32_t height) = 0;
+  // Where the picture lies in the window's client area.
+  virtual PixelRect Bounds() const = 0;
+  virtual void Invalidate(const PixelRect& area) = 0;
+  virtual void WarningBeep() = 0;
+};
+
+}  // namespace zorvan
