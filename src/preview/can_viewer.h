@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kdx/kdx_writer.h"
+#include "preview/drawing_surface.h"
+#include "settings/conversion_settings.h"
+
+namespace zorvan {
+
+// Shows each frame of a running conversion in the preview picture, in the colours the library
+// will hold, and reads an edited preview picture back as the frame. It lives exactly as long as
+// the conversion's writer and borrows everything it works on.
+class TCanViewer {
+ public:
+  static constexpr size_t kHeaderSize = 40;
+  static constexpr size_t kColourCount = 64;
+
+  // source: the RgbFrame (width x height x 3 bytes) of a FLIC or BMP-sequence conversion, or the
+  // writer's FrameBuffer in an IMG conversion (where only DrawIndexed is used). width and height
+  // are the writer's SourceWidth and SourceHeight. restore_size: give the picture its present
+  // size back at destruction, for a conversion running nested inside another one.
+  TCanViewer(uint8_t* source, TKDXSaver& writer, int32_t width, int32_t height,
+             DrawingSurface& picture, bool restore_size, const ConversionSettings& settings);
+  ~TCanViewer();
+  TCanViewer(const TCanViewer&) = delete;
+  TCanViewer& operator=(const TCanViewer&) = delete;
+
+  // Reduces the source frame into the writer's FrameBuffer; when show is true, draws it and asks
+  // for a repaint.
+  void ConvertAndShow(bool show);
+  // Draws the writer's FrameBuffer through its TranslationTable; the repaint is asked for only
+  // when repaint is true.
+  void DrawIndexed(bool repaint);
+  // Copies the picture over the source frame as red-green-blue pixels.
+  void ReadBack();
+
+  uint8_t* SourceFrame;
+  std::vector<uint8_t> PixelRows;  // Height rows of Stride bytes, the bottom row first
+  std::array<uint8_t, kHeaderSize + 4 * kColourCount> BitmapInfo{};
+  DrawingSurface& Image;
+  PixelRect ImageBounds;
+  int32_t SavedHeight;
+  int32_t SavedWidth;
+  bool RestoreSize;
+  TKDXSaver& Writer;
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  size_t Stride() const { return stride_; }
+
+ private:
+  void DrawPreview();
+  // Fills PixelRows from the writer's FrameBuffer, each byte looked up in table when one is given.
+  void FillRows(const uint8_t* table);
+
+  const ConversionSettings& settings_;
+  int32_t width_;
+  int32_t height_;
+  size_t stride_;
+  std::vector<uint8_t> read_rows_;  // the picture as 24-bit padded rows; made at the first ReadBack
+};
+
+}  // namespace zorvan
