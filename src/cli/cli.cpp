@@ -1,0 +1,217 @@
+#include "cli/cli.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <unistd.h>
+
+#include "cli/console_host.h"
+#include "cli/kdx_commands.h"
+#include "common/zorvan_error.h"
+#include "conversion/convert_file.h"
+#include "settings/conversion_settings.h"
+
+namespace zorvan::cli {
+
+namespace {
+
+const char kUsage[] =
+    "usage: zorvan-cli <command> [options] ...\n"
+    "\n"
+    "commands:\n"
+    "  convert [options] FILE...   convert FLIC files into KDX libraries beside them\n"
+    "  info LIB.KDX                show a library's header and directory\n"
+    "  extract LIB.KDX DIR         write each frame of a library as a PNG file into DIR\n"
+    "\n"
+    "'zorvan-cli <command> --help' tells more about a command.\n";
+
+const char kInfoUsage[] =
+    "usage: zorvan-cli info LIB.KDX\n"
+    "Prints the header, every directory entry (index, name, code length, offset, whether its\n"
+    "record is shared with an earlier entry) and the totals.\n";
+
+const char kExtractUsage[] =
+    "usage: zorvan-cli extract LIB.KDX DIR\n"
+    "Writes frame i of the library as DIR/<name>_<iiiii>.png in the 64-colour KDX palette.\n";
+
+// The options a conversion reads, named after their fields: FrameSizeMode -> frame-size-mode.
+std::string OptionName(const char* field) {
+  std::string name;
+  for (const char* p = field; *p; ++p) {
+    if (*p >= 'A' && *p <= 'Z') {
+      if (p != field) name += '-';
+      name += static_cast<char>(*p - 'A' + 'a');
+    } else {
+      name += *p;
+    }
+  }
+  return name;
+}
+
+bool IsConversionOption(const SettingField& f) { return std::string(f.name) != "StayOnTop"; }
+
+void PrintConvertUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: zorvan-cli convert [options] FILE...\n"
+               "Converts each FLIC file (.flc, .fli) into a KDX library beside it (same name,\n"
+               "extension .KDX). Status and messages go to stderr. The exit code is non-zero when\n"
+               "any file failed.\n\n"
+               "  --yes                   replace existing libraries without asking (otherwise\n"
+               "                          the question is asked on a terminal, else declined)\n");
+  ConversionSettings defaults;
+  for (const SettingField& f : SettingFields()) {
+    if (!IsConversionOption(f)) continue;
+    const std::string name = OptionName(f.name);
+    if (f.is_bool) {
+      std::fprintf(out, "  --%s / --no-%s  (default: %s)\n", name.c_str(), name.c_str(),
+                   f.get(defaults) ? "on" : "off");
+    } else {
+      std::fprintf(out, "  --%s N  %d..%d (default: %d)\n", name.c_str(), f.min, f.max,
+                   f.get(defaults));
+    }
+  }
+}
+
+struct ConvertRequest {
+  ReplacePolicy replace;
+  std::vector<std::string> files;
+};
+
+// Parses convert's options into settings; returns false (with the reason on err) on a bad one.
+bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSettings& settings,
+                         ConvertRequest& request, std::FILE* err) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--yes") {
+      request.replace = ReplacePolicy::Yes;
+      continue;
+    }
+    if (a == "--") {
+      request.files.insert(request.files.end(), args.begin() + static_cast<long>(i) + 1,
+                           args.end());
+      break;
+    }
+    if (a.rfind("--", 0) != 0) {
+      request.files.push_back(a);
+      continue;
+    }
+    std::string name = a.substr(2);
+    std::string value;
+    bool has_value = false;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      has_value = true;
+    }
+    bool matched = false;
+    for (const SettingField& f : SettingFields()) {
+      if (!IsConversionOption(f)) continue;
+      const std::string option = OptionName(f.name);
+      if (f.is_bool && !has_value && (name == option || name == "no-" + option)) {
+        f.set(settings, name == option ? 1 : 0);
+        matched = true;
+        break;
+      }
+      if (!f.is_bool && name == option) {
+        if (!has_value) {
+          if (i + 1 >= args.size()) {
+            std::fprintf(err, "zorvan-cli: --%s needs a value (%d..%d)\n", option.c_str(), f.min,
+                         f.max);
+            return false;
+          }
+          value = args[++i];
+        }
+        long long v = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+        if (ec != std::errc() || end != value.data() + value.size()) {
+          std::fprintf(err, "zorvan-cli: --%s: '%s' is not a whole number\n", option.c_str(),
+                       value.c_str());
+          return false;
+        }
+        if (v < f.min || v > f.max) {
+          std::fprintf(err, "zorvan-cli: --%s: %lld is outside the range %d..%d\n",
+                       option.c_str(), v, f.min, f.max);
+          return false;
+        }
+        f.set(settings, static_cast<int32_t>(v));
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) {
+      std::fprintf(err, "zorvan-cli: unknown option '%s' (see zorvan-cli convert --help)\n",
+                   a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+               std::FILE* in) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      PrintConvertUsage(out);
+      return 0;
+    }
+  ConversionSettings settings;
+  ConvertRequest request{isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline, {}};
+  if (!ParseConvertOptions(args, settings, request, err)) return 2;
+  if (request.files.empty()) {
+    std::fprintf(err, "zorvan-cli: convert needs at least one file\n");
+    return 2;
+  }
+  ConsoleHost host(settings, request.replace, err, in);
+  int failures = 0;
+  for (const std::string& file : request.files) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(file, ec).string();
+    if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path)) {
+      std::fprintf(err, "%s: cannot open the file\n", file.c_str());
+      ++failures;
+      continue;
+    }
+    host.BeginFile(path);
+    try {
+      ConvertFile(host);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(err, "%s: error: not enough memory\n", file.c_str());
+      ++failures;
+      continue;
+    } catch (const std::exception& e) {
+      std::fprintf(err, "%s: error: %s\n", file.c_str(), e.what());
+      ++failures;
+      continue;
+    }
+    if (host.FileFailed()) ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(kUsage, args.empty() ? err : out);
+    return args.empty() ? 2 : 0;
+  }
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  const bool help = !rest.empty() && (rest[0] == "--help" || rest[0] == "-h");
+  if (command == "convert") return RunConvert(rest, out, err, in);
+  if (command == "info") {
+    if (help) return std::fputs(kInfoUsage, out), 0;
+    if (rest.size() != 1) return std::fputs(kInfoUsage, err), 2;
+    return RunInfo(rest[0], out, err);
+  }
+  if (command == "extract") {
+    if (help) return std::fputs(kExtractUsage, out), 0;
+    if (rest.size() != 2) return std::fputs(kExtractUsage, err), 2;
+    return RunExtract(rest[0], rest[1], out, err);
+  }
+  std::fprintf(err, "zorvan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace zorvan::cli

@@ -1,0 +1,85 @@
+#include "cli/console_host.h"
+
+#include <unistd.h>
+
+namespace zorvan::cli {
+
+namespace {
+constexpr int kBarCells = 40;
+}
+
+ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err,
+                         std::FILE* in)
+    : settings_(settings),
+      preview_(64, 40),
+      replace_(replace),
+      err_(err),
+      in_(in),
+      progress_on_terminal_(isatty(fileno(err)) != 0) {}
+
+void ConsoleHost::BeginFile(const std::string& path) {
+  selected_ = path;
+  control_.CancelRequested = false;
+  failed_ = false;
+  library_opened_ = false;
+}
+
+void ConsoleHost::SetStatusText(const std::string& text) {
+  // The conversions set the status line once the library exists.
+  library_opened_ = true;
+  ClearProgressLine();
+  std::fprintf(err_, "%s\n", text.c_str());
+}
+
+void ConsoleHost::SetProgressPosition(int32_t position) {
+  if (!progress_on_terminal_) return;
+  if (position == 0 && drawn_cells_ >= 0) {
+    ClearProgressLine();
+    return;
+  }
+  const int32_t max = progress_max_ > 0 ? progress_max_ : 1;
+  const int cells = static_cast<int>(int64_t{position} * kBarCells / max);
+  if (cells == drawn_cells_) return;
+  drawn_cells_ = cells;
+  std::fprintf(err_, "\r[%.*s%*s] %d/%d", cells, "########################################",
+               kBarCells - cells, "", position, progress_max_);
+  std::fflush(err_);
+}
+
+void ConsoleHost::ClearProgressLine() {
+  if (drawn_cells_ < 0) return;
+  std::fprintf(err_, "\r%*s\r", kBarCells + 24, "");
+  drawn_cells_ = -1;
+}
+
+void ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
+                             MessageIcon icon) {
+  ClearProgressLine();
+  failed_ = true;
+  const char* kind = icon == MessageIcon::Error ? "error" : "warning";
+  std::fprintf(err_, "%s: %s: %s %s\n", selected_.c_str(), kind, caption.c_str(), text.c_str());
+}
+
+bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
+  ClearProgressLine();
+  bool ok = replace_ == ReplacePolicy::Yes;
+  if (replace_ == ReplacePolicy::Ask) {
+    std::fprintf(err_, "%s\n%s\nReplace? [y/N] ", caption.c_str(), text.c_str());
+    std::fflush(err_);
+    char line[64] = {};
+    ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
+  } else if (replace_ == ReplacePolicy::Decline) {
+    std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
+                 selected_.c_str());
+  }
+  return ok;
+}
+
+void ConsoleHost::NoteUnfinishedRefused(const std::string& file_name) {
+  std::fprintf(err_,
+               "%s: the header's flags do not mark the file as finished (bit 0 is clear); "
+               "convert it anyway with --accept-unfinished\n",
+               file_name.c_str());
+}
+
+}  // namespace zorvan::cli

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "conversion/conversion_host.h"
+#include "preview/memory_picture.h"
+
+namespace zorvan::cli {
+
+// How the console answers the writer's question before it replaces a library.
+enum class ReplacePolicy { Yes, Ask, Decline };
+
+// The conversion host of the command-line tool: status and messages go to stderr, a progress bar
+// is drawn when stderr is a terminal, the preview picture lives in memory.
+class ConsoleHost : public ConversionHost {
+ public:
+  ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err = stderr,
+              std::FILE* in = stdin);
+
+  // Prepares the host for the next file; returns what the last file left behind.
+  void BeginFile(const std::string& path);
+  // True when the conversion of the current file reported a problem or stored nothing.
+  bool FileFailed() const { return failed_ || !library_opened_; }
+
+  ConversionSettings& Settings() override { return settings_; }
+  ConversionControl& Control() override { return control_; }
+  std::string SelectedFileName() override { return selected_; }
+  void SetStatusText(const std::string& text) override;
+  void SetOwnHint(const std::string&) override {}
+  int32_t ProgressMax() override { return progress_max_; }
+  void SetProgressMax(int32_t max) override { progress_max_ = max; }
+  void SetProgressPosition(int32_t position) override;
+  bool Terminated() override { return false; }
+  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  void ProcessMessages() override {}
+  DrawingSurface& Preview() override { return preview_; }
+  void NoteUnfinishedRefused(const std::string& file_name) override;
+
+ private:
+  void ClearProgressLine();
+
+  ConversionSettings& settings_;
+  ConversionControl control_;
+  MemoryPicture preview_;
+  ReplacePolicy replace_;
+  std::FILE* err_;
+  std::FILE* in_;
+  bool progress_on_terminal_;
+  std::string selected_;
+  int32_t progress_max_ = 100;
+  int32_t drawn_cells_ = -1;
+  bool failed_ = false;
+  bool library_opened_ = false;
+};
+
+}  // namespace zorvan::cli

@@ -1,0 +1,88 @@
+#include "conversion/conversion_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "common/zorvan_error.h"
+
+namespace zorvan {
+
+ConversionScope::ConversionScope(ConversionHost& host)
+    : host_(host), saved_progress_max_(host.ProgressMax()) {}
+
+void ConversionScope::Enter(const std::string* source) {
+  ConversionControl& c = host_.Control();
+  ++c.RunningCount;
+  if (source) c.CurrentSource = *source;
+  entered_ = true;
+}
+
+ConversionScope::~ConversionScope() {
+  if (!entered_) return;  // refused before it began: nothing to undo
+  ConversionControl& c = host_.Control();
+  --c.RunningCount;
+  c.CurrentSource.reset();
+  viewer.reset();
+  writer.reset();
+  host_.SetProgressPosition(0);
+  host_.SetProgressMax(saved_progress_max_);
+}
+
+std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int32_t width,
+                                                        int32_t height) {
+  ConversionHost& host = host_;
+  return std::make_unique<TKDXSaver>(
+      host.Settings(),
+      [&host](const std::string& text, const std::string& caption) {
+        return host.AskOkCancel(text, caption);
+      },
+      frame_count, width, height);
+}
+
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return text;
+}
+
+bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {
+  if (!write_frames) return true;
+  if (writer.WriteFrame(duplicate)) {
+    ++writer.Entry.FrameIndex;
+    return true;
+  }
+  const unsigned stored = writer.Entry.FrameIndex;
+  switch (writer.LastFailure) {
+    case WriteFailure::DirectoryFull:
+      // Nothing is wrong with what was stored; the library simply has no more room.
+      host.MessageBox(FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с "
+                                 "%u не сохранены.",
+                                 kKdxMaxCount, stored + 1),
+                      "Предупреждение", MessageIcon::Warning);
+      return false;
+    case WriteFailure::CodesTooLong:
+      throw ZorvanError(FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
+                                   "65535 байт. Сохранено кадров: %u",
+                                   stored + 1, stored));
+    default:
+      throw ZorvanError(
+          FormatText("Ошибка записи в библиотеку KDX. Сохранено кадров: %u", stored));
+  }
+}
+
+void FixUpFrameCount(TKDXSaver& writer) {
+  if (writer.Entry.FrameIndex == writer.FrameCount) return;
+  writer.FrameCount = writer.Entry.FrameIndex;
+  if (!writer.WriteHeader())
+    throw ZorvanError("Ошибка записи заголовка библиотеки KDX");
+}
+
+}  // namespace zorvan

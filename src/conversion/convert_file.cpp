@@ -1,0 +1,33 @@
+#include "conversion/convert_file.h"
+
+#include "conversion/convert_flic.h"
+
+namespace zorvan {
+
+SourceKind SourceKindOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  std::string ext;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    ext = path.substr(dot);
+  for (char& ch : ext)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  if (ext == ".IMG") return SourceKind::Img;
+  if (ext == ".BMP") return SourceKind::BmpSequence;
+  if (ext == ".ICO") return SourceKind::Icon;
+  if (ext == ".WMF") return SourceKind::Metafile;
+  return SourceKind::Flic;
+}
+
+void ConvertFile(ConversionHost& host) {
+  host.Control().CancelRequested = false;
+  switch (SourceKindOf(host.SelectedFileName())) {
+    case SourceKind::Flic:
+      ConvertFlic(host);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zorvan

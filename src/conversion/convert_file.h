@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "conversion/conversion_host.h"
+
+namespace zorvan {
+
+// What opening a file does, by its upper-cased extension.
+enum class SourceKind { Flic, Img, BmpSequence, Icon, Metafile };
+SourceKind SourceKindOf(const std::string& path);
+
+// Opens the host's selected file as a conversion source: clears a cancel left over from before
+// and runs the conversion its extension asks for. Icons and metafiles are not conversions; the
+// window program handles them itself, and here they do nothing.
+void ConvertFile(ConversionHost& host);
+
+}  // namespace zorvan

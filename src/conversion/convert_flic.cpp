@@ -1,0 +1,97 @@
+#include "conversion/convert_flic.h"
+
+#include "conversion/conversion_support.h"
+#include "readers/flc_loader.h"
+
+namespace zorvan {
+
+namespace {
+
+// Holds the frame after it was decoded for as long as the user keeps the conversion paused,
+// redrawing it on colour edits and taking back an edited picture.
+void WaitWhilePaused(ConversionHost& host, TCanViewer& viewer) {
+  ConversionControl& c = host.Control();
+  do {
+    if (c.PaletteChanged != 0) {
+      c.LastPaletteChange = c.PaletteChanged;
+      if (c.Paused) viewer.ConvertAndShow(true);
+    }
+    if (c.PictureReturned) {
+      viewer.ReadBack();
+      c.PictureReturned = false;
+    }
+    host.ProcessMessages();
+  } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);
+}
+
+}  // namespace
+
+void ConvertFlic(ConversionHost& host) {
+  ConversionControl& control = host.Control();
+  if (control.RunningCount >= 2) return;
+  const std::string file_name = host.SelectedFileName();
+  if (file_name.empty()) return;
+
+  ConversionSettings& settings = host.Settings();
+  control.LastPaletteChange = 0;
+  TFLCLoader reader;  // declared before the scope: it is destroyed last
+  ConversionScope scope(host);
+  reader.PaletteChange = &control.PaletteChanged;
+  if (!reader.Open(file_name)) return;
+  // The file that is being converted is not converted a second time.
+  if (control.CurrentSource && *control.CurrentSource == reader.SourceName) return;
+  scope.Enter(&reader.SourceName);
+
+  reader.AcceptUnfinished = settings.AcceptUnfinished();
+  switch (reader.ReadHeader()) {
+    case 0:
+      break;
+    case 2:
+      host.MessageBox("Количество цветов флика не определено,", "Ошибка", MessageIcon::Warning);
+      return;
+    default:
+      host.MessageBox("Плохой флик", "Ошибка", MessageIcon::Error);
+      if (reader.RefusedAsUnfinished()) host.NoteUnfinishedRefused(file_name);
+      return;
+  }
+
+  const uint16_t frames = reader.Header.Frames();
+  const uint16_t width = reader.Header.Width();
+  const uint16_t height = reader.Header.Height();
+  scope.writer = scope.MakeWriter(int64_t{frames} + 1, width, height);
+  TKDXSaver& writer = *scope.writer;
+  std::string library = file_name;
+  if (!writer.OpenLibrary(library)) return;
+
+  const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
+                                        int{writer.FrameWidth}, int{writer.FrameHeight});
+  host.SetStatusText(status);
+  host.SetOwnHint(status);
+  scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
+                                              host.Preview(), control.RunningCount > 1, settings);
+  TCanViewer& viewer = *scope.viewer;
+
+  writer.Entry.FrameIndex = 0;
+  host.SetProgressMax(frames);
+  WithFrameCountFixUp(writer, [&] {
+    for (uint32_t i = 0; i <= frames; ++i) {
+      if (reader.ReadFrame() != 0) {
+        host.MessageBox("Ошибка", "Плохой кадр,", MessageIcon::Error);
+        break;
+      }
+      host.ProcessMessages();
+      control.StepRequest = false;
+      WaitWhilePaused(host, viewer);
+      if (control.PictureReturned) {
+        viewer.ReadBack();
+        control.PictureReturned = false;
+      }
+      viewer.ConvertAndShow(settings.PreviewInWindow());
+      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
+      if (host.Terminated() || control.CancelRequested) break;
+      host.SetProgressPosition(static_cast<int32_t>(i));
+    }
+  });
+}
+
+}  // namespace zorvan

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_host.h"
+#include "preview/memory_picture.h"
+
+namespace zorvan::testing {
+
+// A conversion host without a display whose message pump plays the test's actions at chosen
+// moments: pause here, step there, cancel, edit the picture, start a nested conversion.
+class ScriptedHost : public ConversionHost {
+ public:
+  struct Box {
+    std::string text, caption;
+    MessageIcon icon;
+  };
+
+  explicit ScriptedHost(std::string file = "") : selected(std::move(file)) {}
+
+  ConversionSettings settings;
+  ConversionControl control;
+  MemoryPicture picture{64, 40};
+  std::string selected;
+  std::vector<std::string> statuses;
+  std::string own_hint;
+  std::vector<Box> boxes;
+  std::vector<std::string> questions;
+  bool answer_ok = true;
+  bool terminated = false;
+  int32_t progress_max = 100;
+  std::vector<int32_t> progress_positions;  // every position set, in order
+  int pumps = 0;
+  int unfinished_notes = 0;
+
+  // Played at every pump, with the host to act on.
+  std::function<void(ScriptedHost&)> on_pump;
+  // Played whenever the progress position is set (after a frame was stored).
+  std::function<void(ScriptedHost&, int32_t)> on_progress;
+
+  ConversionSettings& Settings() override { return settings; }
+  ConversionControl& Control() override { return control; }
+  std::string SelectedFileName() override { return selected; }
+  void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+  void SetOwnHint(const std::string& text) override { own_hint = text; }
+  int32_t ProgressMax() override { return progress_max; }
+  void SetProgressMax(int32_t max) override { progress_max = max; }
+  void SetProgressPosition(int32_t position) override {
+    progress_positions.push_back(position);
+    if (on_progress) on_progress(*this, position);
+  }
+  bool Terminated() override { return terminated; }
+  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    boxes.push_back({text, caption, icon});
+  }
+  bool AskOkCancel(const std::string& text, const std::string& caption) override {
+    questions.push_back(caption + "|" + text);
+    return answer_ok;
+  }
+  void ProcessMessages() override {
+    ++pumps;
+    if (on_pump) on_pump(*this);
+  }
+  DrawingSurface& Preview() override { return picture; }
+  void NoteUnfinishedRefused(const std::string&) override { ++unfinished_notes; }
+};
+
+}  // namespace zorvan::testing
