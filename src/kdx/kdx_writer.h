@@ -36,6 +36,7 @@ enum class WriteFailure {
   Io,             // a seek or write of the library failed
   CodesTooLong,   // the frame's codes would not fit the 16-bit code length
   DirectoryFull,  // the frame's slot lies beyond the directory announced at creation
+  FileTooLarge,   // the frame's record would end beyond the 32-bit offsets of the directory
 };
 
 // Colour offsets as one reduction applies them; all zero when offsets are off.
@@ -62,11 +63,12 @@ class TKDXw_Global {
   uint16_t SourceHeight = 0;
   uint16_t FrameWidth = 0;
   uint16_t FrameHeight = 0;
-  std::vector<uint8_t> FrameBuffer;     // SourceWidth x SourceHeight KdxColours, top row first
-  std::vector<uint8_t> Codes;           // FrameWidth x FrameHeight bytes
-  std::vector<uint8_t> PreviousCodes;   // same size
+  std::vector<uint8_t> FrameBuffer;    // SourceWidth x SourceHeight KdxColours, top row first
+  std::vector<uint8_t> Codes;          // FrameWidth x FrameHeight bytes
+  std::vector<uint8_t> PreviousCodes;  // same size
   uint32_t PreviousLength = 0;
-  int32_t NextOffset = 0;
+  // Wider than the 32-bit DataOffset so that running past 4 GiB is seen instead of wrapping.
+  int64_t NextOffset = 0;
   KdxDirectoryEntry Entry;
   std::array<uint8_t, 256> TranslationTable{};
   std::unique_ptr<LibraryFile> File;  // the library being written
@@ -74,7 +76,7 @@ class TKDXw_Global {
   int32_t StartY = 0;
 
   // The directory slots reserved when the header was first written; no entry is ever written
-  // at or beyond it.
+  // at or beyond it, and no later header announces more.
   uint32_t AnnouncedCount = 0;
   WriteFailure LastFailure = WriteFailure::None;
 
@@ -82,18 +84,34 @@ class TKDXw_Global {
     StartX = x;
     StartY = y;
   }
+  // The first call reserves the directory for FrameCount entries; a later one (the fix-up after
+  // the last frame) only rewrites the count.
   bool WriteHeader();
+  // On any failure nothing more is written for the frame, Entry keeps the last stored frame's
+  // values and LastFailure says why.
   bool WriteFrame(bool duplicate);
   bool WriteRepeat();
   bool SameAsPrevious() const;
+
+ private:
+  bool Fail(WriteFailure why) {
+    LastFailure = why;
+    return false;
+  }
+  bool SeekAndWrite(int64_t offset, const void* data, size_t size);
+  bool WriteEntry();
+
+  bool directory_reserved_ = false;
 };
 
 // The writer as the conversions use it: frame size and start position from the settings, the
 // library's name, and the question before an existing library is replaced.
 class TKDXSaver : public TKDXw_Global {
  public:
-  // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535.
-  // Throws ZorvanError when the source or the KDX frame is wider or higher than 65535.
+  // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535 (below 0, 0).
+  // Throws ZorvanError when the source or the KDX frame is wider or higher than 65535 (or has a
+  // negative side), before anything is allocated or linked. ConfirmReplace may be empty: an
+  // existing library is then never replaced.
   TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
             int32_t source_width, int32_t source_height,
             LibraryFileFactory file_factory = CreateDiskLibraryFile);
@@ -113,6 +131,8 @@ class TKDXSaver : public TKDXw_Global {
   StartPositionLink PreviousLink;
 
  private:
+  bool ConfirmReplace(const std::string& path);
+
   ConversionSettings& settings_;
   ConfirmReplaceFn confirm_replace_;
   LibraryFileFactory file_factory_;

@@ -1,0 +1,234 @@
+#include "kdx/colour_reduction.h"
+
+#include <algorithm>
+#include <array>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
+#define ZORVAN_X86_SIMD 1
+#include <immintrin.h>
+#endif
+
+namespace zorvan {
+
+namespace {
+
+// An offset beyond +-255 saturates every channel value just as +-255 does.
+int32_t HeldOffset(int32_t offset) {
+  return std::clamp(offset, -255, 255);
+}
+
+unsigned Level(uint8_t value, int32_t offset) {
+  return static_cast<unsigned>(std::clamp(int32_t{value} + HeldOffset(offset), 0, 255)) >> 6;
+}
+
+void ReduceTail(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
+  for (size_t i = 0; i < pixels; ++i, rgb += 3) {
+    out[i] = ReducePixelReference(rgb[0], rgb[1], rgb[2], offsets);
+  }
+}
+
+void ReducePortable(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
+  // Each channel's contribution to the colour number, by channel value.
+  std::array<uint8_t, 256> red, green, blue;
+  for (unsigned v = 0; v < 256; ++v) {
+    const auto value = static_cast<uint8_t>(v);
+    red[v] = static_cast<uint8_t>(Level(value, offsets.red));
+    green[v] = static_cast<uint8_t>(Level(value, offsets.green) << 2);
+    blue[v] = static_cast<uint8_t>(Level(value, offsets.blue) << 4);
+  }
+  for (size_t i = 0; i < pixels; ++i, rgb += 3) {
+    out[i] = static_cast<uint8_t>(red[rgb[0]] | green[rgb[1]] | blue[rgb[2]]);
+  }
+}
+
+#ifdef ZORVAN_X86_SIMD
+
+// An offset as lane-wise saturating arithmetic: a positive one is added (stopping at 255), a
+// negative one's magnitude subtracted (stopping at 0); the other value of the pair is 0.
+struct SaturatingPair {
+  uint8_t add, subtract;
+};
+
+SaturatingPair Split(int32_t offset) {
+  const int32_t held = HeldOffset(offset);
+  return held >= 0 ? SaturatingPair{static_cast<uint8_t>(held), 0}
+                   : SaturatingPair{0, static_cast<uint8_t>(-held)};
+}
+
+// Sixteen channel values -> their levels in place (bits 7-6), the rest cleared.
+inline __m128i TopBits128(__m128i v, const SaturatingPair& pair) {
+  v = _mm_adds_epu8(v, _mm_set1_epi8(static_cast<char>(pair.add)));
+  v = _mm_subs_epu8(v, _mm_set1_epi8(static_cast<char>(pair.subtract)));
+  return _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
+}
+
+// 16 pixels a step: the 48 bytes are split into red, green and blue with byte unpacks (SSE2 has
+// no byte shuffle); after five rounds each register holds one channel in pixel order.
+void ReduceSse2(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
+  const SaturatingPair r_pair = Split(offsets.red);
+  const SaturatingPair g_pair = Split(offsets.green);
+  const SaturatingPair b_pair = Split(offsets.blue);
+  size_t i = 0;
+  for (; pixels - i >= 16; i += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(rgb + 3 * i);
+    const __m128i t00 = _mm_loadu_si128(p);
+    const __m128i t01 = _mm_loadu_si128(p + 1);
+    const __m128i t02 = _mm_loadu_si128(p + 2);
+    const __m128i t10 = _mm_unpacklo_epi8(t00, _mm_unpackhi_epi64(t01, t01));
+    const __m128i t11 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t00, t00), t02);
+    const __m128i t12 = _mm_unpacklo_epi8(t01, _mm_unpackhi_epi64(t02, t02));
+    const __m128i t20 = _mm_unpacklo_epi8(t10, _mm_unpackhi_epi64(t11, t11));
+    const __m128i t21 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t10, t10), t12);
+    const __m128i t22 = _mm_unpacklo_epi8(t11, _mm_unpackhi_epi64(t12, t12));
+    const __m128i t30 = _mm_unpacklo_epi8(t20, _mm_unpackhi_epi64(t21, t21));
+    const __m128i t31 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t20, t20), t22);
+    const __m128i t32 = _mm_unpacklo_epi8(t21, _mm_unpackhi_epi64(t22, t22));
+    const __m128i r = TopBits128(_mm_unpacklo_epi8(t30, _mm_unpackhi_epi64(t31, t31)), r_pair);
+    const __m128i g = TopBits128(_mm_unpacklo_epi8(_mm_unpackhi_epi64(t30, t30), t32), g_pair);
+    const __m128i b = TopBits128(_mm_unpacklo_epi8(t31, _mm_unpackhi_epi64(t32, t32)), b_pair);
+    // Only bits 7-6 of each byte are set, so the 16-bit shifts carry nothing across bytes.
+    const __m128i colour = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 6), _mm_srli_epi16(g, 4)),
+                                        _mm_srli_epi16(b, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), colour);
+  }
+  ReduceTail(rgb + 3 * i, pixels - i, out + i, offsets);
+}
+
+// Byte-shuffle masks that pick channel c of the 16 pixels held in three 16-byte pieces: piece k
+// supplies the pixels whose channel byte lies in it, the other bytes come out 0.
+struct ShuffleMasks {
+  alignas(16) uint8_t m[3][3][16];
+};
+
+constexpr ShuffleMasks MakeShuffleMasks() {
+  ShuffleMasks s{};
+  for (unsigned c = 0; c < 3; ++c) {
+    for (unsigned k = 0; k < 3; ++k) {
+      for (unsigned i = 0; i < 16; ++i) {
+        const unsigned at = 3 * i + c;
+        s.m[c][k][i] = at / 16 == k ? static_cast<uint8_t>(at % 16) : 0x80;
+      }
+    }
+  }
+  return s;
+}
+
+constexpr ShuffleMasks kShuffle = MakeShuffleMasks();
+
+__attribute__((target("avx2"))) inline __m256i TopBits256(__m256i v, const SaturatingPair& pair) {
+  v = _mm256_adds_epu8(v, _mm256_set1_epi8(static_cast<char>(pair.add)));
+  v = _mm256_subs_epu8(v, _mm256_set1_epi8(static_cast<char>(pair.subtract)));
+  return _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xC0)));
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadTwoPieces(const uint8_t* low,
+                                                             const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Channel c of the 32 pixels in v0, v1, v2 (masks: the three masks of that channel).
+__attribute__((target("avx2"))) inline __m256i Channel(__m256i v0, __m256i v1, __m256i v2,
+                                                       const __m256i* masks) {
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(v0, masks[0]), _mm256_shuffle_epi8(v1, masks[1])),
+      _mm256_shuffle_epi8(v2, masks[2]));
+}
+
+// 32 pixels a step: the byte shuffle works within 128-bit lanes, so the low lanes hold pixels
+// 0-15 and the high lanes pixels 16-31, and the same masks serve both.
+__attribute__((target("avx2"))) void ReduceAvx2(const uint8_t* rgb, size_t pixels, uint8_t* out,
+                                                const ColourOffsets& offsets) {
+  const SaturatingPair r_pair = Split(offsets.red);
+  const SaturatingPair g_pair = Split(offsets.green);
+  const SaturatingPair b_pair = Split(offsets.blue);
+  __m256i masks[3][3];
+  for (unsigned c = 0; c < 3; ++c) {
+    for (unsigned k = 0; k < 3; ++k) {
+      masks[c][k] = _mm256_broadcastsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.m[c][k])));
+    }
+  }
+  size_t i = 0;
+  for (; pixels - i >= 32; i += 32) {
+    const uint8_t* p = rgb + 3 * i;
+    const __m256i v0 = LoadTwoPieces(p, p + 48);
+    const __m256i v1 = LoadTwoPieces(p + 16, p + 64);
+    const __m256i v2 = LoadTwoPieces(p + 32, p + 80);
+    const __m256i r = TopBits256(Channel(v0, v1, v2, masks[0]), r_pair);
+    const __m256i g = TopBits256(Channel(v0, v1, v2, masks[1]), g_pair);
+    const __m256i b = TopBits256(Channel(v0, v1, v2, masks[2]), b_pair);
+    const __m256i colour = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi16(r, 6), _mm256_srli_epi16(g, 4)), _mm256_srli_epi16(b, 2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
+  }
+  ReduceSse2(rgb + 3 * i, pixels - i, out + i, offsets);
+}
+
+#endif  // ZORVAN_X86_SIMD
+
+bool Available(ReduceKernel kernel) {
+  switch (kernel) {
+    case ReduceKernel::Portable:
+      return true;
+#ifdef ZORVAN_X86_SIMD
+    case ReduceKernel::Sse2:
+      return true;
+    case ReduceKernel::Avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+#endif
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<ReduceKernel> AvailableReduceKernels() {
+  std::vector<ReduceKernel> kernels;
+  for (ReduceKernel k : {ReduceKernel::Portable, ReduceKernel::Sse2, ReduceKernel::Avx2}) {
+    if (Available(k)) kernels.push_back(k);
+  }
+  return kernels;
+}
+
+ReduceKernel ChosenReduceKernel() {
+  static const ReduceKernel chosen = AvailableReduceKernels().back();
+  return chosen;
+}
+
+namespace {
+
+void Run(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
+         const ColourOffsets& offsets) {
+  switch (kernel) {
+#ifdef ZORVAN_X86_SIMD
+    case ReduceKernel::Sse2:
+      return ReduceSse2(rgb, pixels, out, offsets);
+    case ReduceKernel::Avx2:
+      return ReduceAvx2(rgb, pixels, out, offsets);
+#endif
+    default:
+      return ReducePortable(rgb, pixels, out, offsets);
+  }
+}
+
+}  // namespace
+
+void ReduceRgbWith(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
+                   const ColourOffsets& offsets) {
+  Run(Available(kernel) ? kernel : ReduceKernel::Portable, rgb, pixels, out, offsets);
+}
+
+void ReduceRgb(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
+  Run(ChosenReduceKernel(), rgb, pixels, out, offsets);
+}
+
+KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets) {
+  return static_cast<KdxColour>(Level(r, offsets.red) | (Level(g, offsets.green) << 2) |
+                                (Level(b, offsets.blue) << 4));
+}
+
+}  // namespace zorvan

@@ -1,0 +1,241 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#define ZORVAN_HAVE_ICONV 1
+#endif
+
+#include "common/zorvan_error.h"
+#include "kdx/kdx_writer.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kReplaceCaption = "Подтверждение замены файла";
+// The window system's own text for "file exists" does not exist here.
+constexpr const char* kFileExistsText = "Файл уже существует.";
+
+size_t FileNameStart(std::string_view path) {
+#ifdef _WIN32
+  const size_t slash = path.find_last_of("/\\:");
+#else
+  const size_t slash = path.rfind('/');
+#endif
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The position of the extension's dot in path, or npos; only the file-name part counts.
+size_t ExtensionDot(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string_view::npos || dot < FileNameStart(path) ? std::string_view::npos : dot;
+}
+
+void UpperAsciiLetters(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// The length of the UTF-8 sequence that starts at s[i], or 0 when none does.
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+  const auto lead = static_cast<uint8_t>(s[i]);
+  size_t n = lead < 0x80   ? 1
+             : lead < 0xC0 ? 0
+             : lead < 0xE0 ? 2
+             : lead < 0xF0 ? 3
+             : lead < 0xF8 ? 4
+                           : 0;
+  if (n == 0 || n > s.size() - i) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return n;
+}
+
+// Up to `limit` Windows-1251 bytes for the leading characters of a UTF-8 text; a character the
+// code page lacks (or a broken sequence) becomes '?'.
+std::string ToCp1251(std::string_view utf8, size_t limit) {
+  std::string out;
+#ifdef ZORVAN_HAVE_ICONV
+  iconv_t cd = iconv_open("CP1251", "UTF-8");
+#endif
+  for (size_t i = 0; i < utf8.size() && out.size() < limit;) {
+    const size_t n = Utf8SequenceLength(utf8, i);
+    if (n == 1) {
+      out += utf8[i++];
+      continue;
+    }
+    char converted = '?';
+#ifdef ZORVAN_HAVE_ICONV
+    if (n != 0 && cd != reinterpret_cast<iconv_t>(-1)) {
+      char in[4];
+      std::copy_n(utf8.data() + i, n, in);
+      char* in_ptr = in;
+      size_t in_left = n;
+      char buf[4];
+      char* out_ptr = buf;
+      size_t out_left = sizeof buf;
+      if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
+          in_left == 0 && out_ptr - buf == 1) {
+        converted = buf[0];
+      }
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    }
+#endif
+    out += converted;
+    i += n == 0 ? 1 : n;
+  }
+#ifdef ZORVAN_HAVE_ICONV
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+#endif
+  return out;
+}
+
+// The library on disk, written without a buffer so that a failure shows at the write that meets
+// it and not at some later flush.
+class DiskLibraryFile final : public LibraryFile {
+ public:
+  explicit DiskLibraryFile(std::FILE* f) : f_(f) {}
+  ~DiskLibraryFile() override { Close(); }
+
+  bool Seek(uint32_t offset) override {
+    if (f_ == nullptr) return false;
+#ifdef _WIN32
+    return _fseeki64(f_, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+  }
+  bool Write(const void* data, size_t size) override {
+    if (f_ == nullptr) return false;
+    return size == 0 || std::fwrite(data, 1, size, f_) == size;
+  }
+  bool Close() override {
+    if (f_ == nullptr) return false;
+    const bool ok = std::fclose(f_) == 0;
+    f_ = nullptr;
+    return ok;
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+void CheckFrameSize(int64_t width, int64_t height) {
+  char text[160];
+  if (width < 0 || height < 0) {
+    std::snprintf(text, sizeof text, "Недопустимый размер кадра %lld x %lld",
+                  static_cast<long long>(width), static_cast<long long>(height));
+    throw ZorvanError(text);
+  }
+  if (width > kKdxMaxCount || height > kKdxMaxCount) {
+    std::snprintf(text, sizeof text, "Размер кадра %lld x %lld больше допустимого для KDX (%u)",
+                  static_cast<long long>(width), static_cast<long long>(height),
+                  static_cast<unsigned>(kKdxMaxCount));
+    throw ZorvanError(text);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<LibraryFile> CreateDiskLibraryFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return nullptr;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  return std::make_unique<DiskLibraryFile>(f);
+}
+
+std::string KdxLibraryPath(const std::string& source_path) {
+  const size_t dot = ExtensionDot(source_path);
+  return (dot == std::string::npos ? source_path : source_path.substr(0, dot)) + ".KDX";
+}
+
+std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name) {
+  std::string_view name = library_file_name;
+  name.remove_prefix(FileNameStart(name));
+  const size_t dot = ExtensionDot(name);
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  std::string bytes = ToCp1251(name, 8);
+  UpperAsciiLetters(bytes);
+  std::array<uint8_t, 8> result;
+  result.fill(' ');
+  std::copy(bytes.begin(), bytes.end(), result.begin());
+  return result;
+}
+
+TKDXSaver::TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace,
+                     int64_t frame_count, int32_t source_width, int32_t source_height,
+                     LibraryFileFactory file_factory)
+    : settings_(settings),
+      confirm_replace_(std::move(confirm_replace)),
+      file_factory_(std::move(file_factory)) {
+  const int32_t fw = settings.KdxFrameWidth();
+  const int32_t fh = settings.KdxFrameHeight();
+  const int64_t frame_width = fw != 0 ? fw : source_width;
+  const int64_t frame_height = fh != 0 ? fh : source_height;
+  CheckFrameSize(source_width, source_height);
+  CheckFrameSize(frame_width, frame_height);
+
+  SourceWidth = static_cast<uint16_t>(source_width);
+  SourceHeight = static_cast<uint16_t>(source_height);
+  FrameWidth = static_cast<uint16_t>(frame_width);
+  FrameHeight = static_cast<uint16_t>(frame_height);
+  FrameCount = static_cast<uint16_t>(std::clamp<int64_t>(frame_count, 0, kKdxMaxCount));
+  TranslationTable.fill(0);
+  FrameBuffer.resize(size_t{SourceWidth} * SourceHeight);
+  Codes.resize(size_t{FrameWidth} * FrameHeight);
+  PreviousCodes.resize(Codes.size());
+
+  // Linked last: nothing below can throw, so a failed creation never leaves the settings
+  // pointing into a writer that does not exist.
+  PreviousLink = settings_.LinkStartPosition(StartPositionLink{&StartX, &StartY});
+  SetStart(settings_.StartX(), settings_.StartY());
+}
+
+TKDXSaver::~TKDXSaver() {
+  settings_.SetStartPositionLink(PreviousLink);
+  if (File) {
+    try {
+      File->Close();
+    } catch (...) {
+      // A failed close has nothing left to tell anyone: the conversion is over.
+    }
+  }
+}
+
+bool TKDXSaver::ConfirmReplace(const std::string& path) {
+  if (!confirm_replace_) return false;
+  return confirm_replace_(path + "\r\n" + kFileExistsText, kReplaceCaption);
+}
+
+bool TKDXSaver::OpenLibrary(std::string& s) {
+  s = KdxLibraryPath(s);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::path(s), ec) && !ConfirmReplace(s)) return false;
+  std::unique_ptr<LibraryFile> file = file_factory_ ? file_factory_(s) : nullptr;
+  if (!file) return false;
+  File = std::move(file);
+
+  s.erase(0, FileNameStart(s));
+  UpperAsciiLetters(s);
+  const std::array<uint8_t, 8> name = KdxEntryName(s);
+  std::copy(name.begin(), name.end(), Entry.Name);
+  WriteHeader();
+  return true;
+}
+
+void TKDXSaver::ReduceFrame(const uint8_t* source) {
+  ColourOffsets offsets;
+  if (settings_.UseColourOffsets()) {
+    offsets = {settings_.OffsetRed(), settings_.OffsetGreen(), settings_.OffsetBlue()};
+  }
+  ReduceRgb(source, FrameBuffer.size(), FrameBuffer.data(), offsets);
+}
+
+}  // namespace zorvan
