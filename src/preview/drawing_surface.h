@@ -20,12 +20,16 @@ class DrawingSurface {
   virtual void SetHeight(int32_t height) = 0;
 
   // Copies an 8-bit bottom-up picture (bitmap_info: the 40-byte header and the 64-entry
-  // blue-green-red-0 colour table; rows padded to 4 bytes) onto the picture at (0, 0).
+  // blue-green-red-0 colour table; rows padded to 4 bytes) onto the picture at (0, 0), as far as
+  // the picture reaches; the picture's other pixels stay as they are.
   virtual void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) = 0;
-  // Outline of [left, right) x [top, bottom) with the picture's prepared pen and brush.
+  // Outline of [left, right) x [top, bottom) with the picture's prepared pen and brush, each
+  // outline pixel drawn once; whatever lies outside the picture is not drawn.
   virtual void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
   // Reads `height` rows of 24-bit blue-green-red pixels, top row first, each row `width` pixels
-  // padded to 4 bytes, into dest (room for height padded rows). Returns the rows delivered.
+  // padded to 4 bytes, into dest (room for height padded rows). Returns the rows delivered: no
+  // more than the picture has. Nothing is written beyond the rows delivered, and the part of a
+  // row beyond the picture's width is zero.
   virtual int32_t ReadRows24(uint8_t* dest, int32_t width, int32_t height) = 0;
   // Where the picture lies in the window's client area.
   virtual PixelRect Bounds() const = 0;
