@@ -1,0 +1,322 @@
+#include "readers/img_loader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <iconv.h>
+
+#include "common/byte_reader.h"
+#include "common/zorvan_error.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr int kEnd = -1;
+constexpr int kCr = 13;
+constexpr int kLf = 10;
+constexpr int kTextEnd = 26;
+
+// The trailer as lines of text: a CR ends a line and an LF right after it is skipped. The text
+// ends at the character 26, at the end of the file, or after `budget` bytes (the file's size as
+// Scan found it), so a file that grows while it is read cannot keep the reader going.
+class TrailerText {
+ public:
+  TrailerText(std::FILE* file, int64_t budget, const std::string& name)
+      : file_(file), budget_(budget), name_(name) {}
+
+  int Peek() {
+    if (!peeked_) {
+      next_ = Fetch();
+      peeked_ = true;
+    }
+    return next_;
+  }
+  int Get() {
+    const int c = Peek();
+    peeked_ = false;
+    return c;
+  }
+  bool AtEnd() { return Peek() == kEnd; }
+  bool AtLineEnd() { return Peek() == kCr || Peek() == kEnd; }
+
+  // Up to n characters of the current line; the line end is left in place.
+  std::string ReadChars(size_t n) {
+    std::string out;
+    while (out.size() < n && !AtLineEnd()) out.push_back(static_cast<char>(Get()));
+    return out;
+  }
+  // The rest of the current line, of which only the first `keep` characters are kept; moves on
+  // to the next line.
+  std::string ReadLine(size_t keep) {
+    std::string out;
+    for (int c = Get(); c != kEnd; c = Get()) {
+      if (c == kCr) {
+        if (Peek() == kLf) Get();
+        break;
+      }
+      if (out.size() < keep) out.push_back(static_cast<char>(c));
+    }
+    return out;
+  }
+  void SkipBlanks() {
+    while (Peek() == ' ' || Peek() == '\t') Get();
+  }
+
+ private:
+  int Fetch() {
+    if (ended_ || budget_ <= 0) return kEnd;
+    const int c = std::fgetc(file_);
+    if (c == EOF && std::ferror(file_)) {
+      throw ZorvanError(name_ + ": " + std::strerror(errno));
+    }
+    --budget_;
+    if (c == EOF || c == kTextEnd) {
+      ended_ = true;
+      return kEnd;
+    }
+    return c;
+  }
+
+  std::FILE* file_;
+  int64_t budget_;
+  const std::string& name_;
+  bool ended_ = false;
+  bool peeked_ = false;
+  int next_ = kEnd;
+};
+
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+// A decimal integer with an optional sign, read up to a blank or the end of the line; none when
+// there are no digits, something else follows them, or it does not fit 32 bits.
+std::optional<int32_t> ReadInteger(TrailerText& in) {
+  bool negative = false;
+  if (in.Peek() == '+' || in.Peek() == '-') negative = in.Get() == '-';
+  if (!IsDigit(in.Peek())) return std::nullopt;
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  while (IsDigit(in.Peek())) {
+    const int digit = in.Get() - '0';
+    if (value <= kLimit) value = value * 10 + digit;  // past the limit it only has to stay past
+  }
+  if (value > (negative ? kLimit : kLimit - 1) || in.Peek() > ' ') return std::nullopt;
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+// The fixed field of three characters before a title: leading blanks, then decimal digits.
+std::optional<int32_t> ParseNameLength(std::string_view field) {
+  if (field.size() != 3) return std::nullopt;
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  if (field.empty() || !std::all_of(field.begin(), field.end(), IsDigit)) return std::nullopt;
+  int32_t value = 0;
+  for (char c : field) value = value * 10 + (c - '0');
+  return value;
+}
+
+// IMG titles are written in the DOS console code page.
+std::string OemToUtf8(std::string oem) {
+  if (oem.empty()) return {};
+  iconv_t cd = iconv_open("UTF-8", "CP866");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw ZorvanError("Cannot read IMG titles: the CP866 code page is not available");
+  }
+  std::string out(oem.size() * 3, '\0');  // every CP866 character takes at most 3 UTF-8 bytes
+  char* src = oem.data();
+  size_t src_left = oem.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  const size_t result = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  // Every byte is a character in CP866, so a failure here means a broken converter.
+  if (result == static_cast<size_t>(-1))
+    throw ZorvanError("Cannot convert an IMG title from CP866");
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+}  // namespace
+
+TIMGLoader::TIMGLoader(int32_t width, int32_t height, std::span<uint8_t> output)
+    : Width(width), Height(height), RecordBuffer(kMaxRecord), Output(output) {}
+
+TIMGLoader::~TIMGLoader() {
+  if (file_) std::fclose(file_);
+}
+
+bool TIMGLoader::Open(const std::string& file_name) {
+  if (file_) std::fclose(file_);
+  SourceName = file_name;
+  file_ = std::fopen(file_name.c_str(), "rb");
+  return file_ != nullptr;
+}
+
+int TIMGLoader::Scan(bool scan_always) {
+  ImgInfo = {};
+  ImgInfo.RecordsEnd = 1;
+  std::string oem_title;
+  int result = -1;
+  try {
+    result = ScanFile(scan_always, oem_title);
+  } catch (const ZorvanError&) {
+    return -1;  // a read error or the end of the file: not a file this reader can read
+  }
+  if (result == 0) ImgInfo.Title = OemToUtf8(std::move(oem_title));
+  return result;
+}
+
+int TIMGLoader::ScanFile(bool scan_always, std::string& oem_title) {
+  if (!file_) return -1;
+  const int64_t size = FileSize();
+  Seek(0);
+  uint8_t count = 0;
+  ReadExact(&count, 1);
+  ImgInfo.RecordCount = count;
+  if (count == 0) return -1;
+  if (!scan_always) {
+    for (int i = 0; i < count; ++i) {
+      uint8_t length[2];
+      ReadExact(length, 2);
+      ImgInfo.RecordsEnd += 2 + (length[0] | (length[1] << 8));
+      if (ImgInfo.RecordsEnd > size) return -1;
+      Seek(ImgInfo.RecordsEnd);
+    }
+    if (size > ImgInfo.RecordsEnd) return ReadTrailer(size, oem_title);
+  }
+  WalkRecords();
+  return 0;
+}
+
+int TIMGLoader::ReadTrailer(int64_t size, std::string& oem_title) {
+  TrailerText in(file_, size - ImgInfo.RecordsEnd, SourceName);
+  if (in.ReadLine(3) != "!$") return 0;
+  while (!in.AtEnd()) {
+    const std::string tag = in.ReadChars(4);
+    if (tag == "!$") break;
+    if (tag == "CALL") {
+      const std::optional<int32_t> name_length = ParseNameLength(in.ReadChars(3));
+      if (!name_length) return -1;
+      ImgInfo.NameLength = *name_length;
+      // The title is the first NameLength characters of the line's rest, and never more than
+      // kMaxTitle of them, whatever the digits claim.
+      oem_title = in.ReadLine(ImgScanInfo::kMaxTitle);
+      oem_title.resize(std::min(oem_title.size(), static_cast<size_t>(*name_length)));
+    } else if (tag == "WATC") {
+      if (!in.AtLineEnd()) in.Get();
+      in.SkipBlanks();
+      const std::optional<int32_t> total = ReadInteger(in);
+      if (!total) return -1;
+      ImgInfo.TotalFrames = *total;
+      in.ReadLine(0);
+    } else {
+      in.ReadLine(0);
+    }
+  }
+  return 0;
+}
+
+void TIMGLoader::WalkRecords() {
+  Rewind();
+  ImgInfo.RecordsEnd = 1;
+  // At most 255 records of 13107 blocks holding 255 frames each: the sum fits 32 bits.
+  for (int i = 0; i < ImgInfo.RecordCount; ++i) {
+    ReadRecord();
+    ImgInfo.RecordsEnd += 2 + RecordLength;
+    while (RecordPos < RecordLength) ImgInfo.TotalFrames += NextBlock().hold;
+  }
+}
+
+void TIMGLoader::Rewind() {
+  if (!file_) RaiseIoError("the file is not open");
+  Seek(1);
+  RecordLength = 0;
+  RecordPos = 0;
+  read_pos_ = 0;
+}
+
+bool TIMGLoader::ReadRecord() {
+  if (!file_) RaiseIoError("the file is not open");
+  RecordLength = 0;
+  RecordPos = 0;
+  read_pos_ = 0;
+  uint8_t length[2];
+  ReadExact(length, 2);
+  const size_t record_length = length[0] | (length[1] << 8);
+  ReadExact(RecordBuffer.data(), record_length);
+  RecordLength = static_cast<int32_t>(record_length);
+  return true;
+}
+
+TIMGLoader::Block TIMGLoader::NextBlock() {
+  ByteReader in(std::span<const uint8_t>(RecordBuffer)
+                    .subspan(read_pos_, static_cast<size_t>(RecordLength) - read_pos_));
+  Block block;
+  block.hold = in.u8();
+  block.start = in.u16();
+  const uint16_t data_length = in.u16();
+  if (!in.ok()) {
+    // Fewer than 5 bytes left: no block header fits, so the rest of the record is skipped.
+    read_pos_ = static_cast<size_t>(RecordLength);
+    RecordPos = RecordLength;
+    return {};
+  }
+  // A block whose data runs past the end of its record keeps only the codes inside the record.
+  block.codes = in.sub(data_length).data();
+  read_pos_ += 5 + block.codes.size();
+  RecordPos = static_cast<int32_t>(read_pos_);
+  return block;
+}
+
+void TIMGLoader::DecodeBlock() {
+  const Block block = NextBlock();
+  HoldCount = block.hold;
+  // Computed in 64 bits: the frame size may reach 2^31-1 in each direction.
+  const uint64_t area =
+      std::min<uint64_t>(Output.size(), static_cast<uint64_t>(std::max(Width, 0)) *
+                                            static_cast<uint64_t>(std::max(Height, 0)));
+  uint64_t at = block.start;
+  ByteReader codes(block.codes);
+  // Runs that reach past the end of the frame (also a start offset past it) are clipped there:
+  // the part inside the frame is drawn, the rest is dropped, and the hold count stands.
+  while (codes.remaining() > 0 && at < area) {
+    const uint8_t code = codes.u8();
+    const size_t run = code < 0xC0 ? (code >> 6) + 1 : codes.u8();
+    // A two-byte code whose count lies past the block's end is dropped.
+    if (!codes.ok()) break;
+    const size_t inside = static_cast<size_t>(std::min<uint64_t>(run, area - at));
+    std::memset(Output.data() + at, code & 0x3F, inside);
+    at += run;
+  }
+}
+
+void TIMGLoader::ReadExact(void* dest, size_t size) {
+  if (size == 0) return;
+  if (std::fread(dest, 1, size, file_) == size) return;
+  if (std::ferror(file_)) RaiseIoError(std::strerror(errno));
+  RaiseIoError("read beyond end of file");
+}
+
+void TIMGLoader::Seek(int64_t offset) {
+  std::clearerr(file_);
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+    RaiseIoError(std::strerror(errno));
+  }
+}
+
+int64_t TIMGLoader::FileSize() {
+  if (std::fseek(file_, 0, SEEK_END) != 0) RaiseIoError(std::strerror(errno));
+  const long size = std::ftell(file_);
+  if (size < 0) RaiseIoError(std::strerror(errno));
+  return size;
+}
+
+void TIMGLoader::RaiseIoError(const char* what) const {
+  throw ZorvanError(SourceName + ": " + what);
+}
+
+}  // namespace zorvan
