@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "kdx/kdx_writer.h"
 #include "preview/drawing_surface.h"
 #include "settings/conversion_settings.h"
 
@@ -50,6 +51,9 @@ class ConversionHost {
   virtual void ProcessMessages() = 0;
   // The preview picture.
   virtual DrawingSurface& Preview() = 0;
+
+  // How libraries are created; a test makes them fail at a chosen step.
+  virtual LibraryFileFactory LibraryFiles() { return CreateDiskLibraryFile; }
 
   // A FLIC file was refused only because its header does not mark it finished. The window shows
   // nothing more than its usual box; the command-line tool names the option that accepts it.

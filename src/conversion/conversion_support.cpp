@@ -37,7 +37,7 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
       [&host](const std::string& text, const std::string& caption) {
         return host.AskOkCancel(text, caption);
       },
-      frame_count, width, height);
+      frame_count, width, height, host.LibraryFiles());
 }
 
 std::string FormatText(const char* format, ...) {

@@ -34,6 +34,7 @@ class ScriptedHost : public ConversionHost {
   std::vector<int32_t> progress_positions;  // every position set, in order
   int pumps = 0;
   int unfinished_notes = 0;
+  LibraryFileFactory library_files = CreateDiskLibraryFile;
 
   // Played at every pump, with the host to act on.
   std::function<void(ScriptedHost&)> on_pump;
@@ -64,6 +65,7 @@ class ScriptedHost : public ConversionHost {
     if (on_pump) on_pump(*this);
   }
   DrawingSurface& Preview() override { return picture; }
+  LibraryFileFactory LibraryFiles() override { return library_files; }
   void NoteUnfinishedRefused(const std::string&) override { ++unfinished_notes; }
 };
 
