@@ -44,24 +44,42 @@ class FlicSource {
   FlicSource(const FlicSource&) = delete;
   FlicSource& operator=(const FlicSource&) = delete;
 
+  // False when the file cannot be opened for reading (a folder cannot either).
   bool Open(const std::string& path);
+  void Close();
   bool IsOpen() const { return file_ != nullptr; }
   // Reads up to size bytes; returns how many came (fewer only at the end of the file).
   size_t Read(void* dest, size_t size);
   void Seek(uint64_t offset);
+  // Bytes left after the current position, as far as the file's size is known when it is opened;
+  // the largest value for a file without a size (a pipe). Lets a reader refuse a size it could
+  // never fill before it allocates for it.
+  uint64_t Remaining() const;
 
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
+  uint64_t position_ = 0;
+  uint64_t size_ = 0;
+  bool size_known_ = false;
 };
 
 // Decoding routines: they keep no state between calls, so two readers can run at once.
-bool ReadFlicHeader(FlicSource& file, FlicHeader& header, bool accept_unfinished);
+
+// Reads the 128-byte header and, when it is accepted, moves the file to the first frame. With
+// accept_unfinished the flags are not looked at. When unfinished is given, it is set to whether
+// the header was refused for its flags alone.
+bool ReadFlicHeader(FlicSource& file, FlicHeader& header, bool accept_unfinished,
+                    bool* unfinished = nullptr);
 bool ReadFrameHeader(FlicSource& file, FlicFrameHeader& frame_header);
+// Reads the frame's size - 16 bytes into body, resizing it to exactly that size when the size is
+// above 4 (and whenever body is too small); false when fewer bytes came or the size is below 16.
+// Only the first size - 16 bytes of body are the frame's afterwards.
 bool ReadFrameBody(FlicSource& file, const FlicFrameHeader& frame_header,
                    std::vector<uint8_t>& body);
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
-// type (4 or 11) of the frame's last colour chunk.
+// type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
+// frame, whatever the bytes say.
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
                 std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header);
 // The reader's audible warning: BEL on standard output. Raises ZorvanError if it cannot be written.
@@ -87,8 +105,8 @@ class TFLCLoader {
   FlicHeader Header;
   FlicFrameHeader FrameHeader;
   FlicPalette Palette{};
-  std::vector<uint8_t> Frame;  // the RgbFrame: width x height x 3 bytes
-  std::vector<uint8_t> Body;
+  std::vector<uint8_t> Frame;  // the RgbFrame: width x height x 3 bytes, black until drawn
+  std::vector<uint8_t> Body;   // the frame read last, less its header; may be longer than it
   int32_t* PaletteChange = nullptr;
   bool AcceptUnfinished = false;  // when set, the flags' bit 0 is not checked
 

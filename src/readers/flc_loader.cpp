@@ -1,0 +1,397 @@
+#include "readers/flc_loader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "common/byte_reader.h"
+#include "common/zorvan_error.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr uint16_t kMagicFli = 0xAF11;
+constexpr uint16_t kMagicFlc = 0xAF12;
+constexpr uint16_t kFrameType = 0xF1FA;
+constexpr size_t kChunkHeaderSize = 6;
+
+enum ChunkType : uint16_t {
+  kColor256 = 4,
+  kDeltaFlc = 7,
+  kColor64 = 11,
+  kDeltaFli = 12,
+  kBlack = 13,
+  kByteRun = 15,
+  kFliCopy = 16,
+  kPstamp = 18,
+};
+
+std::string SystemMessage() {
+  return std::strerror(errno);
+}
+
+// The RgbFrame seen as one run of pixels counted from the top-left corner, with the output
+// position that the pixel chunks move on. Every position in a chunk only ever moves forward, so a
+// run is clipped once against the end of the frame and then written without further checks;
+// whatever would land at or past the last pixel is dropped. Positions are 64-bit: the largest
+// advance a frame body can ask for (2^31 skip words of 2^30 pixels each) still fits.
+class Canvas {
+ public:
+  Canvas(std::span<uint8_t> frame, const FlicHeader& header, const FlicPalette& palette)
+      : frame_(frame),
+        palette_(palette),
+        width(header.Width()),
+        height(header.Height()),
+        pixels(std::min<uint64_t>(width * height, frame.size() / 3)) {}
+
+  // Each writer returns the position after the run, whether or not all of it fitted.
+  uint64_t Put(uint64_t at, std::span<const uint8_t> indices) {
+    if (at < pixels) {
+      uint64_t n = std::min<uint64_t>(indices.size(), pixels - at);
+      uint8_t* out = frame_.data() + at * 3;
+      for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, &palette_[indices[i] * 3], 3);
+    }
+    return at + indices.size();
+  }
+
+  uint64_t Fill(uint64_t at, uint8_t index, uint64_t count) {
+    if (at < pixels) {
+      uint64_t n = std::min<uint64_t>(count, pixels - at);
+      const uint8_t* colour = &palette_[index * 3];
+      const uint8_t r = colour[0], g = colour[1], b = colour[2];
+      uint8_t* out = frame_.data() + at * 3;
+      for (; n > 0; --n, out += 3) {
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+      }
+    }
+    return at + count;
+  }
+
+  uint64_t FillPairs(uint64_t at, uint8_t first, uint8_t second, uint64_t pairs) {
+    if (at < pixels) {
+      uint64_t n = std::min<uint64_t>(pairs * 2, pixels - at);
+      const uint8_t* colours[2] = {&palette_[first * 3], &palette_[second * 3]};
+      uint8_t* out = frame_.data() + at * 3;
+      for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, colours[i & 1], 3);
+    }
+    return at + pairs * 2;
+  }
+
+  void Clear() { std::fill(frame_.begin(), frame_.end(), uint8_t{0}); }
+
+ private:
+  std::span<uint8_t> frame_;
+  const FlicPalette& palette_;
+
+ public:
+  const uint64_t width;
+  const uint64_t height;
+  const uint64_t pixels;  // how many pixels the frame holds; a write at or past this is dropped
+  uint64_t position = 0;  // the output position
+};
+
+// Every loop below reads at least one byte per pass and stops once its reader has failed, so a
+// zero run, a zero count or a packet count far beyond the data ends with the chunk's data.
+
+// COLOR_256 and COLOR_64 alike: the values are stored as they stand, never scaled. Entries past
+// 255 do not exist: a packet that runs past the last entry sets the entries up to it and the rest
+// of its colours are dropped. A packet cut short by the end of the chunk is not applied.
+void ColorPackets(ByteReader& in, FlicPalette& palette) {
+  const unsigned packets = in.u16();
+  unsigned index = 0;
+  for (unsigned p = 0; p < packets && index < 256; ++p) {
+    index += in.u8();
+    unsigned count = in.u8();
+    if (count == 0) count = 256;
+    auto rgb = in.bytes(count * 3);
+    if (!in.ok()) return;
+    if (index < 256) {
+      std::memcpy(&palette[index * 3], rgb.data(), std::min(count, 256 - index) * 3);
+    }
+    index += count;
+  }
+}
+
+// Lines are taken as width pixels of the one run of pixels: a packet that runs past the end of
+// its line goes on into the next line, as BYTE_RUN does, and only what would fall past the last
+// pixel of the frame is dropped. Lines at or past the bottom end the chunk.
+void DeltaFlc(ByteReader& in, Canvas& canvas) {
+  const unsigned lines = in.u16();
+  uint64_t line = canvas.position;
+  for (unsigned l = 0; l < lines && in.ok() && line < canvas.pixels; ++l) {
+    unsigned packets = 0;
+    int last_pixel = -1;
+    for (bool counted = false; !counted && in.ok();) {
+      const uint16_t word = in.u16();
+      switch (word >> 14) {
+        case 0:
+          packets = word;
+          counted = true;
+          break;
+        case 3:  // minus the number of lines to skip: 1 to 16384
+          line += static_cast<uint64_t>(-static_cast<int16_t>(word)) * canvas.width;
+          break;
+        case 2:
+          last_pixel = word & 0xFF;
+          break;
+        default:
+          SoundAlert();
+          break;
+      }
+    }
+    uint64_t column = line;
+    for (unsigned p = 0; p < packets && in.ok(); ++p) {
+      column += in.u8();
+      const int count = in.s8();
+      if (count >= 0) {
+        auto indices = in.bytes(2 * static_cast<size_t>(count));
+        if (in.ok()) column = canvas.Put(column, indices);
+      } else {
+        const uint8_t first = in.u8(), second = in.u8();
+        if (in.ok()) column = canvas.FillPairs(column, first, second, -count);
+      }
+    }
+    if (last_pixel >= 0 && canvas.width > 0) {
+      const uint8_t index = static_cast<uint8_t>(last_pixel);
+      canvas.Put(line + canvas.width - 1, {&index, 1});
+    }
+    line += canvas.width;
+  }
+  canvas.position = line;
+}
+
+// The same line rule as DELTA_FLC.
+void DeltaFli(ByteReader& in, Canvas& canvas) {
+  uint64_t line = canvas.position + in.u16() * canvas.width;
+  const unsigned lines = in.u16();
+  for (unsigned l = 0; l < lines && in.ok() && line < canvas.pixels; ++l) {
+    const unsigned packets = in.u8();
+    uint64_t column = line;
+    for (unsigned p = 0; p < packets && in.ok(); ++p) {
+      column += in.u8();
+      const int count = in.s8();
+      if (count >= 0) {
+        auto indices = in.bytes(static_cast<size_t>(count));
+        if (in.ok()) column = canvas.Put(column, indices);
+      } else {
+        const uint8_t index = in.u8();
+        if (in.ok()) column = canvas.Fill(column, index, -count);
+      }
+    }
+    line += canvas.width;
+  }
+  canvas.position = line;
+}
+
+void Black(Canvas& canvas) {
+  canvas.Clear();
+}
+
+// Pixels run on from one line to the next; the line count only says when to read the next line's
+// old packet count. Data that ends early leaves the rest of the frame as it was.
+void ByteRun(ByteReader& in, Canvas& canvas) {
+  for (uint64_t y = 0; y < canvas.height && in.ok() && canvas.position < canvas.pixels; ++y) {
+    in.u8();  // the old packet count: not to be trusted, the width decides
+    for (uint64_t written = 0; written < canvas.width && in.ok();) {
+      const int count = in.s8();
+      if (count >= 0) {
+        const uint8_t index = in.u8();
+        if (!in.ok()) break;
+        canvas.position = canvas.Fill(canvas.position, index, count);
+        written += count;
+      } else {
+        auto indices = in.bytes(static_cast<size_t>(-count));
+        if (!in.ok()) break;
+        canvas.position = canvas.Put(canvas.position, indices);
+        written += -count;
+      }
+    }
+  }
+}
+
+// A chunk that holds fewer than width x height bytes gives the pixels it holds.
+void FliCopy(ByteReader& in, Canvas& canvas) {
+  auto indices = in.bytes(std::min<uint64_t>(canvas.width * canvas.height, in.remaining()));
+  canvas.position = canvas.Put(canvas.position, indices);
+}
+
+}  // namespace
+
+FlicSource::~FlicSource() {
+  Close();
+}
+
+bool FlicSource::Open(const std::string& path) {
+  Close();
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return false;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return false;
+  path_ = path;
+  position_ = 0;
+  size_known_ = std::filesystem::is_regular_file(status);
+  if (size_known_) {
+    size_ = std::filesystem::file_size(path, error);
+    size_known_ = !error;
+  }
+  return true;
+}
+
+void FlicSource::Close() {
+  if (file_ != nullptr) std::fclose(file_);  // read-only: nothing is lost if closing fails
+  file_ = nullptr;
+}
+
+size_t FlicSource::Read(void* dest, size_t size) {
+  if (file_ == nullptr || size == 0) return 0;
+  const size_t got = std::fread(dest, 1, size, file_);
+  position_ += got;
+  if (got < size && std::ferror(file_)) {
+    throw ZorvanError("Ошибка чтения файла " + path_ + ": " + SystemMessage());
+  }
+  return got;
+}
+
+void FlicSource::Seek(uint64_t offset) {
+  if (file_ == nullptr) return;
+#ifdef _WIN32
+  const bool failed = _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) != 0;
+#else
+  const bool failed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0;
+#endif
+  if (failed)
+    throw ZorvanError("Ошибка позиционирования в файле " + path_ + ": " + SystemMessage());
+  position_ = offset;
+}
+
+uint64_t FlicSource::Remaining() const {
+  if (!size_known_) return std::numeric_limits<uint64_t>::max();
+  return size_ > position_ ? size_ - position_ : 0;
+}
+
+bool ReadFlicHeader(FlicSource& file, FlicHeader& header, bool accept_unfinished,
+                    bool* unfinished) {
+  if (unfinished != nullptr) *unfinished = false;
+  if (file.Read(header.Bytes.data(), header.Bytes.size()) != header.Bytes.size()) return false;
+  const uint16_t magic = header.Magic();
+  if (magic != kMagicFlc && magic != kMagicFli) return false;
+  if (!accept_unfinished && (header.Flags() & 1) == 0) {
+    if (unfinished != nullptr) *unfinished = true;
+    return false;
+  }
+  // An FLI file has no trustworthy oframe1: its first frame follows the header.
+  file.Seek(magic == kMagicFlc ? header.OFrame1() : header.Bytes.size());
+  return true;
+}
+
+bool ReadFrameHeader(FlicSource& file, FlicFrameHeader& frame_header) {
+  return file.Read(frame_header.Bytes.data(), frame_header.Bytes.size()) ==
+             frame_header.Bytes.size() &&
+         frame_header.Type() == kFrameType;
+}
+
+bool ReadFrameBody(FlicSource& file, const FlicFrameHeader& frame_header,
+                   std::vector<uint8_t>& body) {
+  // A size below 16 ends the frame inside its own header, so nothing tells where the next frame
+  // begins: a bad frame.
+  if (frame_header.Size() < frame_header.Bytes.size()) return false;
+  const uint64_t size = frame_header.Size() - frame_header.Bytes.size();
+  // A body longer than the rest of the file could never be read whole; refusing it before the
+  // buffer grows keeps a damaged size from asking for gigabytes.
+  if (size > file.Remaining()) return false;
+  if (size == 0) return true;
+  if (size > 4 || body.size() < size) body.resize(size);
+  return file.Read(body.data(), size) == size;
+}
+
+int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
+                std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header) {
+  Canvas canvas(frame, header, palette);
+  int result = 0;
+  size_t start = 0;
+  for (unsigned chunk = 0; chunk < frame_header.Chunks(); ++chunk) {
+    if (body.size() - start < kChunkHeaderSize) break;  // no chunk left, whatever the count says
+    ByteReader head(body.subspan(start, kChunkHeaderSize));
+    const uint32_t size = head.u32();
+    const uint16_t type = head.u16();
+    // A size below the chunk's own header (0 above all) gives no place where the next chunk
+    // begins: the walk ends here, and the frame keeps what the chunks before it did.
+    if (size < kChunkHeaderSize) break;
+    // Worked out once: the next chunk begins here whatever this one's data does. A chunk that
+    // claims more than the body holds is cut to the body and decoded from what there is.
+    const size_t end = size > body.size() - start ? body.size() : start + size;
+    ByteReader data(body.subspan(start + kChunkHeaderSize, end - start - kChunkHeaderSize));
+    switch (type) {
+      case kColor256:
+      case kColor64:
+        ColorPackets(data, palette);
+        result = type;
+        break;
+      case kDeltaFlc:
+        DeltaFlc(data, canvas);
+        break;
+      case kDeltaFli:
+        DeltaFli(data, canvas);
+        break;
+      case kBlack:
+        Black(canvas);
+        break;
+      case kByteRun:
+        ByteRun(data, canvas);
+        break;
+      case kFliCopy:
+        FliCopy(data, canvas);
+        break;
+      case kPstamp:
+        break;
+      default:
+        SoundAlert();
+        break;
+    }
+    start = end;
+  }
+  return result;
+}
+
+void SoundAlert() {
+  const bool written = std::fputc('\a', stdout) != EOF;
+  if (!written || std::fflush(stdout) != 0) {
+    const std::string reason = SystemMessage();
+    std::clearerr(stdout);
+    throw ZorvanError("Ошибка вывода звукового сигнала: " + reason);
+  }
+}
+
+bool TFLCLoader::Open(const std::string& file_name) {
+  if (!file_.Open(file_name)) return false;
+  SourceName = file_name;
+  return true;
+}
+
+int TFLCLoader::ReadHeader() {
+  if (!ReadFlicHeader(file_, Header, AcceptUnfinished, &refused_as_unfinished_)) return 1;
+  // size_t arithmetic: 65535 x 65535 x 3 does not fit in 32 bits.
+  const size_t pixels = static_cast<size_t>(Header.Width()) * Header.Height();
+  // Body is sized per frame; reserving a frame's worth now spares most frames a reallocation.
+  Body.clear();
+  Body.reserve(pixels);
+  Frame.assign(pixels * 3, 0);
+  return Header.Depth() == 8 ? 0 : 2;
+}
+
+int TFLCLoader::ReadFrame() {
+  if (!ReadFrameHeader(file_, FrameHeader)) return 1;
+  if (!ReadFrameBody(file_, FrameHeader, Body)) return 1;
+  const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
+  const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header);
+  if (PaletteChange != nullptr) *PaletteChange = change;
+  return 0;
+}
+
+}  // namespace zorvan

@@ -1,0 +1,768 @@
+#include "readers/flc_loader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "common/zorvan_error.h"
+#include "support/flic_builder.h"
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+using testing::FlcLine;
+using testing::FlicBuilder;
+using testing::FliLine;
+using testing::PalettePacket;
+using testing::Rgb;
+using testing::TempDir;
+using testing::TestPalette;
+using testing::ToRgb;
+using FrameBuilder = FlicBuilder::FrameBuilder;
+
+const std::vector<Rgb> kPalette = TestPalette();
+
+PalettePacket FullPalette() {
+  return {0, kPalette};
+}
+
+// A built file, written out and opened in a reader whose palette results land in `change`.
+struct OpenFlic {
+  explicit OpenFlic(const std::vector<uint8_t>& bytes, bool accept_unfinished = false) {
+    testing::WriteFileBytes(path, bytes);
+    loader.PaletteChange = &change;
+    loader.AcceptUnfinished = accept_unfinished;
+    opened = loader.Open(path);
+  }
+  explicit OpenFlic(const FlicBuilder& builder, bool accept_unfinished = false)
+      : OpenFlic(builder.Build(), accept_unfinished) {}
+
+  TempDir dir;
+  std::string path = dir.file("test.flc");
+  TFLCLoader loader;
+  int32_t change = -1;
+  bool opened = false;
+};
+
+// How many BEL characters `action` writes to standard output.
+int AlertsDuring(const std::function<void()>& action) {
+  ::testing::internal::CaptureStdout();
+  action();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
+}
+
+// Index frames whose pixels repeat often enough to give BYTE_RUN both runs and literals.
+std::vector<uint8_t> PatternFrame(size_t width, size_t height, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> frame(width * height);
+  uint8_t value = 0;
+  for (auto& pixel : frame) {
+    if (random() % 4 == 0) value = static_cast<uint8_t>(random());
+    pixel = value;
+  }
+  return frame;
+}
+
+// The frame with a scattering of pixels and one short stretch changed.
+std::vector<uint8_t> Changed(std::vector<uint8_t> frame, unsigned seed) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < frame.size() / 8 + 1; ++i) frame[random() % frame.size()] ^= 0x5A;
+  const size_t start = random() % frame.size();
+  for (size_t i = start; i < std::min(frame.size(), start + 9); ++i) frame[i] = 200;
+  return frame;
+}
+
+std::vector<uint8_t> PaletteBytes(const std::vector<Rgb>& palette) {
+  std::vector<uint8_t> bytes;
+  for (const auto& c : palette) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+  return bytes;
+}
+
+// --- every pixel chunk, from encoders, on odd and even widths ---
+
+struct Size2 {
+  uint16_t width, height;
+  uint16_t magic;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Size2> {};
+
+TEST_P(RoundTrip, EveryPixelChunkDrawsTheFrameItCodes) {
+  const auto [width, height, magic] = GetParam();
+  const auto a = PatternFrame(width, height, 1);
+  const auto b = Changed(a, 2);
+  const auto c = Changed(b, 3);
+  const auto d = PatternFrame(width, height, 4);
+  FlicBuilder builder(width, height);
+  builder.Magic(magic);
+  builder.Frame().Color256({FullPalette()}).ByteRun(a);
+  builder.Frame().DeltaFlc(a, b);
+  builder.Frame().DeltaFli(b, c);
+  builder.Frame().FliCopy(d);
+  builder.Frame().Black();
+  builder.Frame().DeltaFli(a, a);  // no change: an empty delta
+  builder.RingFrame().ByteRun(a);
+  const std::vector<std::pair<std::vector<uint8_t>, int32_t>> expected = {
+      {ToRgb(a, kPalette), 4},
+      {ToRgb(b, kPalette), 0},
+      {ToRgb(c, kPalette), 0},
+      {ToRgb(d, kPalette), 0},
+      {std::vector<uint8_t>(size_t{width} * height * 3, 0), 0},
+      {std::vector<uint8_t>(size_t{width} * height * 3, 0), 0},
+      {ToRgb(a, kPalette), 0},
+  };
+
+  OpenFlic flic(builder);
+  ASSERT_TRUE(flic.opened);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  EXPECT_EQ(flic.loader.Header.Frames(), 6);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    ASSERT_EQ(flic.loader.ReadFrame(), 0);
+    EXPECT_EQ(flic.loader.Frame, expected[i].first);
+    EXPECT_EQ(flic.change, expected[i].second);
+  }
+  EXPECT_EQ(flic.loader.ReadFrame(), 1);  // past the ring frame: the end of the file
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip,
+                         ::testing::Values(Size2{13, 7, FlicBuilder::kMagicFlc},
+                                           Size2{300, 4, FlicBuilder::kMagicFlc},
+                                           Size2{1, 3, FlicBuilder::kMagicFlc},
+                                           Size2{16, 5, FlicBuilder::kMagicFli}));
+
+// --- the header ---
+
+struct HeaderCase {
+  const char* name;
+  std::function<void(FlicBuilder&)> edit;
+  bool accept_unfinished;
+  size_t keep;  // bytes of the file kept
+  int result;
+  bool refused_as_unfinished;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Header : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(Header, IsAcceptedOrRefusedByItsFields) {
+  const HeaderCase& c = GetParam();
+  FlicBuilder builder(4, 3);
+  builder.Frame().Color256({FullPalette()}).FliCopy(std::vector<uint8_t>(12, 9));
+  c.edit(builder);
+  auto bytes = builder.Build();
+  bytes.resize(std::min(bytes.size(), c.keep));
+  OpenFlic flic(bytes, c.accept_unfinished);
+  ASSERT_TRUE(flic.opened);
+
+  EXPECT_EQ(flic.loader.ReadHeader(), c.result);
+  EXPECT_EQ(flic.loader.RefusedAsUnfinished(), c.refused_as_unfinished);
+  if (c.result == 1) {
+    EXPECT_TRUE(flic.loader.Frame.empty());
+    return;
+  }
+  // Accepted (a depth other than 8 too): the frame is there and black until drawn.
+  EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(4 * 3 * 3, 0));
+  if (c.result == 0) {
+    ASSERT_EQ(flic.loader.ReadFrame(), 0);
+    EXPECT_EQ(flic.loader.Frame, ToRgb(std::vector<uint8_t>(12, 9), kPalette));
+  }
+}
+
+const size_t kAll = std::numeric_limits<size_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Header,
+    ::testing::Values(
+        HeaderCase{"SoundFlc", [](FlicBuilder&) {}, false, kAll, 0, false},
+        HeaderCase{"SoundFli", [](FlicBuilder& b) { b.Fli(); }, false, kAll, 0, false},
+        HeaderCase{"FlagsZero", [](FlicBuilder& b) { b.Flags(0); }, false, kAll, 1, true},
+        HeaderCase{"FlagsWithoutBitZero", [](FlicBuilder& b) { b.Flags(2); }, false, kAll, 1, true},
+        HeaderCase{"FlagsZeroAcceptedWhenUnfinishedAllowed", [](FlicBuilder& b) { b.Flags(0); },
+                   true, kAll, 0, false},
+        HeaderCase{"WrongMagic", [](FlicBuilder& b) { b.Magic(0xAF13); }, false, kAll, 1, false},
+        HeaderCase{"WrongMagicAndFlagsZeroIsNotJustUnfinished",
+                   [](FlicBuilder& b) { b.Magic(0x1234).Flags(0); }, false, kAll, 1, false},
+        HeaderCase{"WrongMagicWhenUnfinishedAllowed", [](FlicBuilder& b) { b.Magic(0); }, true,
+                   kAll, 1, false},
+        HeaderCase{"Depth16", [](FlicBuilder& b) { b.Depth(16); }, false, kAll, 2, false},
+        HeaderCase{"Depth16UnfinishedAllowed", [](FlicBuilder& b) { b.Depth(16).Flags(0); }, true,
+                   kAll, 2, false},
+        HeaderCase{"Cut to 127 bytes", [](FlicBuilder&) {}, false, 127, 1, false},
+        HeaderCase{"CutShortWithFlagsZero", [](FlicBuilder& b) { b.Flags(0); }, false, 20, 1,
+                   false},
+        HeaderCase{"EmptyFile", [](FlicBuilder&) {}, false, 0, 1, false}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST(FlcLoader, OpenGivesFalseForWhatCannotBeReadAndKeepsTheName) {
+  TempDir dir;
+  TFLCLoader loader;
+  EXPECT_FALSE(loader.Open(dir.file("missing.flc")));
+  EXPECT_FALSE(loader.Open(dir.path().string()));  // a folder
+  const std::string path = dir.file("a.flc");
+  FlicBuilder(2, 2).WriteTo(path);
+  EXPECT_TRUE(loader.Open(path));
+  EXPECT_EQ(loader.SourceName, path);
+}
+
+// --- where the first frame is ---
+
+TEST(FlcLoader, FliIsReadFrom128WhateverItsOFrame1Says) {
+  FlicBuilder builder(3, 2);
+  builder.Fli().OFrame1(7);
+  builder.Frame().Color256({FullPalette()}).FliCopy({1, 2, 3, 4, 5, 6});
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  EXPECT_EQ(flic.loader.Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
+}
+
+TEST(FlcLoader, FlcIsReadFromOFrame1SoItsPrefixIsNeverSeen) {
+  FlicBuilder builder(3, 2);
+  builder.Prefix({0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
+  builder.Frame().Color256({FullPalette()}).FliCopy({1, 2, 3, 4, 5, 6});
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  EXPECT_EQ(AlertsDuring([&] { ASSERT_EQ(flic.loader.ReadFrame(), 0); }), 0);
+  EXPECT_EQ(flic.loader.Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
+}
+
+TEST(FlcLoader, RingFrameIsDecodedAndAMissingOneEndsInABadFrame) {
+  for (bool with_ring : {true, false}) {
+    SCOPED_TRACE(with_ring ? "with ring" : "without ring");
+    FlicBuilder builder(2, 1);
+    builder.Frame().Color256({FullPalette()}).FliCopy({1, 2});
+    builder.Frame().FliCopy({3, 4});
+    if (with_ring) builder.RingFrame().DeltaFli(0, {FliLine{{{0, 2, {1, 2}}}}});
+    OpenFlic flic(builder);
+    ASSERT_EQ(flic.loader.ReadHeader(), 0);
+    ASSERT_EQ(flic.loader.Header.Frames(), 2);
+    EXPECT_EQ(flic.loader.ReadFrame(), 0);
+    EXPECT_EQ(flic.loader.ReadFrame(), 0);
+    EXPECT_EQ(flic.loader.ReadFrame(), with_ring ? 0 : 1);  // the caller's frames + 1st read
+    EXPECT_EQ(flic.loader.Frame,
+              ToRgb(with_ring ? std::vector<uint8_t>{1, 2} : std::vector<uint8_t>{3, 4}, kPalette));
+  }
+}
+
+// --- the palette ---
+
+TEST(FlcLoader, FrameWithoutChunksLeavesEverythingAndStoresZero) {
+  FlicBuilder builder(2, 2);
+  builder.Frame().Color256({FullPalette()}).FliCopy({1, 2, 3, 4});
+  builder.Frame();
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_EQ(flic.change, 4);
+  const auto frame = flic.loader.Frame;
+  const auto palette = flic.loader.Palette;
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  EXPECT_EQ(flic.change, 0);
+  EXPECT_EQ(flic.loader.Frame, frame);
+  EXPECT_EQ(flic.loader.Palette, palette);
+}
+
+struct PaletteCase {
+  const char* name;
+  std::function<void(FrameBuilder&)> chunks;
+  int32_t result;
+  std::vector<std::pair<int, Rgb>> entries;  // entries set; every other one stays black
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ColourChunks : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(ColourChunks, SetTheEntriesTheyNameAsTheyStand) {
+  const PaletteCase& c = GetParam();
+  FlicBuilder builder(1, 1);
+  c.chunks(builder.Frame());
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  EXPECT_EQ(flic.change, c.result);
+  std::vector<Rgb> expected(256);
+  for (const auto& [index, colour] : c.entries) expected[index] = colour;
+  EXPECT_EQ(flic.loader.Palette, ([&] {
+              FlicPalette p{};
+              auto bytes = PaletteBytes(expected);
+              std::copy(bytes.begin(), bytes.end(), p.begin());
+              return p;
+            }()));
+}
+
+std::vector<std::pair<int, Rgb>> AllEntries() {
+  std::vector<std::pair<int, Rgb>> entries;
+  for (int i = 0; i < 256; ++i) entries.push_back({i, kPalette[i]});
+  return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourChunks,
+    ::testing::Values(
+        PaletteCase{"CountByteZeroSets256Entries",
+                    [](FrameBuilder& f) { f.Color256({FullPalette()}); }, 4, AllEntries()},
+        PaletteCase{"Colour64KeepsValuesUnscaled",
+                    [](FrameBuilder& f) {
+                      f.Color64({{1, {{63, 0, 32}}}});
+                    },
+                    11,
+                    {{1, {63, 0, 32}}}},
+        PaletteCase{"SkipsAddUp",
+                    [](FrameBuilder& f) {
+                      f.Color256({{2, {{1, 1, 1}}}, {3, {{2, 2, 2}}}});
+                    },
+                    4,
+                    {{2, {1, 1, 1}}, {6, {2, 2, 2}}}},
+        PaletteCase{"Colour256ThenColour64GivesTheLast",
+                    [](FrameBuilder& f) {
+                      f.Color256({{0, {{9, 9, 9}}}}).Color64({{1, {{8, 8, 8}}}});
+                    },
+                    11,
+                    {{0, {9, 9, 9}}, {1, {8, 8, 8}}}},
+        PaletteCase{"Colour64ThenColour256GivesTheLast",
+                    [](FrameBuilder& f) {
+                      f.Color64({{0, {{9, 9, 9}}}}).Color256({{0, {{8, 8, 8}}}});
+                    },
+                    4,
+                    {{0, {8, 8, 8}}}},
+        // Past entry 255 there is nothing: the packet is cut there, the next one sets nothing.
+        PaletteCase{"PacketRunningPastEntry255IsCut",
+                    [](FrameBuilder& f) {
+                      f.Color256({{250, std::vector<Rgb>(10, {5, 6, 7})}, {0, {{1, 1, 1}}}});
+                    },
+                    4,
+                    {{250, {5, 6, 7}},
+                     {251, {5, 6, 7}},
+                     {252, {5, 6, 7}},
+                     {253, {5, 6, 7}},
+                     {254, {5, 6, 7}},
+                     {255, {5, 6, 7}}}},
+        PaletteCase{"SkipsPastEntry255SetNothing",
+                    [](FrameBuilder& f) {
+                      f.Color256({{255, {{1, 1, 1}}}, {255, {{2, 2, 2}}}});
+                    },
+                    4,
+                    {{255, {1, 1, 1}}}},
+        PaletteCase{"PacketCountBeyondTheDataStopsAtTheEnd",
+                    [](FrameBuilder& f) {
+                      f.Chunk(4, {0xFF, 0xFF, 3, 1, 7, 7, 7});
+                    },
+                    4,
+                    {{3, {7, 7, 7}}}},
+        PaletteCase{"PacketCutShortIsNotApplied",
+                    [](FrameBuilder& f) {
+                      f.Chunk(4, {2, 0, 0, 1, 7, 7, 7, 0, 2, 8, 8, 8});
+                    },
+                    4,
+                    {{0, {7, 7, 7}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlcLoader, PaletteChangeDoesNotRecolourPixelsAlreadyDrawn) {
+  FlicBuilder builder(3, 1);
+  builder.Frame().Color256({FullPalette()}).FliCopy({5, 6, 5});
+  builder.Frame().Color256({{5, {{1, 2, 3}}}});
+  builder.Frame().DeltaFli(0, {FliLine{{{0, 1, {5}}}}});
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  const auto drawn = flic.loader.Frame;
+
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  EXPECT_EQ(flic.change, 4);
+  EXPECT_EQ(flic.loader.Frame, drawn);
+
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  auto expected = drawn;
+  expected[0] = 1, expected[1] = 2, expected[2] = 3;  // only the pixel drawn after the change
+  EXPECT_EQ(flic.loader.Frame, expected);
+}
+
+TEST(FlcLoader, BlackClearsTheFrameWhateverEntryZeroIs) {
+  FlicBuilder builder(2, 2);
+  builder.Frame().Color256({FullPalette()}).FliCopy({0, 1, 2, 3});
+  builder.Frame().Black();
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_NE(kPalette[0], (Rgb{0, 0, 0}));
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(12, 0));
+}
+
+// --- one frame after a palette-only first frame, on a 6 x 3 black frame ---
+
+constexpr uint16_t kW = 6, kH = 3;
+constexpr int kBlack = -1;  // an expected pixel that was never drawn
+
+struct DecodeCase {
+  const char* name;
+  std::function<void(FrameBuilder&)> frame;
+  int result;               // of ReadFrame
+  std::vector<int> pixels;  // kW x kH indices, kBlack for untouched; empty: all untouched
+  int alerts = 0;           // BEL characters written while decoding
+  size_t keep = kAll;       // bytes of the frame kept in the file
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, GivesItsDocumentedResultWithinBounds) {
+  const DecodeCase& c = GetParam();
+  FlicBuilder builder(kW, kH);
+  builder.Frame().Color256({FullPalette()});
+  const size_t frame_start = builder.Build().size();
+  c.frame(builder.Frame());
+  auto bytes = builder.Build();
+  if (c.keep != kAll) bytes.resize(frame_start + c.keep);
+  OpenFlic flic(bytes);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  flic.change = 77;
+
+  const auto began = std::chrono::steady_clock::now();
+  int result = -1;
+  EXPECT_EQ(AlertsDuring([&] { result = flic.loader.ReadFrame(); }), c.alerts);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(flic.change, c.result == 0 ? 0 : 77);  // a bad frame stores nothing
+
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i < size_t{kW} * kH; ++i) {
+    const int index = c.pixels.empty() ? kBlack : c.pixels[i];
+    const Rgb colour = index == kBlack ? Rgb{} : kPalette[index];
+    expected.insert(expected.end(), {colour.r, colour.g, colour.b});
+  }
+  EXPECT_EQ(flic.loader.Frame, expected);
+}
+
+const std::vector<uint8_t> kIndices = {10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                       19, 20, 21, 22, 23, 24, 25, 26, 27};
+const std::vector<int> kDrawn(kIndices.begin(), kIndices.end());
+constexpr int _ = kBlack;
+
+INSTANTIATE_TEST_SUITE_P(
+    WellFormed, Decode,
+    ::testing::Values(
+        DecodeCase{
+            "DeltaFliLiteralAndRun",
+            [](FrameBuilder& f) {
+              f.DeltaFli(1, {FliLine{{{2, 2, {7, 8}}, {1, -1, {9}}}}, FliLine{{{0, -3, {4}}}}});
+            },
+            0,
+            {_, _, _, _, _, _, _, _, 7, 8, _, 9, 4, 4, 4, _, _, _}},
+        DecodeCase{"DeltaFlcLiteralPairsAndSkippedLines",
+                   [](FrameBuilder& f) {
+                     f.DeltaFlc({FlcLine{{}, 0, {}, {{1, 1, {7, 8}}}},
+                                 FlcLine{{}, 1, {}, {{0, -2, {4, 5}}, {0, 0, {}}}}});
+                   },
+                   0,
+                   {_, 7, 8, _, _, _, _, _, _, _, _, _, 4, 5, 4, 5, _, _}},
+        DecodeCase{"DeltaFlcLastPixelWordSetsTheLastColumn",
+                   [](FrameBuilder& f) {
+                     f.DeltaFlc({FlcLine{{}, 1, 9, {{0, 1, {7, 8}}}}});
+                   },
+                   0,
+                   {_, _, _, _, _, _, 7, 8, _, _, _, 9, _, _, _, _, _, _}},
+        DecodeCase{"UndefinedDeltaFlcWordAlertsAndIsIgnored",
+                   [](FrameBuilder& f) {
+                     f.DeltaFlc({FlcLine{{0x4001}, 0, {}, {{0, 1, {7, 8}}}}});
+                   },
+                   0,
+                   {7, 8, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _},
+                   1},
+        DecodeCase{"PstampIsSkippedSilently", [](FrameBuilder& f) { f.Pstamp().FliCopy(kIndices); },
+                   0, kDrawn},
+        DecodeCase{"UnknownChunkAlertsOnceAndLaterChunksDecode",
+                   [](FrameBuilder& f) {
+                     f.Chunk(25, {1, 2, 3}).FliCopy(kIndices);
+                   },
+                   0, kDrawn, 1},
+        DecodeCase{"ByteRunRunsOnAcrossLines",
+                   [](FrameBuilder& f) {
+                     // the first line writes 8 pixels, so the second starts 2 pixels on
+                     f.Chunk(15, {1, 8, 3, 2, 0xFF, 9, 5, 5});
+                   },
+                   0,
+                   {3, 3, 3, 3, 3, 3, 3, 3, 9, 5, 5, 5, 5, 5, _, _, _, _}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every bound the format leaves open. The choices: a chunk whose size runs past the body is cut
+// to it; a size below 6 ends the walk; a frame size below 16 or past the end of the file is a bad
+// frame; packets run on from line to line and are clipped at the end of the frame; lines at or
+// past the bottom end a delta chunk; data that ends early ends its chunk.
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, Decode,
+    ::testing::Values(
+        DecodeCase{"ChunkSizePastTheBodyIsCutToIt",
+                   [](FrameBuilder& f) { f.Chunk(16, kIndices, 1000); }, 0, kDrawn},
+        DecodeCase{"ChunkCutShortDrawsWhatItHolds",
+                   [](FrameBuilder& f) { f.Chunk(15, {1, 3, 7, 0xFE, 8}, 100); }, 0,
+                   {7, 7, 7, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"ZeroChunkSizeEndsTheWalk",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices).Chunk(25, {}, 0).Black(); }, 0,
+                   kDrawn},
+        DecodeCase{"ChunkSizeBelowItsHeaderEndsTheWalk",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices).Chunk(13, {}, 5).Chunk(25, {}); },
+                   0, kDrawn},
+        DecodeCase{"ChunkCountPastTheChunks",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices).ChunkCount(60000); }, 0, kDrawn},
+        // The body buffer still holds the first frame's colour chunk; it must not be decoded.
+        DecodeCase{"BodyTooShortForAChunkHeader",
+                   [](FrameBuilder& f) { f.Raw({1, 2}).ChunkCount(1); }, 0, {}},
+        DecodeCase{"FrameSizeBelow16IsABadFrame", [](FrameBuilder& f) { f.Size(10); }, 1, {}},
+        DecodeCase{"FrameSizeZeroIsABadFrame",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices).Size(0); }, 1, {}},
+        DecodeCase{"FrameSizePastTheFileIsABadFrame",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices).Size(0xFFFFFFF0); }, 1, {}},
+        DecodeCase{"TruncatedBodyIsABadFrame", [](FrameBuilder& f) { f.FliCopy(kIndices); }, 1,
+                   {}, 0, 16 + 6 + 10},
+        DecodeCase{"TruncatedFrameHeaderIsABadFrame",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices); }, 1, {}, 0, 9},
+        DecodeCase{"PrefixFrameTypeIsABadFrame",
+                   [](FrameBuilder& f) { f.FliCopy(kIndices).Type(0xF100); }, 1, {}},
+        DecodeCase{"DeltaFliStartPastTheHeight",
+                   [](FrameBuilder& f) { f.DeltaFli(10, {FliLine{{{0, 1, {7}}}}}); }, 0, {}},
+        DecodeCase{"DeltaFliLinesPastTheHeight",
+                   [](FrameBuilder& f) {
+                     f.DeltaFli(1, std::vector<FliLine>(5, FliLine{{{0, 1, {7}}}}));
+                   },
+                   0, {_, _, _, _, _, _, 7, _, _, _, _, _, 7, _, _, _, _, _}},
+        DecodeCase{"DeltaFliSkipPastTheWidthRunsOn",
+                   [](FrameBuilder& f) { f.DeltaFli(0, {FliLine{{{8, 1, {7}}}}}); }, 0,
+                   {_, _, _, _, _, _, _, _, 7, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"DeltaFliLiteralPastTheFrameIsClipped",
+                   [](FrameBuilder& f) { f.DeltaFli(2, {FliLine{{{4, 5, {1, 2, 3, 4, 5}}}}}); },
+                   0, {_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, 1, 2}},
+        DecodeCase{"DeltaFliRunPastTheFrameIsClipped",
+                   [](FrameBuilder& f) { f.DeltaFli(0, {FliLine{{{16, -128, {9}}}}}); }, 0,
+                   {_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, 9, 9}},
+        DecodeCase{"DeltaFliPacketCountBeyondTheData",
+                   [](FrameBuilder& f) { f.DeltaFli(0, {FliLine{{{1, 1, {7}}}, 255}}); }, 0,
+                   {_, 7, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"DeltaFliZeroRuns",
+                   [](FrameBuilder& f) {
+                     f.DeltaFli(0, {FliLine{{{0, 0, {}}, {0, 0, {}}, {2, 1, {7}}}}});
+                   },
+                   0, {_, _, 7, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"DeltaFlcSkipPastTheHeight",
+                   [](FrameBuilder& f) { f.DeltaFlc({FlcLine{{}, 5, 3, {{0, 1, {7, 8}}}}}); }, 0,
+                   {}},
+        DecodeCase{"DeltaFlcLiteralPastTheWidthRunsOn",
+                   [](FrameBuilder& f) {
+                     f.DeltaFlc({FlcLine{{}, 0, {}, {{2, 3, {1, 2, 3, 4, 5, 6}}}}});
+                   },
+                   0, {_, _, 1, 2, 3, 4, 5, 6, _, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"DeltaFlcPairsPastTheFrameAreClipped",
+                   [](FrameBuilder& f) { f.DeltaFlc({FlcLine{{}, 2, {}, {{4, -3, {1, 2}}}}}); },
+                   0, {_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, 1, 2}},
+        DecodeCase{"DeltaFlcCountsBeyondTheData",
+                   [](FrameBuilder& f) {
+                     // 60000 lines declared, the first with 16383 packets, one of them present
+                     f.Chunk(7, {0x60, 0xEA, 0xFF, 0x3F, 0, 1, 7, 8});
+                   },
+                   0, {7, 8, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"DeltaFlcZeroRuns",
+                   [](FrameBuilder& f) {
+                     f.DeltaFlc({FlcLine{{}, 0, {}, {{0, 0, {}}, {0, 0, {}}, {4, 1, {7, 8}}}}});
+                   },
+                   0, {_, _, _, _, 7, 8, _, _, _, _, _, _, _, _, _, _, _, _}},
+        DecodeCase{"ByteRunZeroRunsEndWithTheChunk",
+                   [](FrameBuilder& f) {
+                     f.Chunk(15, {0, 0, 7, 0, 7, 0, 7}).FliCopy(kIndices);
+                   },
+                   0, kDrawn},
+        DecodeCase{"ByteRunPastTheFrameIsClipped",
+                   [](FrameBuilder& f) { f.Chunk(15, {1, 127, 4, 0xFF, 9}); }, 0,
+                   std::vector<int>(18, 4)},
+        DecodeCase{"FliCopyShortDrawsWhatItHolds",
+                   [](FrameBuilder& f) { f.Chunk(16, {1, 2, 3, 4}); }, 0,
+                   {1, 2, 3, 4, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+        // The output position is not reset between pixel chunks: a second full frame has no room.
+        DecodeCase{"SecondPixelChunkGoesOnFromTheFirst",
+                   [](FrameBuilder& f) {
+                     f.FliCopy(kIndices).FliCopy(std::vector<uint8_t>(18, 1));
+                   },
+                   0, kDrawn}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the warning ---
+
+// Standard output pointed at a full device for the lifetime of the object.
+class StdoutToFullDevice {
+ public:
+  StdoutToFullDevice() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int full = open("/dev/full", O_WRONLY);
+    if (full >= 0) {
+      dup2(full, 1);
+      close(full);
+      ok_ = true;
+    }
+  }
+  ~StdoutToFullDevice() {
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int saved_ = -1;
+  bool ok_ = false;
+};
+
+TEST(FlcLoader, AlertThatCannotBeWrittenIsRaisedOutOfReadFrame) {
+  EXPECT_EQ(AlertsDuring([] { SoundAlert(); }), 1);
+
+  FlicBuilder builder(1, 1);
+  builder.Frame().Chunk(25, {});
+  OpenFlic flic(builder);
+  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  StdoutToFullDevice full;
+  if (!full.ok()) GTEST_SKIP() << "no /dev/full";
+  EXPECT_THROW(SoundAlert(), ZorvanError);
+  EXPECT_THROW(flic.loader.ReadFrame(), ZorvanError);
+}
+
+// --- real files ---
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+struct SampleCase {
+  const char* file;
+  bool accept_unfinished;
+  int header_result;
+  int records;          // frames decoded before the first bad frame
+  uint64_t last_frame;  // FNV-1a of the RgbFrame after them; 0: not checked
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+  *os << c.file;
+}
+
+class Samples : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(Samples, DecodeEveryRecordAndEndInABadFrame) {
+  const SampleCase& c = GetParam();
+  const std::string path = testing::SamplePath(std::string("flic/") + c.file);
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample missing: " << path;
+  TFLCLoader loader;
+  int32_t change = 0;
+  loader.PaletteChange = &change;
+  loader.AcceptUnfinished = c.accept_unfinished;
+  ASSERT_TRUE(loader.Open(path));
+  ASSERT_EQ(loader.ReadHeader(), c.header_result);
+  int records = 0;
+  // Even after a refused depth the buffers are there: reading on must stay safe.
+  const int limit = loader.Header.Frames() + 20;
+  while (records < limit && loader.ReadFrame() == 0) ++records;
+  EXPECT_EQ(records, c.records);
+  if (c.last_frame != 0) {
+    EXPECT_EQ(Fnv1a(loader.Frame), c.last_frame);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flic, Samples,
+                         ::testing::Values(SampleCase{"animpro_ANN2.FLI", true, 0, 20, 0},
+                                           SampleCase{"animpro_UNTITLED.F", true, 0, 24, 0},
+                                           SampleCase{"animpro_CLIPTEXT.CEL", false, 0, 2, 0},
+                                           SampleCase{"pillow_2422.flc", false, 0, 28, 0},
+                                           SampleCase{"exult_ext_intro_ship1.flc", true, 0, 122, 0},
+                                           SampleCase{"c7_Settler_Run.flc", true, 0, 128, 0},
+                                           SampleCase{"serenity_serenity.fli", false, 0, 3, 0},
+                                           SampleCase{"gen-balls-640x480.flc", false, 0, 301, 0},
+                                           SampleCase{"gen-plasma-320x200.flc", false, 0, 121, 0},
+                                           SampleCase{"gen-sprite-odd-203x77.flc", true, 0, 40, 0},
+                                           SampleCase{"pillow_crash-5762152299364352.fli", false, 0,
+                                                      0, 0},
+                                           SampleCase{"pillow_fli_overflow.fli", true, 2, 0, 0}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(FlcLoaderSamples, UnfinishedFilesAreRefusedByDefault) {
+  for (const char* file : {"animpro_ANN2.FLI", "exult_ext_intro_ship1.flc"}) {
+    const std::string path = testing::SamplePath(std::string("flic/") + file);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample missing: " << path;
+    TFLCLoader loader;
+    ASSERT_TRUE(loader.Open(path));
+    EXPECT_EQ(loader.ReadHeader(), 1) << file;
+    EXPECT_TRUE(loader.RefusedAsUnfinished()) << file;
+  }
+}
+
+// Writes the fuzzer's seed files into the folder named by ZORVAN_FLIC_SEEDS; run by hand with
+// --gtest_also_run_disabled_tests after changing the builder.
+TEST(FlicFuzzSeeds, DISABLED_Write) {
+  const char* folder = std::getenv("ZORVAN_FLIC_SEEDS");
+  if (folder == nullptr) GTEST_SKIP() << "ZORVAN_FLIC_SEEDS not set";
+  const auto a = PatternFrame(9, 5, 1);
+  const auto b = Changed(a, 2);
+  const auto c = Changed(b, 3);
+
+  FlicBuilder flc(9, 5);
+  flc.Prefix();
+  flc.Frame().Pstamp().Color256({FullPalette()}).ByteRun(a);
+  flc.Frame().DeltaFlc(a, b);
+  flc.Frame().DeltaFlc({FlcLine{{0x4000}, 1, 7, {{1, -2, {3, 4}}}}});
+  flc.RingFrame().DeltaFlc(b, a);
+  flc.WriteTo(std::string(folder) + "/delta_flc.flc");
+
+  FlicBuilder fli(9, 5);
+  fli.Fli().Flags(0);
+  fli.Frame().Color64({{0, std::vector<Rgb>(64, {63, 0, 21})}, {3, {{1, 2, 3}}}}).ByteRun(a);
+  fli.Frame().DeltaFli(a, b);
+  fli.Frame().DeltaFli(1, {FliLine{{{2, -3, {5}}, {1, 2, {6, 7}}}}});
+  fli.Frame().Black().FliCopy(c);
+  fli.RingFrame().ByteRun(a);
+  fli.WriteTo(std::string(folder) + "/delta_fli.fli");
+
+  FlicBuilder odd(5, 3);
+  odd.Frame()
+      .Color256({{250, std::vector<Rgb>(10, {9, 9, 9})}})
+      .Chunk(25, {1})
+      .FliCopy(std::vector<uint8_t>(15, 251));
+  odd.Frame().Chunk(16, {1, 2}, 1000);
+  odd.WriteTo(std::string(folder) + "/odd.flc");
+}
+
+}  // namespace
+}  // namespace zorvan
