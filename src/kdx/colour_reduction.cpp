@@ -62,6 +62,13 @@ inline __m128i TopBits128(__m128i v, const SaturatingPair& pair) {
   return _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
 }
 
+// The colour numbers from the levels in place. Only bits 7-6 of each byte are set, so the 16-bit
+// shifts carry nothing across bytes.
+inline __m128i Colour128(__m128i r, __m128i g, __m128i b) {
+  return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 6), _mm_srli_epi16(g, 4)),
+                      _mm_srli_epi16(b, 2));
+}
+
 // 16 pixels a step: the 48 bytes are split into red, green and blue with byte unpacks (SSE2 has
 // no byte shuffle); after five rounds each register holds one channel in pixel order.
 void ReduceSse2(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
@@ -86,10 +93,7 @@ void ReduceSse2(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOff
     const __m128i r = TopBits128(_mm_unpacklo_epi8(t30, _mm_unpackhi_epi64(t31, t31)), r_pair);
     const __m128i g = TopBits128(_mm_unpacklo_epi8(_mm_unpackhi_epi64(t30, t30), t32), g_pair);
     const __m128i b = TopBits128(_mm_unpacklo_epi8(t31, _mm_unpackhi_epi64(t32, t32)), b_pair);
-    // Only bits 7-6 of each byte are set, so the 16-bit shifts carry nothing across bytes.
-    const __m128i colour = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(r, 6), _mm_srli_epi16(g, 4)),
-                                        _mm_srli_epi16(b, 2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Colour128(r, g, b));
   }
   ReduceTail(rgb + 3 * i, pixels - i, out + i, offsets);
 }
@@ -114,6 +118,35 @@ constexpr ShuffleMasks MakeShuffleMasks() {
 }
 
 constexpr ShuffleMasks kShuffle = MakeShuffleMasks();
+
+// Channel c of the 16 pixels in v0, v1, v2.
+__attribute__((target("ssse3"))) inline __m128i Channel128(__m128i v0, __m128i v1, __m128i v2,
+                                                           unsigned c) {
+  const auto* m = reinterpret_cast<const __m128i*>(kShuffle.m[c]);
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, _mm_load_si128(m)),
+                                   _mm_shuffle_epi8(v1, _mm_load_si128(m + 1))),
+                      _mm_shuffle_epi8(v2, _mm_load_si128(m + 2)));
+}
+
+// 16 pixels a step, each channel gathered with three byte shuffles.
+__attribute__((target("ssse3"))) void ReduceSsse3(const uint8_t* rgb, size_t pixels, uint8_t* out,
+                                                  const ColourOffsets& offsets) {
+  const SaturatingPair r_pair = Split(offsets.red);
+  const SaturatingPair g_pair = Split(offsets.green);
+  const SaturatingPair b_pair = Split(offsets.blue);
+  size_t i = 0;
+  for (; pixels - i >= 16; i += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(rgb + 3 * i);
+    const __m128i v0 = _mm_loadu_si128(p);
+    const __m128i v1 = _mm_loadu_si128(p + 1);
+    const __m128i v2 = _mm_loadu_si128(p + 2);
+    const __m128i r = TopBits128(Channel128(v0, v1, v2, 0), r_pair);
+    const __m128i g = TopBits128(Channel128(v0, v1, v2, 1), g_pair);
+    const __m128i b = TopBits128(Channel128(v0, v1, v2, 2), b_pair);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Colour128(r, g, b));
+  }
+  ReduceTail(rgb + 3 * i, pixels - i, out + i, offsets);
+}
 
 __attribute__((target("avx2"))) inline __m256i TopBits256(__m256i v, const SaturatingPair& pair) {
   v = _mm256_adds_epu8(v, _mm256_set1_epi8(static_cast<char>(pair.add)));
@@ -163,7 +196,7 @@ __attribute__((target("avx2"))) void ReduceAvx2(const uint8_t* rgb, size_t pixel
         _mm256_or_si256(_mm256_srli_epi16(r, 6), _mm256_srli_epi16(g, 4)), _mm256_srli_epi16(b, 2));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
   }
-  ReduceSse2(rgb + 3 * i, pixels - i, out + i, offsets);
+  ReduceSsse3(rgb + 3 * i, pixels - i, out + i, offsets);
 }
 
 #endif  // ZORVAN_X86_SIMD
@@ -175,6 +208,9 @@ bool Available(ReduceKernel kernel) {
 #ifdef ZORVAN_X86_SIMD
     case ReduceKernel::Sse2:
       return true;
+    case ReduceKernel::Ssse3:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("ssse3");
     case ReduceKernel::Avx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
@@ -188,7 +224,8 @@ bool Available(ReduceKernel kernel) {
 
 std::vector<ReduceKernel> AvailableReduceKernels() {
   std::vector<ReduceKernel> kernels;
-  for (ReduceKernel k : {ReduceKernel::Portable, ReduceKernel::Sse2, ReduceKernel::Avx2}) {
+  for (ReduceKernel k :
+       {ReduceKernel::Portable, ReduceKernel::Sse2, ReduceKernel::Ssse3, ReduceKernel::Avx2}) {
     if (Available(k)) kernels.push_back(k);
   }
   return kernels;
@@ -207,6 +244,8 @@ void Run(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
 #ifdef ZORVAN_X86_SIMD
     case ReduceKernel::Sse2:
       return ReduceSse2(rgb, pixels, out, offsets);
+    case ReduceKernel::Ssse3:
+      return ReduceSsse3(rgb, pixels, out, offsets);
     case ReduceKernel::Avx2:
       return ReduceAvx2(rgb, pixels, out, offsets);
 #endif

@@ -10,7 +10,7 @@ namespace zorvan {
 
 // The kernels ReduceRgb chooses among at run time; exposed so that a test can hold every kernel
 // this machine can run to the per-pixel rule, not only the one that happens to be chosen.
-enum class ReduceKernel { Portable, Sse2, Avx2 };
+enum class ReduceKernel { Portable, Sse2, Ssse3, Avx2 };
 
 std::vector<ReduceKernel> AvailableReduceKernels();
 ReduceKernel ChosenReduceKernel();

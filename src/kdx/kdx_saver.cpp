@@ -226,8 +226,9 @@ bool TKDXSaver::OpenLibrary(std::string& s) {
   UpperAsciiLetters(s);
   const std::array<uint8_t, 8> name = KdxEntryName(s);
   std::copy(name.begin(), name.end(), Entry.Name);
-  WriteHeader();
-  return true;
+  // A library whose header cannot be written is no library; LastFailure tells this apart from a
+  // declined replace.
+  return WriteHeader();
 }
 
 void TKDXSaver::ReduceFrame(const uint8_t* source) {

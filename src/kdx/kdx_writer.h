@@ -120,8 +120,9 @@ class TKDXSaver : public TKDXw_Global {
   TKDXSaver& operator=(const TKDXSaver&) = delete;
 
   // Turns s into the library's name beside its source, asks before replacing, creates the
-  // library and writes its header. On success s is the library's file name, upper-cased,
-  // without its folder.
+  // library and writes its header. On success s is the library's file name without its folder,
+  // with a-z upper-cased. False when the user declines, when the file cannot be created, or
+  // (LastFailure Io) when its header cannot be written.
   bool OpenLibrary(std::string& s);
 
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour

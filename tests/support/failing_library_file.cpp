@@ -1,0 +1,45 @@
+#include "support/failing_library_file.h"
+
+#include <utility>
+
+namespace zorvan::testing {
+
+FailingLibraryFile::FailingLibraryFile(std::unique_ptr<LibraryFile> inner,
+                                       std::shared_ptr<LibraryFileFaults> faults)
+    : inner_(std::move(inner)), faults_(std::move(faults)) {}
+
+bool FailingLibraryFile::Fails(int count, int fail_at) {
+  if (count == fail_at || (faults_->keep_failing && faults_->failed)) {
+    faults_->failed = true;
+    return true;
+  }
+  return false;
+}
+
+bool FailingLibraryFile::Seek(uint32_t offset) {
+  if (Fails(++faults_->seeks, faults_->fail_seek_at)) return false;
+  return inner_->Seek(offset);
+}
+
+bool FailingLibraryFile::Write(const void* data, size_t size) {
+  if (Fails(++faults_->writes, faults_->fail_write_at)) return false;
+  return inner_->Write(data, size);
+}
+
+bool FailingLibraryFile::Close() {
+  ++faults_->closes;
+  const bool closed = inner_->Close();
+  return closed && !faults_->fail_close;
+}
+
+LibraryFileFactory FailingLibraryFileFactory(std::shared_ptr<LibraryFileFaults> faults) {
+  return [faults](const std::string& path) -> std::unique_ptr<LibraryFile> {
+    ++faults->creates;
+    if (faults->fail_create) return nullptr;
+    std::unique_ptr<LibraryFile> inner = CreateDiskLibraryFile(path);
+    if (!inner) return nullptr;
+    return std::make_unique<FailingLibraryFile>(std::move(inner), faults);
+  };
+}
+
+}  // namespace zorvan::testing
