@@ -184,7 +184,11 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       ++failures;
       continue;
     }
-    if (host.FileFailed()) ++failures;
+    if (!host.FileFailed()) continue;
+    ++failures;
+    if (!host.FailureExplained())
+      std::fprintf(err, "%s: no library was written (it cannot be created beside the file)\n",
+                   file.c_str());
   }
   return failures == 0 ? 0 : 1;
 }

@@ -72,6 +72,7 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
     std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
                  selected_.c_str());
   }
+  if (!ok) failed_ = true;
   return ok;
 }
 

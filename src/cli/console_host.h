@@ -22,6 +22,8 @@ class ConsoleHost : public ConversionHost {
   void BeginFile(const std::string& path);
   // True when the conversion of the current file reported a problem or stored nothing.
   bool FileFailed() const { return failed_ || !library_opened_; }
+  // True when the user has already been told why the current file failed.
+  bool FailureExplained() const { return failed_; }
 
   ConversionSettings& Settings() override { return settings_; }
   ConversionControl& Control() override { return control_; }

@@ -40,6 +40,13 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
       frame_count, width, height, host.LibraryFiles());
 }
 
+bool ConversionScope::OpenLibrary(std::string& file_name) {
+  if (writer->OpenLibrary(file_name)) return true;
+  if (writer->LastFailure == WriteFailure::Io)
+    throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX %s", file_name.c_str()));
+  return false;
+}
+
 std::string FormatText(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -24,6 +24,9 @@ class ConversionScope {
   // on the clean-up runs however the conversion ends.
   void Enter(const std::string* source);
   std::unique_ptr<TKDXSaver> MakeWriter(int64_t frame_count, int32_t width, int32_t height);
+  // The writer's OpenLibrary: false when the user declined or the file cannot be created (nothing
+  // is shown); a library created but whose header cannot be written is an error.
+  bool OpenLibrary(std::string& file_name);
 
   std::unique_ptr<TCanViewer> viewer;
   std::unique_ptr<TKDXSaver> writer;

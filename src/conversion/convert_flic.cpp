@@ -61,7 +61,7 @@ void ConvertFlic(ConversionHost& host) {
   scope.writer = scope.MakeWriter(int64_t{frames} + 1, width, height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!writer.OpenLibrary(library)) return;
+  if (!scope.OpenLibrary(library)) return;
 
   const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
                                         int{writer.FrameWidth}, int{writer.FrameHeight});

@@ -1,0 +1,176 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "kdx/kdx_reader.h"
+#include "support/flic_builder.h"
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+using testing::TempDir;
+
+// Runs the tool with its streams captured.
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+std::string Slurp(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+CliRun RunTool(std::vector<std::string> args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::FILE* in = std::tmpfile();
+  int code = cli::RunCli(args, out, err, in);
+  std::fclose(in);
+  return {code, Slurp(out), Slurp(err)};
+}
+
+void WriteSmallFlic(const std::string& path, uint16_t flags = 3) {
+  testing::FlicBuilder b(16, 8);
+  std::vector<testing::Rgb> palette(256);
+  palette[1] = {255, 255, 255};
+  palette[2] = {255, 0, 0};
+  std::vector<uint8_t> a(16 * 8, 1), c(16 * 8, 2);
+  b.Flags(flags);
+  b.Frame().Color256({{0, palette}}).ByteRun(a);
+  b.Frame().ByteRun(c);
+  b.Frame().ByteRun(c);
+  b.RingFrame().ByteRun(a);
+  b.WriteTo(path);
+}
+
+KdxLibraryInfo Info(const std::string& path) {
+  auto bytes = testing::ReadFileBytes(path);
+  auto lib = ReadKdxLibrary(bytes);
+  return lib.ok() ? *lib.value : KdxLibraryInfo{};
+}
+
+TEST(Cli, ConvertsWithTheOptionsGiven) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("a.flc"));
+  auto r = RunTool({"convert", "--frame-size-mode", "3", "--custom-width=5", "--custom-height", "4",
+                "--start-x", "2", "--duplicate-frames", dir.file("a.flc")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("A.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
+  auto bytes = testing::ReadFileBytes(dir.file("a.KDX"));
+  auto info = Info(dir.file("a.KDX"));
+  ASSERT_EQ(info.FrameCount, 4);
+  // Duplicates on: frames 1 and 2 are equal but get records of their own.
+  EXPECT_NE(info.Entries[1].DataOffset, info.Entries[2].DataOffset);
+  auto frame = ReadKdxFrame(bytes, info.Entries[1]);
+  ASSERT_TRUE(frame.ok());
+  EXPECT_EQ(frame.value->Width, 5);
+  EXPECT_EQ(frame.value->Pixels, std::vector<uint8_t>(20, 3));  // red
+}
+
+TEST(Cli, RefusesBadOptionsNamingTheRange) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"convert", "--offset-red", "300", "x.flc"}, "-255..255"},
+      {{"convert", "--frame-size-mode", "-1", "x.flc"}, "0..3"},
+      {{"convert", "--bmp-period", "abc", "x.flc"}, "not a whole number"},
+      {{"convert", "--custom-width"}, "needs a value"},
+      {{"convert", "--bogus", "x.flc"}, "unknown option"},
+      {{"convert"}, "at least one file"},
+      {{"frobnicate"}, "unknown command"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunTool(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(Cli, HelpForEachCommand) {
+  for (const char* command : {"convert", "info", "extract"}) {
+    auto r = RunTool({command, "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(std::string("zorvan-cli ") + command), std::string::npos);
+  }
+  EXPECT_NE(RunTool({"convert", "--help"}).out.find("--no-write-frames"), std::string::npos);
+}
+
+TEST(Cli, UnfinishedFileNamesTheOptionThatAcceptsIt) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("old.fli"), 0);
+  auto r = RunTool({"convert", dir.file("old.fli")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Плохой флик"), std::string::npos);
+  EXPECT_NE(r.err.find("--accept-unfinished"), std::string::npos);
+  EXPECT_EQ(RunTool({"convert", "--accept-unfinished", dir.file("old.fli")}).code, 0);
+}
+
+TEST(Cli, ExistingLibraryIsKeptUnlessYesIsGiven) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("a.flc"));
+  testing::WriteFileBytes(dir.file("a.KDX"), {9, 9, 9});
+  auto declined = RunTool({"convert", dir.file("a.flc")});
+  EXPECT_EQ(declined.code, 1);
+  EXPECT_NE(declined.err.find("--yes"), std::string::npos);
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("a.KDX")), (std::vector<uint8_t>{9, 9, 9}));
+  EXPECT_EQ(RunTool({"convert", "--yes", dir.file("a.flc")}).code, 0);
+  EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 4);
+}
+
+TEST(Cli, AFullDeviceIsAnErrorNotASilentSuccess) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  WriteSmallFlic(dir.file("a.flc"));
+  std::filesystem::create_symlink("/dev/full", dir.file("a.KDX"));
+  auto r = RunTool({"convert", "--yes", dir.file("a.flc")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Ошибка записи"), std::string::npos) << "[" << r.err << "]";
+}
+
+TEST(Cli, MissingFilesFailAndTheOthersStillConvert) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("a.flc"));
+  auto r = RunTool({"convert", dir.file("missing.flc"), dir.file("a.flc")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+  EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 4);
+}
+
+TEST(Cli, InfoAndExtractReadTheLibraryBack) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("walk.flc"));
+  ASSERT_EQ(RunTool({"convert", dir.file("walk.flc")}).code, 0);
+  auto info = RunTool({"info", dir.file("walk.KDX")});
+  EXPECT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("frames:   4"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("WALK    "), std::string::npos);
+  EXPECT_NE(info.out.find("shared with an earlier entry"), std::string::npos);  // frame 2
+  EXPECT_NE(info.out.find("4 entries, 3 frame records"), std::string::npos) << info.out;
+
+  auto extract = RunTool({"extract", dir.file("walk.KDX"), dir.file("png")});
+  EXPECT_EQ(extract.code, 0) << extract.err;
+  for (int i = 0; i < 4; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "png/walk_%05d.png", i);
+    EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+  }
+
+  testing::WriteFileBytes(dir.file("junk.KDX"), {'n', 'o', 'p', 'e'});
+  auto bad = RunTool({"info", dir.file("junk.KDX")});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_FALSE(bad.err.empty());
+}
+
+}  // namespace
+}  // namespace zorvan
