@@ -52,6 +52,13 @@ class ConversionHost {
   // The preview picture.
   virtual DrawingSurface& Preview() = 0;
 
+  // Loads a picture file into the preview picture, in its own colours and size. False when the
+  // file cannot be read as a picture.
+  virtual bool LoadPicture(const std::string& /*path*/) { return false; }
+  // Saves the preview picture as an 8-bit BMP file with the 64 KDX colours. False when it cannot
+  // be written.
+  virtual bool SavePreviewBmp(const std::string& /*path*/) { return false; }
+
   // How libraries are created; a test makes them fail at a chosen step.
   virtual LibraryFileFactory LibraryFiles() { return CreateDiskLibraryFile; }
 

@@ -35,6 +35,9 @@ class ScriptedHost : public ConversionHost {
   int pumps = 0;
   int unfinished_notes = 0;
   LibraryFileFactory library_files = CreateDiskLibraryFile;
+  // How LoadPicture and SavePreviewBmp act; unset, they fail.
+  std::function<bool(ScriptedHost&, const std::string&)> load_picture;
+  std::function<bool(ScriptedHost&, const std::string&)> save_preview_bmp;
 
   // Played at every pump, with the host to act on.
   std::function<void(ScriptedHost&)> on_pump;
@@ -66,6 +69,12 @@ class ScriptedHost : public ConversionHost {
   }
   DrawingSurface& Preview() override { return picture; }
   LibraryFileFactory LibraryFiles() override { return library_files; }
+  bool LoadPicture(const std::string& path) override {
+    return load_picture && load_picture(*this, path);
+  }
+  bool SavePreviewBmp(const std::string& path) override {
+    return save_preview_bmp && save_preview_bmp(*this, path);
+  }
   void NoteUnfinishedRefused(const std::string&) override { ++unfinished_notes; }
 };
 
