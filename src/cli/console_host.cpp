@@ -1,5 +1,6 @@
 #include "cli/console_host.h"
 
+#include <QImage>
 #include <unistd.h>
 
 namespace zorvan::cli {
@@ -74,6 +75,21 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
   }
   if (!ok) failed_ = true;
   return ok;
+}
+
+bool ConsoleHost::LoadPicture(const std::string& path) {
+  QImage image(QString::fromStdString(path));
+  if (image.isNull()) return false;
+  image = image.convertToFormat(QImage::Format_RGB32);
+  preview_.Resize(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      preview_.SetPixel(x, y,
+                        Rgb{static_cast<uint8_t>(qRed(row[x])), static_cast<uint8_t>(qGreen(row[x])),
+                            static_cast<uint8_t>(qBlue(row[x]))});
+  }
+  return true;
 }
 
 void ConsoleHost::NoteUnfinishedRefused(const std::string& file_name) {

@@ -39,6 +39,7 @@ class ConsoleHost : public ConversionHost {
   void ProcessMessages() override {}
   DrawingSurface& Preview() override { return preview_; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
+  bool LoadPicture(const std::string& path) override;
 
  private:
   void ClearProgressLine();
