@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_reader.h"
@@ -150,6 +151,277 @@ TEST_F(KdxWriterTest, RepeatsShareTheLastStoredRecord) {
                           [](auto& x, auto& y) { return x.DataOffset < y.DataOffset; });
     EXPECT_EQ(file.size(), last.DataOffset + 4u + last.CodeLength);
   }
+}
+
+TEST_F(KdxWriterTest, WriteRepeatPointsAtTheLastRecord) {
+  {
+    auto w = OpenWriter(settings, Source(), 3, 6, 3);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(StoreFrame(*w, Frame(1)));
+    ASSERT_TRUE(w->WriteRepeat());
+    ++w->Entry.FrameIndex;
+    ASSERT_TRUE(w->WriteRepeat());
+    ++w->Entry.FrameIndex;
+  }
+  const testing::DecodedLibrary lib = DecodeAll(Library());
+  ASSERT_EQ(lib.frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lib.info.Entries[i].FrameIndex, i);
+    EXPECT_EQ(lib.info.Entries[i].DataOffset, 32u + 48u);
+    EXPECT_EQ(lib.frames[i].Pixels, Frame(1));
+  }
+}
+
+TEST_F(KdxWriterTest, StartPositionEditMovesTheWindowFromTheNextFrame) {
+  settings.SetStartX(2);
+  settings.SetStartY(1);
+  settings.SetFrameSizeMode(3);
+  settings.SetCustomWidth(2);
+  settings.SetCustomHeight(1);
+  const Bytes source = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
+  {
+    auto w = OpenWriter(settings, Source(), 10, 4, 3);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->StartX, 2);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(StoreFrame(*w, source, true));
+    // The dialog's edits reach the running writer through the link.
+    settings.SetStartX(3);
+    settings.SetStartY(2);
+    EXPECT_EQ(w->StartX, 3);
+    EXPECT_EQ(w->StartY, 2);
+    for (int i = 6; i < 10; ++i) ASSERT_TRUE(StoreFrame(*w, source, true));
+  }
+  const testing::DecodedLibrary lib = DecodeAll(Library());
+  ASSERT_EQ(lib.frames.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(lib.frames[i].Pixels, i < 6 ? Bytes({2, 3}) : Bytes({7, 8})) << i;
+  }
+}
+
+TEST_F(KdxWriterTest, NestedWritersStackTheirLinks) {
+  EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
+  {
+    TKDXSaver outer(settings, nullptr, 1, 4, 4);
+    EXPECT_EQ(settings.CurrentStartPositionLink().X, &outer.StartX);
+    {
+      TKDXSaver inner(settings, nullptr, 1, 4, 4);
+      EXPECT_EQ(settings.CurrentStartPositionLink().X, &inner.StartX);
+      settings.SetStartX(3);
+      EXPECT_EQ(inner.StartX, 3);
+      EXPECT_EQ(outer.StartX, 1);
+    }
+    EXPECT_EQ(settings.CurrentStartPositionLink().Y, &outer.StartY);
+    settings.SetStartY(4);
+    EXPECT_EQ(outer.StartY, 4);
+  }
+  EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
+}
+
+TEST_F(KdxWriterTest, FrameSizeFromTheSettings) {
+  struct Case {
+    int32_t mode;
+    uint16_t width, height;
+  };
+  settings.SetCustomWidth(33);
+  settings.SetCustomHeight(44);
+  for (const Case& c :
+       {Case{0, 128, 64}, Case{1, 128, 7}, Case{2, 300, 7}, Case{3, 33, 44}, Case{-1, 128, 7}}) {
+    settings.SetFrameSizeMode(c.mode);
+    TKDXSaver w(settings, nullptr, 1, 300, 7);
+    EXPECT_EQ(w.FrameWidth, c.width) << c.mode;
+    EXPECT_EQ(w.FrameHeight, c.height) << c.mode;
+    EXPECT_EQ(w.FrameBuffer.size(), 300u * 7);
+    EXPECT_EQ(w.Codes.size(), size_t{c.width} * c.height);
+    EXPECT_EQ(w.PreviousCodes.size(), w.Codes.size());
+  }
+}
+
+TEST_F(KdxWriterTest, FrameSizeBeyondTheFormatIsRefusedBeforeAnyFile) {
+  struct Case {
+    int32_t mode, width, height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {2, 65536, 1, "Размер кадра 65536 x 1 больше допустимого для KDX (65535)"},
+      {2, 1, 70000, "Размер кадра 1 x 70000 больше допустимого для KDX (65535)"},
+      {0, 70000, 10, "Размер кадра 70000 x 10 больше допустимого для KDX (65535)"},
+      {2, -1, 5, "Недопустимый размер кадра -1 x 5"},
+  };
+  for (const Case& c : cases) {
+    settings.SetFrameSizeMode(c.mode);
+    try {
+      TKDXSaver w(settings, nullptr, 1, c.width, c.height);
+      ADD_FAILURE() << "accepted " << c.width << " x " << c.height;
+    } catch (const ZorvanError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // The largest size the format holds is taken.
+  settings.SetFrameSizeMode(0);
+  EXPECT_NO_THROW(TKDXSaver(settings, nullptr, 1, 65535, 1));
+}
+
+TEST_F(KdxWriterTest, FrameCountIsHeldToSixteenBits) {
+  for (auto [given, held] : {std::pair<int64_t, uint16_t>{70000, 65535}, {65535, 65535}, {-3, 0}}) {
+    auto w = OpenWriter(settings, Source(), given, 1, 1,
+                        [](const std::string&, const std::string&) { return true; });
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->FrameCount, held);
+    EXPECT_EQ(w->AnnouncedCount, held);
+    EXPECT_EQ(w->NextOffset, 32 + 16 * int64_t{held});
+    if (held == 65535) {
+      // The last slot holds a frame; there is none after it.
+      w->Entry.FrameIndex = 65534;
+      ASSERT_TRUE(StoreFrame(*w, {9}));
+      EXPECT_EQ(w->Entry.DataOffset, 32u + 16u * 65535);
+      EXPECT_FALSE(w->WriteFrame(false));
+      EXPECT_EQ(w->LastFailure, WriteFailure::DirectoryFull);
+    }
+    w.reset();
+    const Bytes file = Library();
+    EXPECT_EQ(U16At(file, 20), held);
+    if (held == 65535) {
+      EXPECT_EQ(U32At(file, 32 + 16 * 65534 + 12), 32u + 16u * 65535);
+    }
+  }
+}
+
+TEST_F(KdxWriterTest, NoEntryBeyondTheAnnouncedDirectory) {
+  auto w = OpenWriter(settings, Source(), 2, 6, 3);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(StoreFrame(*w, Frame(1)));
+  ASSERT_TRUE(StoreFrame(*w, Frame(2)));
+  const int64_t next = w->NextOffset;
+  EXPECT_FALSE(w->WriteFrame(false));
+  EXPECT_EQ(w->LastFailure, WriteFailure::DirectoryFull);
+  EXPECT_FALSE(w->WriteRepeat());
+  EXPECT_EQ(w->LastFailure, WriteFailure::DirectoryFull);
+  EXPECT_EQ(w->NextOffset, next);
+  // A later header never claims more entries than were reserved.
+  w->FrameCount = 3;
+  ASSERT_TRUE(w->WriteHeader());
+  w.reset();
+  const Bytes file = Library();
+  EXPECT_EQ(file.size(), size_t(next));
+  EXPECT_EQ(DecodeAll(file).frames.size(), 2u);
+}
+
+TEST_F(KdxWriterTest, CodesLongerThanTheFormatHoldsAreNotStored) {
+  Bytes busy(300 * 300);
+  for (size_t i = 0; i < busy.size(); ++i) busy[i] = static_cast<uint8_t>(i % 2);
+  auto w = OpenWriter(settings, Source(), 3, 300, 300);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(StoreFrame(*w, Bytes(300 * 300, 5)));
+  const KdxDirectoryEntry before = w->Entry;
+  const int64_t next = w->NextOffset;
+  w->FrameBuffer = busy;
+  EXPECT_FALSE(w->WriteFrame(false));
+  EXPECT_EQ(w->LastFailure, WriteFailure::CodesTooLong);
+  EXPECT_EQ(w->NextOffset, next);
+  EXPECT_EQ(w->Entry.CodeLength, before.CodeLength);
+  EXPECT_EQ(w->Entry.DataOffset, before.DataOffset);
+  // The writer goes on as if the frame had not been offered.
+  ASSERT_TRUE(StoreFrame(*w, Bytes(300 * 300, 6)));
+  EXPECT_EQ(w->LastFailure, WriteFailure::None);
+  ASSERT_TRUE(FixUpCount(*w));
+  w.reset();
+  const testing::DecodedLibrary lib = DecodeAll(Library());
+  ASSERT_EQ(lib.frames.size(), 2u);
+  EXPECT_EQ(lib.frames[1].Pixels, Bytes(300 * 300, 6));
+}
+
+TEST(KdxNames, LibraryPathAndEntryName) {
+  struct Case {
+    std::string source, library, entry;
+  };
+  const Case cases[] = {
+      {"/tmp/x/walk.flc", "/tmp/x/walk.KDX", "WALK    "},
+      {"animation.flc", "animation.KDX", "ANIMATIO"},
+      {"dir.v2/noext", "dir.v2/noext.KDX", "NOEXT   "},
+      {"a.b.flc", "a.b.KDX", "A.B     "},
+      {"Mixed_9.fli", "Mixed_9.KDX", "MIXED_9 "},
+      {"x/.flc", "x/.KDX", "        "},
+      // Windows-1251 bytes; Cyrillic letters keep their case.
+      {"прогулка-длинная.flc", "прогулка-длинная.KDX", "\xEF\xF0\xEE\xE3\xF3\xEB\xEA\xE0"},
+      {"Кот.flc", "Кот.KDX", "\xCA\xEE\xF2     "},
+      {"ab日本.flc", "ab日本.KDX", "AB??    "},
+      {"a\xFF\xE2\x82z.flc", "a\xFF\xE2\x82z.KDX", "A???Z   "},  // broken UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KdxLibraryPath(c.source), c.library);
+    const std::array<uint8_t, 8> name = KdxEntryName(c.library);
+    EXPECT_EQ(std::string(name.begin(), name.end()), c.entry) << c.source;
+  }
+}
+
+TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSource) {
+  for (auto [source, handed_back, entry] :
+       {std::tuple<std::string, std::string, std::string>{"walk.flc", "WALK.KDX", "WALK    "},
+        {"кот.flc", "кот.KDX", "\xEA\xEE\xF2     "}}) {
+    TKDXSaver w(settings, nullptr, 1, 1, 1);
+    std::string s = dir.file(source);
+    ASSERT_TRUE(w.OpenLibrary(s));
+    EXPECT_EQ(s, handed_back);
+    EXPECT_EQ(std::string(w.Entry.Name, w.Entry.Name + 8), entry);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / KdxLibraryPath(source)));
+  }
+}
+
+TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
+  const Bytes old_library = {'o', 'l', 'd', 0, 1, 2, 3};
+  testing::WriteFileBytes(dir.file("walk.KDX"), old_library);
+  ReplaceQuestion question;
+  {
+    auto w = std::make_unique<TKDXSaver>(settings, question.Fn(), 1, 6, 3);
+    std::string s = Source();
+    EXPECT_FALSE(w->OpenLibrary(s));
+    EXPECT_EQ(s, dir.file("walk.KDX"));
+  }
+  EXPECT_EQ(question.asked, 1);
+  EXPECT_EQ(question.text, dir.file("walk.KDX") + "\r\nФайл уже существует.");
+  EXPECT_EQ(question.caption, "Подтверждение замены файла");
+  EXPECT_EQ(Library(), old_library);
+
+  // No one to ask: the library stays.
+  EXPECT_FALSE(OpenWriter(settings, Source(), 1, 6, 3, nullptr));
+  EXPECT_EQ(Library(), old_library);
+
+  question.answer = true;
+  {
+    auto w = OpenWriter(settings, Source(), 1, 6, 3, question.Fn());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(StoreFrame(*w, kExample));
+  }
+  EXPECT_EQ(question.asked, 2);
+  EXPECT_EQ(DecodeAll(Library()).frames.at(0).Pixels, kExample);
+}
+
+TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
+  ReplaceQuestion question;
+  EXPECT_FALSE(OpenWriter(settings, dir.file("missing/walk.flc"), 1, 6, 3, question.Fn()));
+  auto faults = std::make_shared<testing::LibraryFileFaults>();
+  faults->fail_create = true;
+  EXPECT_FALSE(OpenWriter(settings, Source(), 1, 6, 3, question.Fn(),
+                          testing::FailingLibraryFileFactory(faults)));
+  EXPECT_EQ(question.asked, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(KdxWriterTest, DestroyingClosesTheLibraryAndSwallowsAFailedClose) {
+  auto faults = std::make_shared<testing::LibraryFileFaults>();
+  faults->fail_close = true;
+  {
+    auto w = OpenWriter(settings, Source(), 1, 6, 3, nullptr,
+                        testing::FailingLibraryFileFactory(faults));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(StoreFrame(*w, kExample));
+  }
+  EXPECT_EQ(faults->closes, 1);
+  EXPECT_EQ(DecodeAll(Library()).frames.size(), 1u);
+  // A writer whose library was never opened has nothing to close.
+  { TKDXSaver w(settings, nullptr, 1, 6, 3); }
 }
 
 }  // namespace

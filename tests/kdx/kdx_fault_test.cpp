@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "kdx/kdx_reader.h"
+#include "kdx/kdx_writer.h"
+#include "kdx_test_util.h"
+#include "support/failing_library_file.h"
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+using testing::Bytes;
+using testing::LibraryFileFaults;
+
+// Frames A, A, B, C of a 6 x 3 source: stored, repeated, stored, stored. With the header that is
+// 8 seeks and 11 writes.
+std::vector<Bytes> Frames() {
+  Bytes a(18, 1), b(18, 2), c(18, 3);
+  b[5] = 60;
+  c[17] = 9;
+  return {a, a, b, c};
+}
+constexpr int kSeeks = 8;
+constexpr int kWrites = 11;
+
+enum class Kind { Seek, Write };
+
+struct Outcome {
+  bool opened = false;
+  WriteFailure open_failure = WriteFailure::None;
+  int stored = 0;
+  Bytes file;
+};
+
+// Converts the frames through a library file that fails as faults say. When the writer refuses
+// a frame, either the conversion stops and fixes up the count, or (retry) it offers the same
+// frame again and goes on.
+Outcome Convert(const std::shared_ptr<LibraryFileFaults>& faults, bool retry) {
+  testing::TempDir dir;
+  ConversionSettings settings;
+  Outcome run;
+  const std::vector<Bytes> frames = Frames();
+  {
+    TKDXSaver w(settings, nullptr, int64_t(frames.size()), 6, 3,
+                testing::FailingLibraryFileFactory(faults));
+    std::string name = dir.file("walk.flc");
+    run.opened = w.OpenLibrary(name);
+    run.open_failure = w.LastFailure;
+    if (run.opened) {
+      w.Entry.FrameIndex = 0;
+      for (size_t i = 0; i < frames.size(); ++i) {
+        if (testing::StoreFrame(w, frames[i])) continue;
+        EXPECT_EQ(w.LastFailure, WriteFailure::Io);
+        if (!retry) break;
+        --i;
+      }
+      run.stored = w.Entry.FrameIndex;
+      testing::FixUpCount(w);
+    }
+  }
+  run.file = testing::ReadFileBytes(dir.file("walk.KDX"));
+  return run;
+}
+
+TEST(KdxFaults, AFailedSeekOrWriteLeavesTheFramesStoredBeforeIt) {
+  const std::vector<Bytes> frames = Frames();
+  const Bytes clean = Convert(std::make_shared<LibraryFileFaults>(), false).file;
+  for (Kind kind : {Kind::Seek, Kind::Write}) {
+    const int calls = kind == Kind::Seek ? kSeeks : kWrites;
+    for (int n = 1; n <= calls; ++n) {
+      for (bool keep_failing : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << (kind == Kind::Seek ? "seek " : "write ") << n
+                                          << (keep_failing ? " and all after" : " only"));
+        auto faults = std::make_shared<LibraryFileFaults>();
+        (kind == Kind::Seek ? faults->fail_seek_at : faults->fail_write_at) = n;
+        faults->keep_failing = keep_failing;
+        const Outcome run = Convert(faults, false);
+        if (n == 1) {
+          // The header itself: no library.
+          EXPECT_FALSE(run.opened);
+          EXPECT_EQ(run.open_failure, WriteFailure::Io);
+          EXPECT_FALSE(ReadKdxLibrary(run.file).ok());
+          continue;
+        }
+        ASSERT_TRUE(run.opened);
+        ASSERT_LT(run.stored, 4);
+        KdxResult<KdxLibraryInfo> info = ReadKdxLibrary(run.file);
+        if (!info.ok()) {
+          // Only when nothing got past the header, which still announces 4 entries that the
+          // file may lack.
+          EXPECT_TRUE(keep_failing && run.stored == 0) << info.error;
+          continue;
+        }
+        // With the fix-up written the count is what was stored; when every later write fails
+        // too, the header keeps the announced count and the slots past the stored frames read
+        // as errors, never as frames.
+        EXPECT_EQ(info.value->FrameCount, keep_failing ? 4 : run.stored);
+        for (size_t i = 0; i < info.value->Entries.size(); ++i) {
+          KdxResult<KdxFrame> frame = ReadKdxFrame(run.file, info.value->Entries[i]);
+          if (int(i) < run.stored) {
+            ASSERT_TRUE(frame.ok()) << frame.error;
+            EXPECT_EQ(frame.value->Pixels, frames[i]);
+          } else {
+            EXPECT_FALSE(frame.ok()) << "entry " << i;
+          }
+        }
+        if (!keep_failing) {
+          // The refused frame left the writer as it was: offered again, it is stored where it
+          // belongs and the library ends up as if nothing had failed.
+          faults = std::make_shared<LibraryFileFaults>();
+          (kind == Kind::Seek ? faults->fail_seek_at : faults->fail_write_at) = n;
+          const Outcome again = Convert(faults, true);
+          EXPECT_EQ(again.stored, 4);
+          EXPECT_EQ(again.file, clean);
+        }
+      }
+    }
+  }
+}
+
+TEST(KdxFaults, CallCountsOfACleanRun) {
+  auto faults = std::make_shared<LibraryFileFaults>();
+  const Outcome run = Convert(faults, false);
+  EXPECT_EQ(run.stored, 4);
+  EXPECT_EQ(faults->seeks, kSeeks);
+  EXPECT_EQ(faults->writes, kWrites);
+  EXPECT_EQ(faults->closes, 1);
+  EXPECT_EQ(testing::DecodeAll(run.file).frames.size(), 4u);
+}
+
+}  // namespace
+}  // namespace zorvan
