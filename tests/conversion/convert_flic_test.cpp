@@ -218,6 +218,25 @@ TEST_F(ConvertFlicTest, FrameWhoseCodesOverflowEndsTheConversionKeepingThoseBefo
   EXPECT_EQ(ReadBackLibrary(dir.file("busy.KDX")).count(), 1u);
 }
 
+TEST_F(ConvertFlicTest, AtMost65535FramesAreStoredAndTheUserIsToldOfTheRest) {
+  // 65535 frames and a ring frame: one more than a directory can count. Empty frames repeat
+  // the first one, so the library stays small.
+  testing::FlicBuilder b(1, 1);
+  b.Frame().Color256({{0, {{255, 255, 255}}}}).FliCopy({0});
+  for (int k = 1; k < 65535; ++k) b.Frame();
+  b.RingFrame();
+  b.WriteTo(dir.file("long.flc"));
+  ScriptedHost host(dir.file("long.flc"));
+  ConvertFlic(host);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
+  EXPECT_NE(host.boxes[0].text.find("65535"), std::string::npos) << host.boxes[0].text;
+  ReadBackLibrary lib(dir.file("long.KDX"));
+  ASSERT_EQ(lib.count(), 65535u);
+  EXPECT_EQ(lib.info.Entries.back().FrameIndex, 65534);
+  EXPECT_EQ(lib.info.Entries.back().DataOffset, lib.info.Entries.front().DataOffset);
+}
+
 // --- conversion control -------------------------------------------------------------------
 
 TEST_F(ConvertFlicTest, CancelWhilePausedStoresTheHeldFrame) {
