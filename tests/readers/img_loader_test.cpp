@@ -70,6 +70,7 @@ class ImgLoaderTest : public ::testing::Test {
           ADD_FAILURE() << "DecodeBlock made no progress";
           return holds;
         }
+        EXPECT_LE(loader.RecordPos, loader.RecordLength);
       }
     }
     return holds;
