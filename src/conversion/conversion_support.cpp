@@ -16,13 +16,14 @@ void ConversionScope::Enter(const std::string* source) {
   ++c.RunningCount;
   if (source) c.CurrentSource = *source;
   entered_ = true;
+  named_source_ = source != nullptr;
 }
 
 ConversionScope::~ConversionScope() {
   if (!entered_) return;  // refused before it began: nothing to undo
   ConversionControl& c = host_.Control();
   --c.RunningCount;
-  c.CurrentSource.reset();
+  if (named_source_) c.CurrentSource.reset();
   viewer.reset();
   writer.reset();
   host_.SetProgressPosition(0);
@@ -58,6 +59,13 @@ std::string FormatText(const char* format, ...) {
   if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   return text;
+}
+
+void PumpWhilePaused(ConversionHost& host) {
+  const ConversionControl& c = host.Control();
+  do {
+    host.ProcessMessages();
+  } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);
 }
 
 bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {

@@ -20,8 +20,9 @@ class ConversionScope {
   ConversionScope(const ConversionScope&) = delete;
   ConversionScope& operator=(const ConversionScope&) = delete;
 
-  // Counts the conversion in (with a source it also names the file being converted); from here
-  // on the clean-up runs however the conversion ends.
+  // Counts the conversion in; from here on the clean-up runs however the conversion ends. With a
+  // source it also names the file being converted, and the clean-up takes the name away again;
+  // a conversion entered without one leaves CurrentSource alone.
   void Enter(const std::string* source);
   std::unique_ptr<TKDXSaver> MakeWriter(int64_t frame_count, int32_t width, int32_t height);
   // The writer's OpenLibrary: false when the user declined or the file cannot be created (nothing
@@ -35,7 +36,12 @@ class ConversionScope {
   ConversionHost& host_;
   int32_t saved_progress_max_;
   bool entered_ = false;
+  bool named_source_ = false;
 };
+
+// Pumps messages once, and again for as long as the user keeps the conversion paused without
+// letting a frame through, cancelling or quitting.
+void PumpWhilePaused(ConversionHost& host);
 
 // Stores the frame in the writer's FrameBuffer when the settings ask for it. Returns false, with
 // the user told, when the library could not take it and the conversion must end.
