@@ -12,8 +12,48 @@ namespace zorvan {
 
 namespace {
 
+// Codes one run of n pixels (any length; 0 codes nothing) at out and returns the new end.
+inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t colour, uint64_t n) {
+  if (n == 0) return out;
+  for (; n > 255; n -= 255) {
+    *out++ = static_cast<uint8_t>(0x80 | colour);
+    *out++ = 0xFF;
+  }
+  if (n <= 3) {
+    static constexpr uint8_t kShortRun[4] = {0, 0x00, 0x40, 0xC0};
+    *out++ = static_cast<uint8_t>(kShortRun[n] | colour);
+  } else {
+    *out++ = static_cast<uint8_t>(0x80 | colour);
+    *out++ = static_cast<uint8_t>(n);
+  }
+  return out;
+}
+
+// The first index at or after i whose colour differs from colour, or n; 8 bytes a step.
+size_t RunEnd(const uint8_t* src, size_t i, size_t n, uint8_t colour) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t pattern = kOnes * colour;
+  const uint64_t mask = kOnes * 0x3F;
+  while (n - i >= 8) {
+    uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    const uint64_t diff = (word ^ pattern) & mask;
+    if (diff != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return i + static_cast<size_t>(std::countr_zero(diff)) / 8;
+      } else {
+        return i + static_cast<size_t>(std::countl_zero(diff)) / 8;
+      }
+    }
+    i += 8;
+  }
+  while (i < n && (src[i] & 0x3F) == colour) ++i;
+  return i;
+}
+
 // Appends run-length codes; a run may be fed in pieces (row by row, segment by segment) and is
-// coded only when a pixel of another colour arrives or the stream ends.
+// coded only when a pixel of another colour arrives or the stream ends. The loops keep the state
+// in locals: stores through the byte pointer would otherwise force it back to memory each time.
 class RunCoder {
  public:
   explicit RunCoder(uint8_t* out) : start_(out), out_(out) {}
@@ -24,75 +64,42 @@ class RunCoder {
       length_ += count;
       return;
     }
-    Flush();
+    out_ = CodeRun(out_, colour_, length_);
     colour_ = colour;
     length_ = count;
   }
 
   // Adds n frame-buffer bytes, each masked to its colour number.
   void AddBytes(const uint8_t* src, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-      const uint8_t colour = src[i] & 0x3F;
-      const size_t end = RunEnd(src, i + 1, n, colour);
-      AddRepeated(colour, end - i);
-      i = end;
+    uint8_t* out = out_;
+    uint8_t colour = colour_;
+    uint64_t length = length_;
+    for (size_t i = 0; i < n;) {
+      const uint8_t c = src[i] & 0x3F;
+      if (length != 0 && c == colour) {
+        // The run goes on: find where it ends in bulk.
+        const size_t end = RunEnd(src, i + 1, n, c);
+        length += end - i;
+        i = end;
+      } else {
+        out = CodeRun(out, colour, length);
+        colour = c;
+        length = 1;
+        ++i;
+      }
     }
+    out_ = out;
+    colour_ = colour;
+    length_ = length;
   }
 
   size_t Finish() {
-    Flush();
+    out_ = CodeRun(out_, colour_, length_);
+    length_ = 0;
     return static_cast<size_t>(out_ - start_);
   }
 
  private:
-  // The first index at or after i whose colour differs from colour, or n; 8 bytes a step.
-  static size_t RunEnd(const uint8_t* src, size_t i, size_t n, uint8_t colour) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t pattern = kOnes * colour;
-    const uint64_t mask = kOnes * 0x3F;
-    while (n - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, src + i, 8);
-      const uint64_t diff = (word ^ pattern) & mask;
-      if (diff != 0) {
-        if constexpr (std::endian::native == std::endian::little) {
-          return i + static_cast<size_t>(std::countr_zero(diff)) / 8;
-        } else {
-          return i + static_cast<size_t>(std::countl_zero(diff)) / 8;
-        }
-      }
-      i += 8;
-    }
-    while (i < n && (src[i] & 0x3F) == colour) ++i;
-    return i;
-  }
-
-  void Flush() {
-    uint64_t n = length_;
-    for (; n > 255; n -= 255) {
-      *out_++ = static_cast<uint8_t>(0x80 | colour_);
-      *out_++ = 0xFF;
-    }
-    switch (n) {
-      case 0:
-        break;
-      case 1:
-        *out_++ = colour_;
-        break;
-      case 2:
-        *out_++ = static_cast<uint8_t>(0x40 | colour_);
-        break;
-      case 3:
-        *out_++ = static_cast<uint8_t>(0xC0 | colour_);
-        break;
-      default:
-        *out_++ = static_cast<uint8_t>(0x80 | colour_);
-        *out_++ = static_cast<uint8_t>(n);
-    }
-    length_ = 0;
-  }
-
   uint8_t* start_;
   uint8_t* out_;
   uint8_t colour_ = 0;
