@@ -1,0 +1,66 @@
+#include "conversion/convert_bmp_sequence.h"
+
+#include <limits>
+
+#include "common/zorvan_error.h"
+#include "conversion/conversion_support.h"
+#include "readers/bmp_loader.h"
+
+namespace zorvan {
+
+void ConvertBmpSequence(ConversionHost& host) {
+  ConversionControl& control = host.Control();
+  if (control.RunningCount >= 2) return;
+  const std::string file_name = host.SelectedFileName();
+  if (file_name.empty()) return;
+
+  ConversionSettings& settings = host.Settings();
+  // The pictures are not measured: every one is read back at this size.
+  const int32_t width = settings.ImgWidth();
+  const int32_t height = settings.ImgHeight();
+  TBMPLoader reader(width, height);  // declared before the scope: it is destroyed last
+  ConversionScope scope(host);
+  host.SetStatusText("Подсчёт BMP файлов...");
+  if (!reader.FindSequence(file_name)) return;
+
+  const std::string status =
+      FormatText("%s Всего:%d Начиная с №%d", file_name.c_str(), reader.Count, reader.FirstNumber);
+  host.SetStatusText(status);
+  host.SetOwnHint(status);
+  host.SetProgressMax(reader.Count);
+  // The picture files are not named as the source being converted: a FLIC or IMG conversion
+  // started meanwhile is not compared with them.
+  scope.Enter(nullptr);
+
+  scope.writer = scope.MakeWriter(reader.Count, width, height);
+  TKDXSaver& writer = *scope.writer;
+  std::string library = file_name;
+  if (!scope.OpenLibrary(library)) return;
+  scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
+                                              host.Preview(), control.RunningCount > 1, settings);
+  TCanViewer& viewer = *scope.viewer;
+
+  writer.Entry.FrameIndex = 0;
+  reader.CurrentNumber = reader.FirstNumber;
+  WithFrameCountFixUp(writer, [&] {
+    for (int32_t k = 1; k <= reader.Count; ++k) {
+      const std::string picture = reader.CurrentName();
+      if (!host.LoadPicture(picture)) {
+        throw ZorvanError(FormatText("Не удалось загрузить рисунок %s. Сохранено кадров: %u",
+                                     picture.c_str(), unsigned{writer.Entry.FrameIndex}));
+      }
+      viewer.ReadBack();
+      // Reduced before the wait and never drawn: the preview keeps showing the picture itself.
+      viewer.ConvertAndShow(false);
+      control.StepRequest = false;
+      PumpWhilePaused(host);
+      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
+      if (reader.CurrentNumber < std::numeric_limits<int32_t>::max()) ++reader.CurrentNumber;
+      host.SetProgressPosition(k);
+      host.ProcessMessages();
+      if (host.Terminated() || control.CancelRequested) break;
+    }
+  });
+}
+
+}  // namespace zorvan
