@@ -662,6 +662,10 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
   return hash;
 }
 
+// The checksums were taken once every frame of 2422, balls, sprite-odd, ANN2 and serenity had
+// been found equal to another decoder's (which scales COLOR_64 values and recolours drawn pixels
+// on a palette change, so UNTITLED and Settler_Run, whose palettes change over drawn pixels, are
+// not comparable with it frame for frame).
 struct SampleCase {
   const char* file;
   bool accept_unfinished;
@@ -696,27 +700,27 @@ TEST_P(Samples, DecodeEveryRecordAndEndInABadFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flic, Samples,
-                         ::testing::Values(SampleCase{"animpro_ANN2.FLI", true, 0, 20, 0},
-                                           SampleCase{"animpro_UNTITLED.F", true, 0, 24, 0},
-                                           SampleCase{"animpro_CLIPTEXT.CEL", false, 0, 2, 0},
-                                           SampleCase{"pillow_2422.flc", false, 0, 28, 0},
-                                           SampleCase{"exult_ext_intro_ship1.flc", true, 0, 122, 0},
-                                           SampleCase{"c7_Settler_Run.flc", true, 0, 128, 0},
-                                           SampleCase{"serenity_serenity.fli", false, 0, 3, 0},
-                                           SampleCase{"gen-balls-640x480.flc", false, 0, 301, 0},
-                                           SampleCase{"gen-plasma-320x200.flc", false, 0, 121, 0},
-                                           SampleCase{"gen-sprite-odd-203x77.flc", true, 0, 40, 0},
-                                           SampleCase{"pillow_crash-5762152299364352.fli", false, 0,
-                                                      0, 0},
-                                           SampleCase{"pillow_fli_overflow.fli", true, 2, 0, 0}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Flic, Samples,
+    ::testing::Values(SampleCase{"animpro_ANN2.FLI", true, 0, 20, 0x650b6a9f2fb40504},
+                      SampleCase{"animpro_UNTITLED.F", true, 0, 24, 0x1dcd76968f873b05},
+                      SampleCase{"animpro_CLIPTEXT.CEL", false, 0, 2, 0},
+                      SampleCase{"pillow_2422.flc", false, 0, 28, 0xbb7bd7130fdb78d3},
+                      SampleCase{"exult_ext_intro_ship1.flc", true, 0, 122, 0},
+                      SampleCase{"c7_Settler_Run.flc", true, 0, 128, 0x6f172afa19df7404},
+                      SampleCase{"serenity_serenity.fli", false, 0, 3, 0x4db495ae2d294fb6},
+                      SampleCase{"gen-balls-640x480.flc", false, 0, 301, 0xd0641b68e0eca887},
+                      SampleCase{"gen-plasma-320x200.flc", false, 0, 121, 0},
+                      SampleCase{"gen-sprite-odd-203x77.flc", true, 0, 40, 0xd17c8c83621584ee},
+                      SampleCase{"pillow_crash-5762152299364352.fli", false, 0, 0, 0},
+                      SampleCase{"pillow_fli_overflow.fli", true, 2, 0, 0}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 TEST(FlcLoaderSamples, UnfinishedFilesAreRefusedByDefault) {
   for (const char* file : {"animpro_ANN2.FLI", "exult_ext_intro_ship1.flc"}) {

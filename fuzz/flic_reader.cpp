@@ -1,0 +1,42 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/zorvan_error.h"
+#include "readers/flc_loader.h"
+
+// The warnings go to standard output; keep them out of the fuzzer's own output.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  return std::freopen("/dev/null", "w", stdout) == nullptr;
+}
+
+// The reader takes a file name, so each input goes through an in-memory file of this process.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The frame is width x height x 3 bytes, allocated and cleared for every input; past 1 M
+  // pixels (beyond every sample) a bigger frame finds nothing new and only slows the run down.
+  if (size >= 12 &&
+      static_cast<uint64_t>(data[8] | data[9] << 8) * (data[10] | data[11] << 8) > (1u << 20)) {
+    return 0;
+  }
+  static const int fd = memfd_create("flic_reader", 0);
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+    return 0;
+  }
+  zorvan::TFLCLoader loader;
+  int32_t palette_change = 0;
+  loader.PaletteChange = &palette_change;
+  loader.AcceptUnfinished = true;
+  if (!loader.Open(path) || loader.ReadHeader() == 1) return 0;
+  try {
+    // A depth other than 8 still allocates the buffers: decode anyway, for the decoder's sake.
+    for (int frame = 0; frame < 64 && loader.ReadFrame() == 0; ++frame) {
+      if (palette_change != 0 && palette_change != 4 && palette_change != 11) __builtin_trap();
+    }
+  } catch (const zorvan::ZorvanError&) {
+  }
+  return 0;
+}
