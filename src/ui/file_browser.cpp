@@ -1,0 +1,257 @@
+#include "ui/file_browser.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStorageInfo>
+#include <QStyle>
+
+namespace zorvan::ui {
+
+namespace {
+
+bool SameChar(QChar a, QChar b) {
+  return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
+// "*" takes any run of characters, "?" any one. Backtracks only to the last "*", so it ends in
+// at most name length x pattern length steps.
+bool Glob(const QString& name, const QString& pattern) {
+  qsizetype n = 0, p = 0, star = -1, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == QLatin1Char('?') || SameChar(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (star >= 0) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == QLatin1Char('*')) ++p;
+  return p == pattern.size();
+}
+
+QString JoinPath(const QString& directory, const QString& name) {
+  return QDir(directory).filePath(name);
+}
+
+}  // namespace
+
+bool MatchesMask(const QString& name, const QString& mask) {
+  const QStringList patterns = mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (QString pattern : patterns) {
+    pattern = pattern.trimmed();
+    if (Glob(name, pattern)) return true;
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')) &&
+        Glob(name, pattern.chopped(2))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::changed);
+}
+
+void FileListBox::SetDirectory(const QString& directory) {
+  directory_ = directory;
+  Update();
+}
+
+void FileListBox::SetMask(const QString& mask) {
+  mask_ = mask;
+  Update();
+}
+
+void FileListBox::Update() {
+  std::vector<QFileInfo> files;
+  if (!directory_.isEmpty()) {
+    const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files, QDir::NoSort);
+    for (const QFileInfo& info : entries) {
+      if (MatchesMask(info.fileName(), mask_)) files.push_back(info);
+    }
+  }
+  std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.fileName() < b.fileName();
+  });
+  {
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const QFileInfo& info : files) {
+      addItem(new QListWidgetItem(icons_.icon(info), info.fileName()));
+    }
+  }
+  emit changed();
+}
+
+QString FileListBox::SelectedEntry() const {
+  const QList<QListWidgetItem*> items = selectedItems();
+  return items.isEmpty() ? QString() : items.front()->text();
+}
+
+QString FileListBox::FileName() const {
+  const QString entry = SelectedEntry();
+  return entry.isEmpty() ? QString() : JoinPath(directory_, entry);
+}
+
+bool FileListBox::SelectEntry(const QString& name) {
+  for (int i = 0; i < count(); ++i) {
+    if (item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+      setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+      return true;
+    }
+  }
+  clearSelection();
+  setCurrentRow(-1);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent) {
+  setHeaderHidden(true);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setIndentation(10);
+  connect(this, &QTreeWidget::itemActivated, this,
+          [this](QTreeWidgetItem* item) { SetDirectory(item->data(0, Qt::UserRole).toString()); });
+}
+
+bool DirectoryListBox::SetDirectory(const QString& directory) {
+  const QString base = directory_.isEmpty() ? QDir::currentPath() : directory_;
+  const QString path = QDir::cleanPath(QDir(base).absoluteFilePath(directory));
+  const QFileInfo info(path);
+  if (!info.isDir() || !info.isExecutable() || !QDir(path).isReadable()) return false;
+  const bool changed = path != directory_;
+  directory_ = path;
+  Update();
+  if (changed) emit directoryChanged(directory_);
+  return true;
+}
+
+void DirectoryListBox::Update() {
+  const QIcon open_icon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed_icon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  clear();
+
+  // The chain of open folders, from the root down to the current one.
+  std::vector<QString> chain;
+  for (QDir dir(directory_);;) {
+    chain.push_back(dir.absolutePath());
+    if (dir.isRoot() || !dir.cdUp()) break;
+  }
+  std::reverse(chain.begin(), chain.end());
+  QTreeWidgetItem* parent = nullptr;
+  for (const QString& folder : chain) {
+    const QString name = QDir(folder).isRoot() ? folder : QFileInfo(folder).fileName();
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, name);
+    item->setIcon(0, open_icon);
+    item->setData(0, Qt::UserRole, folder);
+    parent = item;
+  }
+
+  QStringList children =
+      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  std::sort(children.begin(), children.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  for (const QString& child : children) {
+    auto* item = new QTreeWidgetItem(parent);
+    item->setText(0, child);
+    item->setIcon(0, closed_icon);
+    item->setData(0, Qt::UserRole, JoinPath(directory_, child));
+  }
+  expandAll();
+  setCurrentItem(parent);
+  if (parent) scrollToItem(parent);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"Анимационные ролики", "*.flc;*.fli;*.img"},
+      {"All files (*.*)", "*.*"},
+      {"Ролики IMG (*.img)", "*.img"},
+      {"АниПро фильм (*.flc)", "*.flc"},
+      {"Ани фильм (*.fli)", "*.fli"},
+      {"Autodesk flics", "*.flc;*.fli"},
+      {"Image Files (*.bmp, *.ico, *.wmf)", "*.bmp;*.ico;*.wmf"},
+      {"Bitmap Files (*.bmp)", "*.bmp"},
+      {"Icons (*.ico)", "*.ico"},
+  };
+  for (const auto& [label, mask] : rows) {
+    addItem(QString::fromUtf8(label), QString::fromUtf8(mask));
+  }
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { emit maskChanged(Mask()); });
+}
+
+QString FilterComboBox::Mask() const {
+  return currentData().toString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
+  Update();
+  connect(this, &QComboBox::activated, this,
+          [this](int index) { emit driveChosen(itemData(index).toString()); });
+}
+
+void DriveComboBox::Update() {
+  std::vector<QStorageInfo> volumes;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) {
+      volumes.push_back(volume);
+    }
+  }
+  std::sort(volumes.begin(), volumes.end(), [](const QStorageInfo& a, const QStorageInfo& b) {
+    return a.rootPath() < b.rootPath();
+  });
+  const QSignalBlocker quiet(this);
+  clear();
+  const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+  for (const QStorageInfo& volume : volumes) {
+    if (findData(volume.rootPath()) >= 0) continue;
+    QString label = volume.rootPath();
+    const QString name = volume.displayName();
+    if (!name.isEmpty() && name != label) label += QStringLiteral("  [%1]").arg(name);
+    addItem(icon, label, volume.rootPath());
+  }
+}
+
+void DriveComboBox::ShowVolumeOf(const QString& directory) {
+  int best = -1;
+  qsizetype best_length = -1;
+  for (int i = 0; i < count(); ++i) {
+    const QString root = itemData(i).toString();
+    const bool holds =
+        directory == root ||
+        directory.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+    if (holds && root.size() > best_length) {
+      best = i;
+      best_length = root.size();
+    }
+  }
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(best);
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QListWidget>
+#include <QStringList>
+#include <QTreeWidget>
+
+namespace zorvan::ui {
+
+// Whether a file name matches one of the ";"-separated masks. Masks match without regard to case,
+// as users of this tool expect from its DOS-era masks, and "name.*" also takes a name without an
+// extension, so "*.*" lists every file.
+bool MatchesMask(const QString& name, const QString& mask);
+
+// The file list (FileListBox1): the files of one folder that match the mask, sorted by name
+// without regard to case, each with its file glyph.
+class FileListBox : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit FileListBox(QWidget* parent = nullptr);
+
+  QString Directory() const { return directory_; }
+  QString Mask() const { return mask_; }
+  // Each of these re-reads the list, which then has no entry selected.
+  void SetDirectory(const QString& directory);
+  void SetMask(const QString& mask);
+  void Update();
+
+  // The selected entry's name, or an empty string.
+  QString SelectedEntry() const;
+  // The selected entry's full path, or an empty string.
+  QString FileName() const;
+  // Selects the entry whose name equals name without regard to case; with none, no entry stays
+  // selected. Returns whether one is selected.
+  bool SelectEntry(const QString& name);
+
+ signals:
+  // The selection or the list changed: the linked edit shows the selected name or the mask.
+  void changed();
+
+ private:
+  QString directory_;
+  QString mask_;
+  QFileIconProvider icons_;
+};
+
+// The folder list (DirectoryListBox1): the folders from the root down to the current one, each
+// shown open, then the current folder's own folders. Activating a folder enters it.
+class DirectoryListBox : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  explicit DirectoryListBox(QWidget* parent = nullptr);
+
+  QString Directory() const { return directory_; }
+  // Enters a folder (relative names count from the current one). Returns false, leaving the list
+  // as it was, when the folder cannot be entered.
+  bool SetDirectory(const QString& directory);
+  // Re-reads the current folder's folders.
+  void Update();
+
+ signals:
+  void directoryChanged(const QString& directory);
+
+ private:
+  QString directory_;
+};
+
+// The file-type choice (FilterComboBox1): rows of a label and a mask.
+class FilterComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit FilterComboBox(QWidget* parent = nullptr);
+  QString Mask() const;
+
+ signals:
+  void maskChanged(const QString& mask);
+};
+
+// The drive choice (DriveComboBox1): the mounted volumes. Choosing one enters its root folder.
+class DriveComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit DriveComboBox(QWidget* parent = nullptr);
+  // Re-reads the mounted volumes.
+  void Update();
+  // Shows the volume that holds a folder, without entering anything.
+  void ShowVolumeOf(const QString& directory);
+
+ signals:
+  void driveChosen(const QString& root);
+};
+
+}  // namespace zorvan::ui

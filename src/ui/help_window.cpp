@@ -1,0 +1,50 @@
+#include "ui/help_window.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zorvan::ui {
+
+namespace {
+const QUrl kContents(QStringLiteral("qrc:/help/zorvan.html"));
+}
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("HelpWindow"));
+  setWindowTitle(QStringLiteral("Справка: Zorvan"));
+  resize(560, 480);
+
+  browser_ = new QTextBrowser(this);
+  browser_->setOpenExternalLinks(false);
+
+  auto* contents = new QPushButton(QStringLiteral("&Содержание"), this);
+  auto* back = new QPushButton(QStringLiteral("&Назад"), this);
+  auto* close = new QPushButton(QStringLiteral("&Закрыть"), this);
+  back->setEnabled(false);
+  connect(contents, &QPushButton::clicked, this, &HelpWindow::ShowContents);
+  connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+  connect(browser_, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(contents);
+  buttons->addWidget(back);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buttons);
+  layout->addWidget(browser_, 1);
+}
+
+void HelpWindow::ShowContents() {
+  browser_->setSource(kContents);
+  browser_->scrollToAnchor(QStringLiteral("contents"));
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace zorvan::ui

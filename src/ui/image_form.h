@@ -1,0 +1,202 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QImage>
+#include <QMainWindow>
+
+#include "conversion/conversion_host.h"
+#include "settings/conversion_settings.h"
+#include "ui/message_box.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace zorvan::ui {
+
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+class FilterComboBox;
+class HelpWindow;
+class PreviewPicture;
+class TAboutBox;
+
+// The windows that the main window opens but that live elsewhere. Each command does nothing
+// while its hook is empty.
+struct ImageFormHooks {
+  // Shows the settings dialog without waiting for it, on a tab (0-4), or on the tab it showed
+  // last when tab is -1.
+  std::function<void(int tab)> showSettings;
+  // The settings file. A save that raises stops the window from closing: the error report shows
+  // the message and the window stays open.
+  std::function<void()> loadDesktop;
+  std::function<void()> saveDesktop;
+  // The picture editor: takes a copy of the preview picture (and creates and shows itself as it
+  // needs); gives its picture back, or nothing while no editor exists.
+  std::function<void(const QImage& picture)> showPicture;
+  std::function<std::optional<QImage>()> takePicture;
+};
+
+// The main window (ImageForm): the file browser from which conversions start, the preview
+// picture, the commands that pause, step and cancel a conversion, and the services a conversion
+// asks of its host. A conversion runs inside the command that started it and pumps this
+// window's events between frames, so every command below may run in the middle of one.
+class TImageForm : public QMainWindow, public ConversionHost {
+  Q_OBJECT
+
+ public:
+  explicit TImageForm(ConversionSettings& settings, QWidget* parent = nullptr);
+  ~TImageForm() override;
+
+  ImageFormHooks hooks;
+  // How modal messages are shown; tests put a function here that answers without a person.
+  MessageBoxFunction messageBox = ShowMessageBox;
+
+  // ConversionHost
+  ConversionSettings& Settings() override { return settings_; }
+  ConversionControl& Control() override { return control_; }
+  std::string SelectedFileName() override;
+  void SetStatusText(const std::string& text) override;
+  void SetOwnHint(const std::string& text) override;
+  int32_t ProgressMax() override { return progress_max_; }
+  void SetProgressMax(int32_t max) override;
+  void SetProgressPosition(int32_t position) override;
+  bool Terminated() override { return terminated_; }
+  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  void ProcessMessages() override;
+  DrawingSurface& Preview() override;
+
+  bool LoadPicture(const std::string& path) override;
+  bool SavePreviewBmp(const std::string& path) override;
+
+  // What the settings file keeps of this window besides its placement.
+  QString CurrentFolder() const;
+  // Makes the folder list show a folder; false, with nothing changed, when it cannot be entered.
+  bool SetCurrentFolder(const QString& folder);
+  bool PreviewStretch() const { return stretch_; }
+
+  // The error report: the message, a full stop when it needs one, the application's title.
+  void ReportError(const QString& message);
+
+  QString StatusText() const;
+  QString OwnHint() const { return own_hint_; }
+  int32_t ProgressPosition() const { return progress_position_; }
+  // Whether the caption shows its flashed look (the blinking while paused).
+  bool CaptionFlashed() const { return caption_flashed_; }
+
+  // Event handlers, named after their controls and events.
+  void FileListBox1Click();
+  void FileEditKeyPress();
+  void N2Click();
+  void ViewBtnClick();
+  void ToolButton10Click();
+  void ToolButton4MouseUp() { N5Click(); }
+  void N5Click();
+  void SaveBtnClick();
+  void KDX1Click();
+  void IMG1Click();
+  void N1Click();
+  void LoadDesktop();
+  void SaveDesktop();
+  void SpeedButton6Click();
+  void SpeedButton5MouseDown();
+  void SpeedButton5MouseUp();
+  void Timer1Timer();
+  void Button1Click() { control_.CancelRequested = true; }
+  void Exit1Click();
+  void N8Click();
+  void About1Click();
+  // The application's hint changed: the status line shows it.
+  void ShowHint(const QString& hint);
+
+  // Fields of the window besides the conversion-control fields.
+  bool NextHeld = false;
+  bool FlashOn = false;
+
+  // Controls, by their component names.
+  QWidget* ToolBar1;
+  QToolButton* ToolButton1;
+  QToolButton* ToolButton2;
+  QToolButton* ToolButton10;
+  QToolButton* ToolButton4;
+  QToolButton* ToolButton6;
+  QToolButton* ToolButton12;
+  QToolButton* ToolButton13;
+  QToolButton* ToolButton9;
+  QProgressBar* ProgressBar1;
+  QLineEdit* FileEdit;
+  QLabel* PathLabel;
+  FileListBox* FileListBox1;
+  DirectoryListBox* DirectoryListBox1;
+  FilterComboBox* FilterComboBox1;
+  DriveComboBox* DriveComboBox1;
+  QFrame* Bevel1;
+  PreviewPicture* Image1;
+  QFrame* Bevel2;
+  QPushButton* DoKDX;
+  QPushButton* Button1;
+  QTimer* Timer1;
+  // Menu items.
+  QAction* N2;
+  QAction* N4;
+  QAction* Exit1;
+  QAction* N7;
+  QAction* N11;
+  QAction* N12;
+  QAction* KDX1;
+  QAction* IMG1;
+  QAction* N1;
+  QAction* N14;
+  QAction* N13;
+  QAction* N5;
+  QAction* N8;
+  QAction* About1;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void CreateControls();
+  void CreateMenus();
+  // Connects a signal to a handler through the event boundary.
+  template <typename Sender, typename Signal>
+  void On(Sender* sender, Signal signal, void (TImageForm::*handler)());
+  void Guarded(const std::function<void()>& command);
+
+  QToolButton* AddToolButton(QWidget* bar, int image, const char* name, const QString& hint);
+  void SetToolImage(QToolButton* button, int image);
+  // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
+  void FlashWindow(bool invert);
+  void FolderChanged(const QString& folder);
+  // The long hint of the control under the pointer, or of its nearest parent with a hint; this
+  // window's own hint in the end.
+  QString LongHintAt(const QWidget* widget) const;
+
+  ConversionSettings& settings_;
+  ConversionControl control_;
+  QString own_hint_;
+  QString application_hint_;
+  int32_t progress_max_ = 100;
+  int32_t progress_position_ = 0;
+  bool terminated_ = false;
+  bool stretch_ = false;
+  bool caption_flashed_ = false;
+  TAboutBox* about_box_ = nullptr;
+  HelpWindow* help_window_ = nullptr;
+};
+
+}  // namespace zorvan::ui

@@ -1,0 +1,76 @@
+#include "ui/message_box.h"
+
+#include <exception>
+#include <new>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zorvan::ui {
+
+namespace {
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::Information:
+      break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+bool ShowMessageBox(QWidget* parent, const MessageRequest& request) {
+  // Some texts break their lines with CR LF; a lone LF is what a box shows cleanly.
+  QString text = request.text;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QMessageBox box(QtIcon(request.icon), request.caption, text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  if (request.ok_cancel) {
+    box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+  } else {
+    box.setEscapeButton(ok);
+  }
+  box.setDefaultButton(ok);
+  box.exec();
+  return box.clickedButton() == ok;
+}
+
+QString ApplicationTitle() {
+  return QStringLiteral("Преобразование файлов в KDX 32 DuzavAza");
+}
+
+QString ErrorReportText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+void RunGuarded(const std::function<void()>& command,
+                const std::function<void(const QString& message)>& report) {
+  QString message;
+  try {
+    command();
+    return;
+  } catch (const std::bad_alloc&) {
+    message = QStringLiteral("Out of memory");
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    message = QStringLiteral("Unknown error");
+  }
+  try {
+    report(message);
+  } catch (...) {
+    // The report itself failed (no memory left for a box): nothing more can be shown.
+  }
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,225 @@
+#include "ui/preview_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/zorvan_error.h"
+#include "kdx/kdx_format.h"
+
+namespace zorvan::ui {
+
+namespace {
+
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+QImage NewPicture(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return QImage();
+  QImage picture(width, height, QImage::Format_RGB32);
+  if (picture.isNull()) throw std::bad_alloc();
+  return picture;
+}
+
+// The KDX colour nearest to a pixel: each channel goes to its nearest level.
+uint8_t NearestKdxColour(QRgb pixel) {
+  const auto level = [](int v) { return static_cast<unsigned>((v + 42) / 85); };
+  return static_cast<uint8_t>(level(qRed(pixel)) | (level(qGreen(pixel)) << 2) |
+                              (level(qBlue(pixel)) << 4));
+}
+
+}  // namespace
+
+PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent) {
+  Reset();
+}
+
+void PreviewPicture::Reset() {
+  picture_ = NewPicture(64, 40);
+  picture_.fill(qRgb(0, 128, 0));
+  update();
+}
+
+void PreviewPicture::SetPicture(const QImage& picture) {
+  QImage converted = picture.convertToFormat(QImage::Format_RGB32);
+  if (converted.isNull() && !picture.isNull()) throw std::bad_alloc();
+  picture_ = std::move(converted);
+  update();
+}
+
+void PreviewPicture::LoadFile(const QString& path) {
+  const QString ext = QFileInfo(path).suffix().toUpper();
+  if (ext == QLatin1String("WMF")) {
+    throw ZorvanError(QStringLiteral("Картинки WMF (метафайлы Windows) эта программа не "
+                                     "показывает: %1")
+                          .arg(path)
+                          .toStdString());
+  }
+  QImageReader reader(path, ext == QLatin1String("ICO") ? "ico" : "bmp");
+  QImage loaded = reader.read();
+  if (loaded.isNull()) {
+    throw ZorvanError(QStringLiteral("Не удалось загрузить картинку %1: %2")
+                          .arg(path, reader.errorString())
+                          .toStdString());
+  }
+  if (loaded.hasAlphaChannel()) {
+    // Transparent parts show the window's own colour, as they do on screen.
+    QImage flat(loaded.size(), QImage::Format_RGB32);
+    flat.fill(palette().color(QPalette::Window));
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, loaded);
+    painter.end();
+    loaded = std::move(flat);
+  }
+  SetPicture(loaded);
+}
+
+void PreviewPicture::SaveBmp(const QString& path) const {
+  QImage indexed(picture_.size(), QImage::Format_Indexed8);
+  if (indexed.isNull() && !picture_.isNull()) throw std::bad_alloc();
+  QList<QRgb> table;
+  for (const Rgb& c : KdxPalette) table.append(qRgb(c.r, c.g, c.b));
+  indexed.setColorTable(table);
+  for (int y = 0; y < picture_.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+    uchar* out = indexed.scanLine(y);
+    for (int x = 0; x < picture_.width(); ++x) out[x] = NearestKdxColour(in[x]);
+  }
+  if (!indexed.save(path, "BMP")) {
+    throw ZorvanError(QStringLiteral("Не удалось записать файл %1").arg(path).toStdString());
+  }
+}
+
+void PreviewPicture::SetStretch(bool stretch) {
+  if (stretch_ == stretch) return;
+  stretch_ = stretch;
+  update();
+}
+
+void PreviewPicture::Resize(int32_t width, int32_t height) {
+  if (width == Width() && height == Height()) return;
+  QImage resized = NewPicture(width, height);
+  if (!resized.isNull()) {
+    resized.fill(Qt::black);
+    const int keep_w = std::min(width, Width());
+    const int keep_h = std::min(height, Height());
+    for (int y = 0; y < keep_h; ++y) {
+      std::memcpy(resized.scanLine(y), picture_.constScanLine(y),
+                  static_cast<size_t>(keep_w) * sizeof(QRgb));
+    }
+  }
+  picture_ = std::move(resized);
+  update();
+}
+
+void PreviewPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
+  const uint32_t header_size = U32(bitmap_info);
+  const auto width = static_cast<int32_t>(U32(bitmap_info + 4));
+  const auto height = static_cast<int32_t>(U32(bitmap_info + 8));
+  if (U16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
+  uint32_t colours = U32(bitmap_info + 32);
+  if (colours == 0 || colours > 256) colours = 256;
+
+  // Colour numbers beyond the table are drawn black.
+  std::array<QRgb, 256> table;
+  table.fill(qRgb(0, 0, 0));
+  for (uint32_t i = 0; i < colours; ++i) {
+    const uint8_t* entry = bitmap_info + header_size + 4 * i;
+    table[i] = qRgb(entry[2], entry[1], entry[0]);
+  }
+
+  const bool bottom_up = height > 0;
+  const int64_t rows_in = bottom_up ? int64_t{height} : -int64_t{height};
+  const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+  const int64_t w = std::min(width, Width());
+  const int64_t h = std::min<int64_t>(rows_in, Height());
+  for (int64_t y = 0; y < h; ++y) {
+    const int64_t row = bottom_up ? rows_in - 1 - y : y;
+    const uint8_t* in = rows + static_cast<size_t>(row) * stride;
+    auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
+    for (int64_t x = 0; x < w; ++x) out[x] = table[in[x]];
+  }
+}
+
+void PreviewPicture::XorPixel(int64_t x, int64_t y) {
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
+  auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
+  line[x] = (line[x] ^ kSilver) | 0xFF000000u;
+}
+
+void PreviewPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (right <= left || bottom <= top) return;
+  // Only the part that meets the picture is walked: the sides may lie far outside it.
+  const int64_t l = left, t = top, r = int64_t{right} - 1, b = int64_t{bottom} - 1;
+  const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(r, Width() - 1);
+  const int64_t y0 = std::max<int64_t>(t + 1, 0), y1 = std::min<int64_t>(b - 1, Height() - 1);
+  for (int64_t x = x0; x <= x1; ++x) {
+    XorPixel(x, t);
+    if (b != t) XorPixel(x, b);
+  }
+  for (int64_t y = y0; y <= y1; ++y) {
+    XorPixel(l, y);
+    if (r != l) XorPixel(r, y);
+  }
+}
+
+int32_t PreviewPicture::ReadRows24(uint8_t* dest, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  const int32_t rows = std::min(height, Height());
+  const int32_t w = std::min(width, Width());
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* out = dest + static_cast<size_t>(y) * stride;
+    std::memset(out, 0, stride);
+    const auto* in = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+    for (int32_t x = 0; x < w; ++x, out += 3) {
+      out[0] = static_cast<uint8_t>(qBlue(in[x]));
+      out[1] = static_cast<uint8_t>(qGreen(in[x]));
+      out[2] = static_cast<uint8_t>(qRed(in[x]));
+    }
+  }
+  return rows;
+}
+
+PixelRect PreviewPicture::Bounds() const {
+  const QRect r = geometry();
+  return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void PreviewPicture::Invalidate(const PixelRect&) {
+  update();
+}
+
+void PreviewPicture::WarningBeep() {
+  QApplication::beep();
+}
+
+void PreviewPicture::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter painter(this);
+  if (stretch_) {
+    painter.drawImage(rect(), picture_);
+  } else {
+    painter.drawImage(0, 0, picture_);
+  }
+}
+
+void PreviewPicture::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  emit doubleClicked();
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "preview/drawing_surface.h"
+
+namespace zorvan::ui {
+
+// The main window's preview picture (Image1): a picture of its own that the conversions draw
+// into through DrawingSurface, shown in a box of fixed size either at its own size or stretched
+// to the box. The picture is kept in 32-bit colour so that loaded pictures show in their own
+// colours and the frame box can be drawn with an exclusive-or pen.
+class PreviewPicture : public QWidget, public DrawingSurface {
+  Q_OBJECT
+
+ public:
+  static constexpr QRgb kSilver = 0xC0C0C0;
+
+  explicit PreviewPicture(QWidget* parent = nullptr);
+
+  // The picture at start: 64 x 40, filled with green.
+  void Reset();
+  const QImage& Picture() const { return picture_; }
+  void SetPicture(const QImage& picture);
+  // Loads a picture file (the kind follows the extension) in its own colours and size. Raises
+  // ZorvanError when the file cannot be shown.
+  void LoadFile(const QString& path);
+  // Saves the picture as an 8-bit BMP file with the 64 KDX colours; a colour outside them is
+  // stored as the nearest one. Raises ZorvanError when the file cannot be written.
+  void SaveBmp(const QString& path) const;
+
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool stretch);
+
+  // DrawingSurface
+  int32_t Width() const override { return picture_.width(); }
+  int32_t Height() const override { return picture_.height(); }
+  void SetWidth(int32_t width) override { Resize(width, Height()); }
+  void SetHeight(int32_t height) override { Resize(Width(), height); }
+  void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) override;
+  // The outline is drawn with the silver exclusive-or pen and the clear brush, each pixel once.
+  void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  int32_t ReadRows24(uint8_t* dest, int32_t width, int32_t height) override;
+  PixelRect Bounds() const override;
+  void Invalidate(const PixelRect& area) override;
+  void WarningBeep() override;
+
+ signals:
+  void doubleClicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  // Keeps the top-left content that still fits; the new area is black.
+  void Resize(int32_t width, int32_t height);
+  void XorPixel(int64_t x, int64_t y);
+
+  QImage picture_;
+  bool stretch_ = false;
+};
+
+}  // namespace zorvan::ui
