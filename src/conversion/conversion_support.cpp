@@ -68,29 +68,41 @@ void PumpWhilePaused(ConversionHost& host) {
   } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);
 }
 
-bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {
-  if (!write_frames) return true;
-  if (writer.WriteFrame(duplicate)) {
+namespace {
+
+// Counts a frame the writer stored, or tells why it could not store it.
+bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
+  if (stored) {
     ++writer.Entry.FrameIndex;
     return true;
   }
-  const unsigned stored = writer.Entry.FrameIndex;
+  const unsigned index = writer.Entry.FrameIndex;
   switch (writer.LastFailure) {
     case WriteFailure::DirectoryFull:
       // Nothing is wrong with what was stored; the library simply has no more room.
       host.MessageBox(FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с "
                                  "%u не сохранены.",
-                                 kKdxMaxCount, stored + 1),
+                                 writer.AnnouncedCount, index + 1),
                       "Предупреждение", MessageIcon::Warning);
       return false;
     case WriteFailure::CodesTooLong:
       throw ZorvanError(FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
                                    "65535 байт. Сохранено кадров: %u",
-                                   stored + 1, stored));
+                                   index + 1, index));
     default:
-      throw ZorvanError(
-          FormatText("Ошибка записи в библиотеку KDX. Сохранено кадров: %u", stored));
+      throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX. Сохранено кадров: %u", index));
   }
+}
+
+}  // namespace
+
+bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {
+  if (!write_frames) return true;
+  return CountStored(host, writer, writer.WriteFrame(duplicate));
+}
+
+bool StoreRepeat(ConversionHost& host, TKDXSaver& writer) {
+  return CountStored(host, writer, writer.WriteRepeat());
 }
 
 void FixUpFrameCount(TKDXSaver& writer) {

@@ -46,6 +46,9 @@ void PumpWhilePaused(ConversionHost& host);
 // Stores the frame in the writer's FrameBuffer when the settings ask for it. Returns false, with
 // the user told, when the library could not take it and the conversion must end.
 bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate);
+// Stores one more directory entry that shares the data of the frame stored before it; false, with
+// the user told, as StoreFrame.
+bool StoreRepeat(ConversionHost& host, TKDXSaver& writer);
 // The header fix-up: makes the library count exactly the frames stored.
 void FixUpFrameCount(TKDXSaver& writer);
 // Runs body; whatever it raises, the header is fixed up before the error goes on.
