@@ -1,0 +1,162 @@
+#include "conversion/convert_img.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/zorvan_error.h"
+#include "conversion/conversion_support.h"
+#include "readers/img_loader.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kUnknownFormat = "IMG файл не известного формата";
+
+// The byte length of the first `count` characters of a UTF-8 text (all of it when shorter), so
+// that a cut never splits a character.
+size_t Utf8PrefixBytes(std::string_view text, size_t count) {
+  size_t i = 0;
+  for (size_t chars = 0; i < text.size(); ++i) {
+    const bool starts_character = (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80;
+    if (starts_character && chars++ == count) break;
+  }
+  return i;
+}
+
+size_t Utf8Length(std::string_view text) {
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+void ShowStatus(ConversionHost& host, const std::string& text) {
+  host.SetStatusText(text);
+  host.SetOwnHint(text);
+}
+
+// The output frames the file really yields. A trailer may announce fewer than its blocks hold,
+// or none at all, and the library's directory must have room for every frame stored; so unless
+// Scan has walked the blocks already, they are walked here. -1 when the walk fails.
+int32_t CountOutputFrames(TIMGLoader& reader, bool walked) {
+  if (walked) return reader.ImgInfo.TotalFrames;
+  const ImgScanInfo described = reader.ImgInfo;
+  const int result = reader.Scan(true);
+  const int32_t frames = reader.ImgInfo.TotalFrames;
+  reader.ImgInfo = described;
+  return result == 0 ? frames : -1;
+}
+
+void SavePreview(ConversionHost& host, const std::string& prefix, int32_t number) {
+  const std::string name = FormatText("%s%.4d.bmp", prefix.c_str(), number);
+  if (!host.SavePreviewBmp(name))
+    throw ZorvanError(FormatText("Ошибка записи файла %s", name.c_str()));
+}
+
+}  // namespace
+
+std::string ImgBmpPrefix(const std::string& library_name) {
+  const size_t dot = library_name.find('.');
+  size_t n = 4;
+  if (dot != std::string::npos) {
+    n = std::min<size_t>(Utf8Length(std::string_view(library_name).substr(0, dot)), 4);
+  }
+  std::string prefix = library_name.substr(0, Utf8PrefixBytes(library_name, n));
+  prefix.append(4 - Utf8Length(prefix), '0');
+  return prefix;
+}
+
+void ConvertImg(ConversionHost& host) {
+  ConversionControl& control = host.Control();
+  if (control.RunningCount >= 2) return;
+  const std::string file_name = host.SelectedFileName();
+  // The file that is being converted is not converted a second time.
+  if (control.CurrentSource && *control.CurrentSource == file_name) return;
+  if (file_name.empty()) return;
+
+  ConversionSettings& settings = host.Settings();
+  const bool walked = settings.ScanImgAlways();
+  TIMGLoader reader(settings.ImgWidth(), settings.ImgHeight());  // before the scope: destroyed last
+  ConversionScope scope(host);
+  reader.Open(file_name);  // a file that cannot be opened fails in Scan
+  host.SetStatusText("Открытие IMG файла...");
+  if (reader.Scan(walked) != 0) {
+    ShowStatus(host, kUnknownFormat);
+    return;
+  }
+  ImgScanInfo& info = reader.ImgInfo;
+  if (info.Title.empty()) {
+    info.Title = file_name.substr(0, Utf8PrefixBytes(file_name, ImgScanInfo::kMaxTitle));
+  }
+  ShowStatus(host,
+             FormatText("%s ¤%d §%d", info.Title.c_str(), info.TotalFrames, info.RecordCount));
+  if (info.TotalFrames < 0 || info.RecordCount < 0 ||
+      (info.TotalFrames == 0 && info.RecordCount == 0)) {
+    return;
+  }
+  const int32_t frames = CountOutputFrames(reader, walked);
+  if (frames < 0) {
+    ShowStatus(host, kUnknownFormat);
+    return;
+  }
+
+  host.SetProgressMax(frames);
+  scope.Enter(&reader.SourceName);
+  scope.writer = scope.MakeWriter(frames, reader.Width, reader.Height);
+  TKDXSaver& writer = *scope.writer;
+  std::string library = file_name;
+  if (!scope.OpenLibrary(library)) return;
+  const std::string bmp_prefix = ImgBmpPrefix(library);
+  int32_t bmp_number = 0;
+
+  // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
+  // draws each number as itself.
+  scope.viewer = std::make_unique<TCanViewer>(writer.FrameBuffer.data(), writer, writer.SourceWidth,
+                                              writer.SourceHeight, host.Preview(),
+                                              control.RunningCount > 1, settings);
+  TCanViewer& viewer = *scope.viewer;
+  writer.Entry.FrameIndex = 0;
+  reader.Output = writer.FrameBuffer;
+  for (uint8_t k = 0; k < 64; ++k) writer.TranslationTable[k] = k;
+  control.LastPaletteChange = 0;
+  // Blocks need not paint the whole frame; what the first ones leave unpainted is black.
+  std::fill(writer.FrameBuffer.begin(), writer.FrameBuffer.end(), uint8_t{0});
+  reader.Rewind();
+  int32_t output_frames = 0;
+
+  // Cancel and quit act as soon as they are seen: not even the rest of a block's frames is stored.
+  const auto stopped = [&] { return host.Terminated() || control.CancelRequested; };
+  WithFrameCountFixUp(writer, [&] {
+    for (int32_t record = 0; record < info.RecordCount && !stopped(); ++record) {
+      reader.ReadRecord();
+      while (reader.RecordPos < reader.RecordLength && !stopped()) {
+        reader.DecodeBlock();
+        const bool preview = settings.PreviewInWindow();
+        // With only SaveBmp on, the picture is drawn for the BMP files but not repainted.
+        if (preview || settings.SaveBmp()) viewer.DrawIndexed(preview);
+        // Pause and step act on blocks: a held block has none of its frames saved or stored.
+        control.StepRequest = false;
+        PumpWhilePaused(host);
+        bool first_copy = true;
+        while (reader.HoldCount > 0 && !stopped()) {
+          if (settings.SaveBmp() && output_frames % settings.BmpPeriod() == 0) {
+            SavePreview(host, bmp_prefix, bmp_number++);
+          }
+          if (settings.WriteFrames()) {
+            // The block's later frames share the first one's data unless each wants its own.
+            const bool duplicate = settings.DuplicateFrames();
+            if (!(first_copy ? StoreFrame(host, writer, true, duplicate)
+                             : StoreRepeat(host, writer))) {
+              return;
+            }
+            first_copy = first_copy && duplicate;
+          }
+          --reader.HoldCount;
+          host.SetProgressPosition(++output_frames);
+          host.ProcessMessages();
+        }
+      }
+    }
+  });
+}
+
+}  // namespace zorvan
