@@ -49,8 +49,10 @@ void ReduceRgb(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffs
 // The same rule, one pixel at a time: the reference the fast kernel must match.
 KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets);
 
-// Run-length codes a FrameWidth x FrameHeight window of a SourceWidth x SourceHeight frame
-// buffer into codes (room for width*height bytes); returns the code length.
+// Run-length codes the frame_width x frame_height window whose top left pixel is the source's
+// column start_x, row start_y (counted from 1) into codes (room for width*height bytes); returns
+// the code length. Window pixels beyond the source frame, on any side, are colour 0 and the
+// frame buffer is not read for them.
 size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
                   int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
                   uint8_t* codes);

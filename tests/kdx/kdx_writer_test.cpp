@@ -332,6 +332,21 @@ TEST_F(KdxWriterTest, CodesLongerThanTheFormatHoldsAreNotStored) {
   EXPECT_EQ(lib.frames[1].Pixels, Bytes(300 * 300, 6));
 }
 
+TEST_F(KdxWriterTest, NoRecordBeyondFourGibibytes) {
+  auto w = OpenWriter(settings, Source(), 2, 6, 3);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(StoreFrame(*w, Frame(1)));
+  const KdxDirectoryEntry before = w->Entry;
+  // As if the library had grown to just below 4 GiB: this record would end past it.
+  w->NextOffset = int64_t{UINT32_MAX} - 5;
+  w->FrameBuffer = Frame(2);
+  EXPECT_FALSE(w->WriteFrame(false));
+  EXPECT_EQ(w->LastFailure, WriteFailure::FileTooLarge);
+  EXPECT_EQ(w->Entry.DataOffset, before.DataOffset);
+  w.reset();
+  EXPECT_EQ(Library().size(), 32u + 32u + 4u + before.CodeLength);
+}
+
 TEST(KdxNames, LibraryPathAndEntryName) {
   struct Case {
     std::string source, library, entry;
