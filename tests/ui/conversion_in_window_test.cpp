@@ -1,0 +1,300 @@
+// The real main window driven through whole conversions, as a user drives it: choosing files,
+// pressing buttons and keys while a conversion runs inside the command that started it.
+
+#include <ctime>
+#include <filesystem>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "common/zorvan_error.h"
+#include "ui/file_browser.h"
+#include "ui/preview_picture.h"
+#include "ui_test_support.h"
+
+namespace zorvan::testing {
+namespace {
+
+const QString kCaption = QStringLiteral("Преобразование анимационных файлов 32");
+
+// Lets a stuck conversion end, so that a failing test fails instead of hanging.
+void Release(ui::TImageForm& form) {
+  form.Control().CancelRequested = true;
+  form.Control().Paused = false;
+}
+
+TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
+  WriteSolidFlic(Path("walk.flc"), 8, 6, 6);
+  QTest::mouseClick(form.ToolButton1, Qt::LeftButton);   // refresh: the new file is listed
+  QTest::mouseClick(form.ToolButton12, Qt::LeftButton);  // pause before anything runs
+  ASSERT_TRUE(form.Control().Paused);
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_TRUE(form.ToolButton13->isEnabled());
+  ClickEntry(form.FileListBox1, "walk.flc");
+  EXPECT_EQ(form.FileEdit->text(), "walk.flc");
+
+  const QString status = QStringLiteral("WALK.KDX : 8 x 6 пиксел");
+  double busy_share = 1.0;
+  std::clock_t cpu_start = 0;
+  std::chrono::steady_clock::time_point wall_start;
+  Script script;
+  script.on_timeout = [&] { Release(form); };
+  script.WaitUntil([&] { return form.StatusText() == status; })
+      .Check([&] { return form.OwnHint() == status; }, "own hint is the status text")
+      .Check([&] { return form.ProgressMax() == 6 && form.ProgressBar1->maximum() == 6; },
+             "progress bar maximum is the frame count")
+      .Check(
+          [&] {
+            return form.Control().RunningCount == 1 && form.Image1->Width() == 8 &&
+                   form.Image1->Height() == 6;
+          },
+          "one conversion, preview at the frame size")
+      // Held: the caption blinks at the first tick of the timer.
+      .WaitUntil([&] { return form.CaptionFlashed(); })
+      .Check([&] { return form.FlashOn && form.windowTitle() != kCaption; }, "caption flashed")
+      // A held conversion sleeps between its passes instead of spinning.
+      .Then([&] {
+        cpu_start = std::clock();
+        wall_start = std::chrono::steady_clock::now();
+        return true;
+      })
+      .Wait(std::chrono::milliseconds(400))
+      .Then([&] {
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+        busy_share = (double(std::clock() - cpu_start) / CLOCKS_PER_SEC) / wall.count();
+        return true;
+      })
+      // One click on the next-frame button lets frame 0 through.
+      .Act([&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); })
+      .WaitUntil([&] { return form.Image1->Picture().pixel(0, 0) == FrameColour(0); })
+      .Check([&] { return form.Control().Paused && form.ProgressPosition() == 0; },
+             "still held after one step")
+      .Act([&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); })
+      .WaitUntil([&] { return form.ProgressPosition() == 1; })
+      .Check([&] { return form.Image1->Picture().pixel(7, 5) == FrameColour(1); }, "frame 1 shown")
+      // Esc presses the cancel button: the held frame 2 is still stored.
+      .Act([&] { QTest::keyClick(&form, Qt::Key_Escape); });
+  script.Start();
+  QTest::mouseClick(form.DoKDX, Qt::LeftButton);  // the conversion runs inside this click
+
+  EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(LibraryFrameCount(Path("walk.KDX")), 3);
+  EXPECT_LT(busy_share, 0.5);
+  EXPECT_TRUE(form.Control().CancelRequested);
+  EXPECT_EQ(form.Control().RunningCount, 0);
+  EXPECT_FALSE(form.Control().CurrentSource.has_value());
+  EXPECT_EQ(form.StatusText(), status);
+  EXPECT_EQ(form.ProgressPosition(), 0);
+  EXPECT_EQ(form.ProgressMax(), 100);
+  EXPECT_EQ(form.ProgressBar1->value(), 0);
+  EXPECT_EQ(form.ProgressBar1->maximum(), 100);
+  EXPECT_EQ(form.Image1->Picture().pixel(0, 0),
+            FrameColour(2));  // the picture keeps the last frame
+
+  // Continuing ends the blinking in the normal look.
+  QTest::mouseClick(form.ToolButton12, Qt::LeftButton);
+  EXPECT_FALSE(form.Control().Paused);
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_FALSE(form.ToolButton13->isEnabled());
+  EXPECT_FALSE(form.CaptionFlashed());
+  EXPECT_EQ(form.windowTitle(), kCaption);
+}
+
+TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
+  WriteSolidFlic(Path("run.flc"), 5, 3, 10);
+  form.N2Click();
+  std::vector<int32_t> positions;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { positions.push_back(form.ProgressPosition()); });
+  watch.start(0);
+  ClickEntry(form.FileListBox1, "run.flc", /*twice=*/true);
+  watch.stop();
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(LibraryFrameCount(Path("run.KDX")), 11);  // ten frames and the ring frame
+  EXPECT_EQ(form.ProgressPosition(), 0);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("RUN.KDX : 5 x 3 пиксел"));
+  EXPECT_EQ(form.Image1->Width(), 5);
+}
+
+TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
+  WriteSolidFlic(Path("hold.flc"), 4, 4, 40);
+  form.N2Click();
+  form.SpeedButton6Click();
+  ClickEntry(form.FileListBox1, "hold.flc");
+  int32_t before_release = -1;
+  Script script;
+  script.on_timeout = [&] { Release(form); };
+  script.WaitUntil([&] { return form.Control().RunningCount == 1; })
+      .Act([&] { QTest::mousePress(form.ToolButton13, Qt::LeftButton); })
+      .Check([&] { return form.NextHeld && form.Timer1->interval() == 100; }, "held: fast ticks")
+      .Wait(std::chrono::milliseconds(550))
+      .Act([&] {
+        before_release = form.ProgressPosition();
+        QTest::mouseRelease(form.ToolButton13, Qt::LeftButton);
+      })
+      .Check([&] { return !form.NextHeld && form.Timer1->interval() == 1500; }, "released")
+      .WaitUntil([&] { return form.ProgressPosition() == before_release + 1; })
+      .Wait(std::chrono::milliseconds(150))  // nothing more goes through after the release
+      .Check([&] { return form.ProgressPosition() == before_release + 1; }, "one more on release")
+      .Act([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+  script.Start();
+  QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
+  // About one frame per 100 ms tick while held: never more, and surely some.
+  EXPECT_GE(before_release, 2);
+  EXPECT_LE(before_release, 6);
+  EXPECT_EQ(LibraryFrameCount(Path("hold.KDX")), before_release + 3);
+}
+
+TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
+  WriteSolidFlic(Path("outer.flc"), 8, 6, 4);
+  WriteSolidFlic(Path("inner.flc"), 5, 4, 3);
+  form.N2Click();
+  form.SpeedButton6Click();
+  ClickEntry(form.FileListBox1, "outer.flc");
+  Script script;
+  script.on_timeout = [&] { Release(form); };
+  script.WaitUntil([&] { return form.StatusText() == QStringLiteral("OUTER.KDX : 8 x 6 пиксел"); })
+      .Act([&] { ClickEntry(form.FileListBox1, "inner.flc", /*twice=*/true); })
+      // The pause is the window's: the inner conversion holds after its first frame too.
+      .WaitUntil([&] { return form.StatusText() == QStringLiteral("INNER.KDX : 5 x 4 пиксел"); })
+      .Check([&] { return form.Control().RunningCount == 2 && form.Image1->Width() == 5; },
+             "two conversions, preview at the inner size")
+      // A third one is refused while two run.
+      .Act([&] { ClickEntry(form.FileListBox1, "outer.flc", /*twice=*/true); })
+      .Check([&] { return form.Control().RunningCount == 2; }, "third conversion refused")
+      .Act([&] { QTest::mouseClick(form.ToolButton12, Qt::LeftButton); })  // continue
+      .WaitUntil([&] { return form.Control().RunningCount == 1; })
+      .Check([&] { return LibraryFrameCount(Path("inner.KDX")) == 4; }, "inner library complete")
+      .Check([&] { return form.Image1->Width() == 8 && form.Image1->Height() == 6; },
+             "preview back at the outer size");
+  script.Start();
+  QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
+  EXPECT_EQ(form.Control().RunningCount, 0);
+  EXPECT_EQ(LibraryFrameCount(Path("outer.KDX")), 5);
+  EXPECT_EQ(LibraryFrameCount(Path("inner.KDX")), 4);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+}
+
+TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
+  WriteFileBytes(Path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  form.N2Click();
+  EXPECT_TRUE(form.FileListBox1->findItems("notes.txt", Qt::MatchExactly).isEmpty());
+  form.FilterComboBox1->setCurrentIndex(1);
+  ASSERT_EQ(form.FilterComboBox1->currentText(), QStringLiteral("All files (*.*)"));
+  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("*.*"));
+  ClickEntry(form.FileListBox1, "notes.txt", /*twice=*/true);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Плохой флик"));
+  EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Ошибка"));
+  EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Error);
+  EXPECT_FALSE(std::filesystem::exists(Path("notes.KDX")));
+  EXPECT_EQ(form.Control().RunningCount, 0);
+}
+
+TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndTheStatus) {
+  WriteSolidFlic(Path("keep.flc"), 4, 4, 2);
+  WriteFileBytes(Path("keep.KDX"), {1, 2, 3});
+  form.N2Click();
+  form.SetStatusText("before");
+  boxes.answer = false;
+  ClickEntry(form.FileListBox1, "keep.flc");
+  QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].ok_cancel);
+  EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Question);
+  EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromStdString(Path("keep.KDX"))));
+  EXPECT_EQ(ReadFileBytes(Path("keep.KDX")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("before"));
+}
+
+TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
+  WriteSolidFlic(Path("late.flc"), 4, 4, 3);
+  form.N2Click();
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_TRUE(form.Control().CancelRequested);
+  ClickEntry(form.FileListBox1, "late.flc", /*twice=*/true);
+  EXPECT_FALSE(form.Control().CancelRequested);
+  EXPECT_EQ(LibraryFrameCount(Path("late.KDX")), 4);
+}
+
+// --- Ending the program --------------------------------------------------------------------------
+
+class QuitTest : public FormTest {
+ protected:
+  QuitTest() {
+    form.hooks.saveDesktop = [this] { ++saves; };
+  }
+
+  // Runs the application's loop with action posted into it; true when the loop ended by itself.
+  bool LoopEnds(std::function<void()> action) {
+    bool timed_out = false;
+    QTimer::singleShot(0, std::move(action));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      timed_out = true;
+      Release(form);
+      QCoreApplication::exit(1);
+    });
+    guard.start(15000);
+    const int result = QApplication::exec();
+    return !timed_out && result == 0;
+  }
+
+  int saves = 0;
+};
+
+TEST_F(QuitTest, CloseMenuItemEndsTheProgramWithoutSaving) {
+  EXPECT_TRUE(LoopEnds([&] { form.Exit1->trigger(); }));
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(form.Terminated());
+}
+
+TEST_F(QuitTest, CloseBoxSavesAndEndsTheProgram) {
+  EXPECT_TRUE(LoopEnds([&] { form.close(); }));
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QuitTest, QuittingDuringAConversionStopsItAfterTheHeldFrame) {
+  WriteSolidFlic(Path("quit.flc"), 4, 4, 8);
+  form.N2Click();
+  form.SpeedButton6Click();
+  ClickEntry(form.FileListBox1, "quit.flc");
+  Script script;
+  script.on_timeout = [&] { Release(form); };
+  script.WaitUntil([&] { return form.Control().RunningCount == 1; })
+      .Act([&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); })
+      .WaitUntil([&] { return form.Image1->Picture().pixel(0, 0) == FrameColour(0); })
+      .Act([&] { form.close(); });
+  EXPECT_TRUE(LoopEnds([&] {
+    script.Start();
+    QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  }));
+  EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(form.Control().RunningCount, 0);
+  EXPECT_EQ(LibraryFrameCount(Path("quit.KDX")), 2);  // frame 0, and frame 1 that was held
+}
+
+TEST_F(QuitTest, FailedSaveKeepsTheWindowOpen) {
+  form.hooks.saveDesktop = [] { throw ZorvanError("Unable to write to /nowhere/zorvan.INI"); };
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.Terminated());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Unable to write to /nowhere/zorvan.INI."));
+  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+}
+
+}  // namespace
+}  // namespace zorvan::testing

@@ -1,0 +1,206 @@
+// The preview picture on its own, the masks of the file list and the error report's text.
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <QFile>
+#include <QImage>
+
+#include "common/zorvan_error.h"
+#include "kdx/kdx_format.h"
+#include "ui/file_browser.h"
+#include "ui/message_box.h"
+#include "ui/preview_picture.h"
+#include "ui_test_support.h"
+
+namespace zorvan::testing {
+namespace {
+
+// A bottom-up 8-bit picture with the 64 KDX colours, as the preview converter hands it over.
+struct IndexedRows {
+  IndexedRows(int32_t width, int32_t height, const std::vector<uint8_t>& top_down)
+      : stride((width + 3) / 4 * 4), rows(size_t(stride) * height, 0xEE) {
+    const auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&info[at], &v, 4); };
+    put32(0, 40);
+    put32(4, static_cast<uint32_t>(width));
+    put32(8, static_cast<uint32_t>(height));
+    info[12] = 1;
+    info[14] = 8;
+    put32(32, 64);
+    for (unsigned i = 0; i < 64; ++i) {
+      const zorvan::Rgb c = KdxPalette[i];
+      info[40 + 4 * i] = c.b;
+      info[41 + 4 * i] = c.g;
+      info[42 + 4 * i] = c.r;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      std::memcpy(&rows[size_t(height - 1 - y) * stride], &top_down[size_t(y) * width], width);
+    }
+  }
+  int32_t stride;
+  std::array<uint8_t, 40 + 256> info{};
+  std::vector<uint8_t> rows;
+};
+
+QRgb Kdx(unsigned k) {
+  const zorvan::Rgb c = KdxPalette[k];
+  return qRgb(c.r, c.g, c.b);
+}
+
+TEST(PreviewPicture, DrawsRowsUprightOutlinesWithXorAndReadsBack) {
+  ui::PreviewPicture picture;
+  picture.SetWidth(5);  // a width that needs row padding
+  picture.SetHeight(4);
+  std::vector<uint8_t> pixels(20);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
+  const IndexedRows in(5, 4, pixels);
+  picture.PutRows(in.info.data(), in.rows.data());
+  EXPECT_EQ(picture.Picture().pixel(0, 0), Kdx(0));  // the top row first: upright
+  EXPECT_EQ(picture.Picture().pixel(4, 3), Kdx(19));
+
+  // The outline of [1, 4) x [0, 3): each pixel once, the silver exclusive-or, the inside kept.
+  picture.Rectangle(1, 0, 4, 3);
+  const auto xored = [](QRgb c) { return (c ^ 0xC0C0C0u) | 0xFF000000u; };
+  EXPECT_EQ(picture.Picture().pixel(1, 0), xored(Kdx(1)));  // corner, drawn once
+  EXPECT_EQ(picture.Picture().pixel(3, 2), xored(Kdx(13)));
+  EXPECT_EQ(picture.Picture().pixel(2, 1), Kdx(7));  // inside
+  EXPECT_EQ(picture.Picture().pixel(0, 1), Kdx(5));  // outside
+  picture.Rectangle(-2, -2, 1 << 30, 1 << 30);       // far outside: only what meets the picture
+  EXPECT_EQ(picture.Picture().pixel(0, 0), Kdx(0));
+
+  // Read back as 24-bit blue-green-red rows padded to 4 bytes; fewer rows when the picture has
+  // fewer, and black beyond its right edge.
+  std::vector<uint8_t> rows(16 * 6, 0x77);
+  EXPECT_EQ(picture.ReadRows24(rows.data(), 5, 6), 4);
+  const zorvan::Rgb c19 = KdxPalette[19];
+  EXPECT_EQ(rows[3 * 16 + 12], c19.b);
+  EXPECT_EQ(rows[3 * 16 + 14], c19.r);
+  EXPECT_EQ(rows[15], 0);  // padding
+  EXPECT_EQ(picture.ReadRows24(rows.data(), 0, 6), 0);
+}
+
+TEST(PreviewPicture, ResizeKeepsTheCornerAndBlackensTheRest) {
+  ui::PreviewPicture picture;
+  EXPECT_EQ(picture.Width(), 64);
+  EXPECT_EQ(picture.Height(), 40);
+  picture.SetHeight(50);
+  picture.SetWidth(70);
+  EXPECT_EQ(picture.Picture().pixel(63, 39), qRgb(0, 128, 0));
+  EXPECT_EQ(picture.Picture().pixel(69, 49), qRgb(0, 0, 0));
+  picture.SetWidth(0);
+  EXPECT_EQ(picture.Width(), 0);
+  std::vector<uint8_t> rows(8, 1);
+  EXPECT_EQ(picture.ReadRows24(rows.data(), 2, 1), 0);
+}
+
+TEST(PreviewPicture, SavesAnEightBitBmpWithTheKdxColours) {
+  TempDir dir;
+  ui::PreviewPicture picture;
+  picture.SetWidth(3);
+  picture.SetHeight(2);
+  const IndexedRows in(3, 2, {0, 21, 42, 63, 12, 51});
+  picture.PutRows(in.info.data(), in.rows.data());
+  picture.Rectangle(2, 1, 3, 2);  // one pixel turned silver-ish: stored as the nearest colour
+  const QString path = QString::fromStdString(dir.file("frame.bmp"));
+  picture.SaveBmp(path);
+
+  const std::vector<uint8_t> bytes = ReadFileBytes(dir.file("frame.bmp"));
+  ASSERT_GE(bytes.size(), 54u + 256u);
+  EXPECT_EQ(bytes[28], 8);   // bits a pixel
+  EXPECT_EQ(bytes[46], 64);  // colours used
+  const QImage back(path);
+  ASSERT_EQ(back.format(), QImage::Format_Indexed8);
+  EXPECT_EQ(back.colorCount(), 64);
+  EXPECT_EQ(back.pixel(1, 0), Kdx(21));
+  EXPECT_EQ(back.pixel(1, 1), Kdx(12));
+  // Colour 51 (255, 0, 255) turned (63, 192, 63): nearest levels 1, 2, 1.
+  EXPECT_EQ(back.pixel(2, 1), Kdx(1 | 2 << 2 | 1 << 4));
+
+  EXPECT_THROW(picture.SaveBmp(QString::fromStdString(dir.file("no/such/folder.bmp"))),
+               ZorvanError);
+}
+
+TEST(PreviewPicture, LoadingRefusesWhatCannotBeShown) {
+  TempDir dir;
+  ui::PreviewPicture picture;
+  EXPECT_THROW(picture.LoadFile(QString::fromStdString(dir.file("missing.bmp"))), ZorvanError);
+  WriteFileBytes(dir.file("x.wmf"), {0xD7, 0xCD, 0xC6, 0x9A});
+  EXPECT_THROW(picture.LoadFile(QString::fromStdString(dir.file("x.wmf"))), ZorvanError);
+  EXPECT_EQ(picture.Picture().size(), QSize(64, 40));
+  // An icon's transparent parts take the window's colour.
+  QImage icon(4, 4, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  icon.setPixel(1, 1, qRgb(255, 0, 0));
+  ASSERT_TRUE(icon.save(QString::fromStdString(dir.file("t.ico")), "ICO"));
+  picture.LoadFile(QString::fromStdString(dir.file("t.ico")));
+  EXPECT_EQ(picture.Picture().pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(picture.Picture().pixel(0, 0), picture.palette().color(QPalette::Window).rgb());
+}
+
+TEST(FileMasks, MatchWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"walk.flc", "*.flc;*.fli;*.img", true},
+      {"WALK.FLC", "*.flc;*.fli;*.img", true},
+      {"Intro.Img", "*.flc;*.fli;*.img", true},
+      {"walk.flx", "*.flc;*.fli;*.img", false},
+      {"walk.flc.bak", "*.flc", false},
+      {"readme", "*.*", true},  // "*.*" lists every file
+      {"a.b.c", "*.*", true},
+      {"readme", "*.txt", false},
+      {"WALK0001.BMP", "walk????.bmp", true},
+      {"walk01.bmp", "walk????.bmp", false},
+      {"Ёлка.flc", "ёлка.FLC", true},
+      {"x.ico", " *.bmp ; *.ico ", true},
+      {"anything", "", false},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
+        << c.name << " / " << c.mask;
+  }
+}
+
+TEST(FileListBox, ListsMatchingFilesSortedWithoutRegardToCase) {
+  TempDir dir;
+  for (const char* name : {"b.flc", "A.FLC", "c.txt", ".hidden.flc"}) {
+    WriteFileBytes(dir.file(name), {0});
+  }
+  std::filesystem::create_directory(dir.path() / "d.flc");
+  ui::FileListBox list;
+  list.SetDirectory(QString::fromStdString(dir.path().string()));
+  list.SetMask(QStringLiteral("*.flc"));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.item(0)->text(), QStringLiteral("A.FLC"));
+  EXPECT_EQ(list.item(1)->text(), QStringLiteral("b.flc"));
+  EXPECT_EQ(list.FileName(), QString());
+  EXPECT_TRUE(list.SelectEntry(QStringLiteral("a.flc")));
+  EXPECT_EQ(list.FileName(), QString::fromStdString(dir.file("A.FLC")));
+  EXPECT_FALSE(list.SelectEntry(QStringLiteral("c.txt")));
+  EXPECT_EQ(list.SelectedEntry(), QString());
+}
+
+TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersThatSortAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Ошибка чтения", "Ошибка чтения."},
+      {"Out of memory", "Out of memory."},
+      {"done.", "done."},
+      {"what?", "what?."},  // "?" sorts after "."
+      {"path /", "path /."},
+      {"(x)", "(x)"},  // ")" sorts before "."
+      {"wait!", "wait!"},
+      {"", ""},
+  };
+  for (const auto& [message, text] : cases) {
+    EXPECT_EQ(ui::ErrorReportText(QString::fromUtf8(message)), QString::fromUtf8(text)) << message;
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::testing
