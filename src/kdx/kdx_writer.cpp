@@ -14,13 +14,16 @@ namespace {
 
 // Codes one run of n pixels (any length; 0 codes nothing) at out and returns the new end.
 inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t colour, uint64_t n) {
-  if (n == 0) return out;
+  static constexpr uint8_t kShortRun[4] = {0, 0x00, 0x40, 0xC0};
+  if (n <= 3) {  // the common case in busy pictures first
+    if (n != 0) *out++ = static_cast<uint8_t>(kShortRun[n] | colour);
+    return out;
+  }
   for (; n > 255; n -= 255) {
     *out++ = static_cast<uint8_t>(0x80 | colour);
     *out++ = 0xFF;
   }
   if (n <= 3) {
-    static constexpr uint8_t kShortRun[4] = {0, 0x00, 0x40, 0xC0};
     *out++ = static_cast<uint8_t>(kShortRun[n] | colour);
   } else {
     *out++ = static_cast<uint8_t>(0x80 | colour);
