@@ -38,11 +38,10 @@ std::string SystemMessage() {
 // run is clipped once against the end of the frame and then written without further checks;
 // whatever would land at or past the last pixel is dropped. Positions are 64-bit: the largest
 // advance a frame body can ask for (2^31 skip words of 2^30 pixels each) still fits.
-class Canvas {
- public:
+struct Canvas {
   Canvas(std::span<uint8_t> frame, const FlicHeader& header, const FlicPalette& palette)
-      : frame_(frame),
-        palette_(palette),
+      : rgb(frame),
+        palette(palette),
         width(header.Width()),
         height(header.Height()),
         pixels(std::min<uint64_t>(width * height, frame.size() / 3)) {}
@@ -50,20 +49,19 @@ class Canvas {
   // Each writer returns the position after the run, whether or not all of it fitted.
   uint64_t Put(uint64_t at, std::span<const uint8_t> indices) {
     if (at < pixels) {
-      uint64_t n = std::min<uint64_t>(indices.size(), pixels - at);
-      uint8_t* out = frame_.data() + at * 3;
-      for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, &palette_[indices[i] * 3], 3);
+      const uint64_t n = std::min<uint64_t>(indices.size(), pixels - at);
+      uint8_t* out = rgb.data() + at * 3;
+      for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, &palette[indices[i] * 3], 3);
     }
     return at + indices.size();
   }
 
   uint64_t Fill(uint64_t at, uint8_t index, uint64_t count) {
     if (at < pixels) {
-      uint64_t n = std::min<uint64_t>(count, pixels - at);
-      const uint8_t* colour = &palette_[index * 3];
+      const uint8_t* colour = &palette[index * 3];
       const uint8_t r = colour[0], g = colour[1], b = colour[2];
-      uint8_t* out = frame_.data() + at * 3;
-      for (; n > 0; --n, out += 3) {
+      uint8_t* out = rgb.data() + at * 3;
+      for (uint64_t n = std::min<uint64_t>(count, pixels - at); n > 0; --n, out += 3) {
         out[0] = r;
         out[1] = g;
         out[2] = b;
@@ -74,21 +72,16 @@ class Canvas {
 
   uint64_t FillPairs(uint64_t at, uint8_t first, uint8_t second, uint64_t pairs) {
     if (at < pixels) {
-      uint64_t n = std::min<uint64_t>(pairs * 2, pixels - at);
-      const uint8_t* colours[2] = {&palette_[first * 3], &palette_[second * 3]};
-      uint8_t* out = frame_.data() + at * 3;
+      const uint64_t n = std::min<uint64_t>(pairs * 2, pixels - at);
+      const uint8_t* colours[2] = {&palette[first * 3], &palette[second * 3]};
+      uint8_t* out = rgb.data() + at * 3;
       for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, colours[i & 1], 3);
     }
     return at + pairs * 2;
   }
 
-  void Clear() { std::fill(frame_.begin(), frame_.end(), uint8_t{0}); }
-
- private:
-  std::span<uint8_t> frame_;
-  const FlicPalette& palette_;
-
- public:
+  std::span<uint8_t> rgb;
+  const FlicPalette& palette;
   const uint64_t width;
   const uint64_t height;
   const uint64_t pixels;  // how many pixels the frame holds; a write at or past this is dropped
@@ -188,8 +181,9 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
   canvas.position = line;
 }
 
+// Every byte, whatever colour entry 0 holds.
 void Black(Canvas& canvas) {
-  canvas.Clear();
+  std::fill(canvas.rgb.begin(), canvas.rgb.end(), uint8_t{0});
 }
 
 // Pixels run on from one line to the next; the line count only says when to read the next line's
