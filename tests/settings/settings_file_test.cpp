@@ -1,0 +1,341 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/zorvan_error.h"
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The two windows as plain records; every restore is logged.
+struct FakeDesktop : DesktopWindows {
+  WindowPlacement form{true, kWindowNormal, 100, 80, 629, 400, -4, -4, 629, 400};
+  WindowPlacement dialog{false, kWindowNormal, 10, 10, 418, 357, -4, -4, 418, 357};
+  std::string folder = "/home/user/anim";
+  bool stretch = false;
+  int32_t page = 2;
+  std::vector<std::string> log;
+
+  WindowPlacement& Of(DesktopWindow w) { return w == DesktopWindow::ImageForm ? form : dialog; }
+  WindowPlacement Placement(DesktopWindow w) override { return Of(w); }
+  void SetPlacement(DesktopWindow w, const WindowPlacement& p) override {
+    log.push_back(std::string("place ") + SectionOf(w));
+    Of(w) = p;
+  }
+  std::string LastDir() override { return folder; }
+  void SetLastDir(const std::string& f) override {
+    log.push_back("folder " + f);
+    folder = f;
+  }
+  bool PreviewStretch() override { return stretch; }
+  void TogglePreviewStretch() override {
+    log.push_back("stretch");
+    stretch = !stretch;
+  }
+  int32_t ActivePage() override { return page; }
+  void SettingsRead(int32_t active_page) override {
+    log.push_back("settings");
+    page = active_page;
+  }
+};
+
+// Every stored field away from its default.
+ConversionSettings Changed() {
+  ConversionSettings s;
+  s.SetFrameSizeMode(3);
+  s.SetCustomWidth(40);
+  s.SetCustomHeight(24);
+  s.SetStartX(7);
+  s.SetStartY(4);
+  s.SetWriteFrames(false);
+  s.SetDuplicateFrames(true);
+  s.SetImgWidth(320);
+  s.SetImgHeight(200);
+  s.SetScanImgAlways(true);
+  s.SetAcceptUnfinished(true);
+  s.SetOffsetRed(-30);
+  s.SetOffsetGreen(0);
+  s.SetOffsetBlue(255);
+  s.SetUseColourOffsets(false);
+  s.SetPreviewInWindow(false);
+  s.SetShowFrameBox(true);
+  s.SetStayOnTop(true);
+  return s;
+}
+
+std::vector<int32_t> Values(const ConversionSettings& s) {
+  std::vector<int32_t> v;
+  for (const SettingField& f : SettingFields()) v.push_back(f.get(s));
+  return v;
+}
+
+// What a normal window's record holds.
+std::vector<int32_t> NormalPlace(const WindowPlacement& p) {
+  return {p.visible, p.state, p.left, p.top, p.width, p.height};
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir.file("zorvan.INI"); }
+  testing::TempDir dir;
+};
+
+TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
+  FakeDesktop desktop;
+  SaveDesktop(Path(), desktop, ConversionSettings());
+  EXPECT_EQ(ReadText(Path()),
+            "[ImageForm]\nCreate=1\nVisible=1\nState=0\nLeft=100\nTop=80\nWidth=629\nHeight=400\n"
+            "LastDir=/home/user/anim\n"
+            "\n"
+            "[MultPageDlg]\nCreate=1\nVisible=0\nState=0\nLeft=10\nTop=10\nWidth=418\nHeight=357\n"
+            "ActivePage=2\nStayOnTop=0\n"
+            "\n"
+            "[Common]\nPreviewStretch=0\nPreview=1\nShowSelected=0\n"
+            "\n"
+            "[KDX]\nFrameKDX=2\nLeft=1\nTop=1\nWidth=64\nHeight=40\nWrite=1\nWriteAll=0\n"
+            "\n"
+            "[IMG]\nWidth=64\nHeight=40\nScanIMG=0\n"
+            "\n"
+            "[FLC]\nAcceptUnfinished=0\n"
+            "\n"
+            "[Colors]\nIr=1\nIg=1\nIb=1\nUseI=1\n");
+}
+
+TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {
+  FakeDesktop saved;
+  saved.form = {true, kWindowNormal, 33, 44, 640, 480, -4, -4, 640, 480};
+  saved.dialog = {true, kWindowNormal, 500, 60, 450, 380, -4, -4, 450, 380};
+  saved.folder = "/srv/Мультфильмы";
+  saved.stretch = true;
+  saved.page = 3;
+  SaveDesktop(Path(), saved, Changed());
+  const std::string text = ReadText(Path());
+
+  FakeDesktop loaded;
+  ConversionSettings settings;
+  LoadDesktop(Path(), loaded, settings);
+  EXPECT_EQ(Values(settings), Values(Changed()));
+  EXPECT_EQ(NormalPlace(loaded.form), NormalPlace(saved.form));
+  EXPECT_EQ(NormalPlace(loaded.dialog), NormalPlace(saved.dialog));
+  EXPECT_EQ(loaded.folder, saved.folder);
+  EXPECT_TRUE(loaded.stretch);
+  EXPECT_EQ(loaded.page, 3);
+  // The dialog's record first, then the main window's; the settings last of all.
+  EXPECT_EQ(loaded.log,
+            (std::vector<std::string>{"place MultPageDlg", "place ImageForm",
+                                      "folder /srv/Мультфильмы", "stretch", "settings"}));
+
+  SaveDesktop(Path(), loaded, settings);
+  EXPECT_EQ(ReadText(Path()), text);
+  // A load that finds everything as it is changes nothing.
+  loaded.log.clear();
+  LoadDesktop(Path(), loaded, settings);
+  EXPECT_EQ(loaded.log,
+            (std::vector<std::string>{"place MultPageDlg", "place ImageForm", "settings"}));
+}
+
+TEST_F(SettingsFileTest, WithoutTheMainWindowsCreateNoPlaceIsRestored) {
+  WriteText(Path(),
+            "[ImageForm]\nVisible=1\nLeft=5\nLastDir=/tmp/elsewhere\n"
+            "[MultPageDlg]\nCreate=1\nVisible=1\nLeft=5\n"
+            "[Common]\nPreviewStretch=1\n[KDX]\nFrameKDX=0\n");
+  FakeDesktop desktop;
+  const FakeDesktop before;
+  ConversionSettings settings;
+  LoadDesktop(Path(), desktop, settings);
+  EXPECT_EQ(desktop.form, before.form);
+  EXPECT_EQ(desktop.dialog, before.dialog);
+  EXPECT_EQ(desktop.log,
+            (std::vector<std::string>{"folder /tmp/elsewhere", "stretch", "settings"}));
+  EXPECT_EQ(settings.FrameSizeMode(), 0);
+}
+
+TEST_F(SettingsFileTest, ValuesAreHeldInRangeAndUnreadableOnesLeaveTheField) {
+  const struct {
+    const char* line;  // in section [KDX] or [Colors]
+    const char* field;
+    int32_t value;
+  } cases[] = {
+      {"[KDX]\nFrameKDX=7", "FrameSizeMode", 3},
+      {"[KDX]\nFrameKDX=-4", "FrameSizeMode", -1},
+      {"[KDX]\nFrameKDX=x", "FrameSizeMode", 2},
+      {"[KDX]\nWidth=0", "CustomWidth", 1},
+      {"[KDX]\nHeight=70000", "CustomHeight", 65535},
+      {"[KDX]\nLeft=-5", "StartX", 1},
+      {"[KDX]\nTop=$7FFFFFFF", "StartY", 2147483647},
+      {"[KDX]\nWrite=2", "WriteFrames", 1},
+      {"[KDX]\nWrite=0", "WriteFrames", 0},
+      {"[KDX]\nWrite=yes", "WriteFrames", 1},
+      {"[KDX]\nWriteAll=-1", "DuplicateFrames", 1},
+      {"[IMG]\nWidth=0", "ImgWidth", 1},
+      {"[Colors]\nIr=300", "OffsetRed", 255},
+      {"[Colors]\nIr=abc", "OffsetRed", 1},
+      {"[Colors]\nIr=0x10", "OffsetRed", 16},
+      {"[Colors]\nIg=-300", "OffsetGreen", -255},
+      {"[Colors]\nIb=", "OffsetBlue", 1},
+      {"[MultPageDlg]\nStayOnTop=1", "StayOnTop", 1},
+      {"[FLC]\nAcceptUnfinished=1", "AcceptUnfinished", 1},
+  };
+  for (const auto& c : cases) {
+    ConversionSettings settings;
+    ReadSettings(IniFile(c.line), settings);
+    EXPECT_EQ(FindSettingField(c.field)->get(settings), c.value) << c.line;
+  }
+  // No size chosen: 128 wide, the source's height.
+  ConversionSettings settings;
+  ReadSettings(IniFile("[KDX]\nFrameKDX=-4"), settings);
+  EXPECT_EQ(settings.KdxFrameWidth(), 128);
+  EXPECT_EQ(settings.KdxFrameHeight(), 0);
+  // A missing key leaves the value in use, not the default.
+  ConversionSettings in_use = Changed();
+  ReadSettings(IniFile("[KDX]\nFrameKDX=1"), in_use);
+  std::vector<int32_t> expected = Values(Changed());
+  expected[0] = 1;
+  EXPECT_EQ(Values(in_use), expected);
+  // StayOnTop 0 makes a dialog on top an ordinary one again.
+  ReadSettings(IniFile("[MultPageDlg]\nStayOnTop=0"), in_use);
+  EXPECT_FALSE(in_use.StayOnTop());
+}
+
+TEST_F(SettingsFileTest, ActivePageIsHeldAmongTheTabs) {
+  ConversionSettings settings;
+  EXPECT_EQ(ReadSettings(IniFile(""), settings), 0);
+  EXPECT_EQ(ReadSettings(IniFile("[MultPageDlg]\nActivePage=4"), settings), 4);
+  EXPECT_EQ(ReadSettings(IniFile("[MultPageDlg]\nActivePage=9"), settings), 4);
+  EXPECT_EQ(ReadSettings(IniFile("[MultPageDlg]\nActivePage=-1"), settings), 0);
+}
+
+TEST_F(SettingsFileTest, BmpOutputIsNotStored) {
+  ConversionSettings settings;
+  settings.SetSaveBmp(true);
+  settings.SetBmpPeriod(5);
+  FakeDesktop desktop;
+  SaveDesktop(Path(), desktop, settings);
+  EXPECT_EQ(ReadText(Path()).find("Bmp"), std::string::npos);
+  ConversionSettings restarted;
+  LoadDesktop(Path(), desktop, restarted);
+  EXPECT_FALSE(restarted.SaveBmp());
+  EXPECT_EQ(restarted.BmpPeriod(), 1);
+}
+
+TEST_F(SettingsFileTest, MaximizedPlacesSurviveANormalSave) {
+  FakeDesktop desktop;
+  desktop.dialog = {true, kWindowMaximized, 20, 30, 418, 357, -8, -8, 1280, 1000};
+  SaveDesktop(Path(), desktop, ConversionSettings());
+  const std::string text = ReadText(Path());
+  EXPECT_NE(text.find("State=2\nLeft=20\nTop=30\nWidth=418\nHeight=357\n"
+                      "MaxLeft=-8\nMaxTop=-8\nMaxWidth=1280\nMaxHeight=1000\n"),
+            std::string::npos)
+      << text;
+
+  // Un-maximized and saved again: the maximized keys are not written, and the old ones stay.
+  desktop.dialog = {true, kWindowNormal, 25, 35, 420, 360, -4, -4, 420, 360};
+  SaveDesktop(Path(), desktop, ConversionSettings());
+  EXPECT_NE(ReadText(Path()).find("State=0\nLeft=25\nTop=35\nWidth=420\nHeight=360\n"
+                                  "MaxLeft=-8\nMaxTop=-8\nMaxWidth=1280\nMaxHeight=1000\n"),
+            std::string::npos);
+
+  // They come back as the maximized position; the record says normal.
+  FakeDesktop loaded;
+  ConversionSettings settings;
+  LoadDesktop(Path(), loaded, settings);
+  EXPECT_EQ(loaded.dialog,
+            (WindowPlacement{true, kWindowNormal, 25, 35, 420, 360, -8, -8, 1280, 1000}));
+
+  // A minimized window writes its maximized position but no maximized size.
+  desktop.form = {false, kWindowMinimized, 1, 2, 3, 4, 5, 6, 7, 8};
+  IniFile ini;
+  WritePlacement(ini, DesktopWindow::ImageForm, desktop.form);
+  EXPECT_EQ(ini.Text(),
+            "[ImageForm]\nCreate=1\nVisible=0\nState=1\nLeft=1\nTop=2\nWidth=3\nHeight=4\n"
+            "MaxLeft=5\nMaxTop=6\n");
+}
+
+TEST_F(SettingsFileTest, AMaximizedWindowComesBackMaximizedOverItsNormalRectangle) {
+  WriteText(Path(),
+            "[ImageForm]\nCreate=1\nVisible=1\nState=2\nLeft=50\nTop=60\nWidth=700\n"
+            "Height=500\nMaxWidth=1920\nMaxHeight=1050\n"
+            "[MultPageDlg]\nCreate=0\nVisible=1\nState=9\n");
+  FakeDesktop desktop;
+  ConversionSettings settings;
+  LoadDesktop(Path(), desktop, settings);
+  // Missing keys stand for the window's present values, MaxLeft/MaxTop for the sizing frame.
+  EXPECT_EQ(desktop.form,
+            (WindowPlacement{true, kWindowMaximized, 50, 60, 700, 500, -4, -4, 1920, 1050}));
+  // The dialog's own Create reads false: its record is not restored.
+  EXPECT_EQ(desktop.dialog, FakeDesktop().dialog);
+
+  // A State outside 0-2 reads as normal; Visible defaults to false.
+  const auto odd = ReadPlacement(IniFile("[MultPageDlg]\nCreate=1\nState=9"),
+                                 DesktopWindow::MultPageDlg, desktop.dialog);
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->state, kWindowNormal);
+  EXPECT_FALSE(odd->visible);
+}
+
+TEST_F(SettingsFileTest, AFailedSaveNamesTheFileAndAMissingFileChangesNothing) {
+  testing::WriteFileBytes(dir.file("plain"), {'x'});
+  const std::string bad = dir.file("plain") + "/zorvan.INI";
+  FakeDesktop desktop;
+  try {
+    SaveDesktop(bad, desktop, ConversionSettings());
+    FAIL() << "no error";
+  } catch (const ZorvanError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
+  }
+
+  ConversionSettings settings = Changed();
+  LoadDesktop(dir.file("missing.INI"), desktop, settings);
+  EXPECT_EQ(Values(settings), Values(Changed()));
+  EXPECT_EQ(desktop.log, std::vector<std::string>{"settings"});
+}
+
+TEST_F(SettingsFileTest, TheFileLiesBesideTheProgramOrInTheUsersConfiguration) {
+  const std::filesystem::path program = dir.path() / "bin" / "zorvan";
+  std::filesystem::create_directories(program.parent_path());
+  EXPECT_EQ(SettingsFilePath(program), dir.path() / "bin" / "zorvan.INI");
+  EXPECT_EQ(SettingsFilePath(dir.path() / "bin" / "zorvan.exe"), dir.path() / "bin" / "zorvan.INI");
+
+  // A folder that cannot take the file sends it to the configuration folder.
+  const std::filesystem::path absent = dir.path() / "absent" / "zorvan";
+  const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved_xdg = old_xdg ? old_xdg : "";
+  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  EXPECT_EQ(SettingsFilePath(absent), dir.path() / "config" / "zorvan" / "zorvan.INI");
+  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  const char* home = std::getenv("HOME");
+  if (home) {
+    EXPECT_EQ(SettingsFilePath(absent),
+              std::filesystem::path(home) / ".config" / "zorvan" / "zorvan.INI");
+  }
+  if (old_xdg) {
+    setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  // A save there creates the folder.
+  FakeDesktop desktop;
+  const std::filesystem::path fresh = dir.path() / "config" / "zorvan" / "zorvan.INI";
+  SaveDesktop(fresh, desktop, ConversionSettings());
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+}  // namespace
+}  // namespace zorvan
