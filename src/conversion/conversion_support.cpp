@@ -89,6 +89,10 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
       throw ZorvanError(FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
                                    "65535 байт. Сохранено кадров: %u",
                                    index + 1, index));
+    case WriteFailure::FileTooLarge:
+      throw ZorvanError(FormatText("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
+                                   "сохранён. Сохранено кадров: %u",
+                                   stored + 1, stored));
     default:
       throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX. Сохранено кадров: %u", index));
   }
