@@ -21,8 +21,10 @@ void Touch(const std::string& path) {
 std::vector<std::string> Names(TBMPLoader& loader) {
   std::vector<std::string> names;
   loader.CurrentNumber = loader.FirstNumber;
-  for (int32_t k = 0; k < loader.Count; ++k, ++loader.CurrentNumber)
+  for (int32_t k = 0; k < loader.Count; ++k) {
+    if (k > 0) ++loader.CurrentNumber;
     names.push_back(loader.CurrentName());
+  }
   return names;
 }
 
