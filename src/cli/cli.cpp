@@ -20,7 +20,7 @@ const char kUsage[] =
     "usage: zorvan-cli <command> [options] ...\n"
     "\n"
     "commands:\n"
-    "  convert [options] FILE...   convert FLIC files into KDX libraries beside them\n"
+    "  convert [options] FILE...   convert FLIC and IMG files into KDX libraries beside them\n"
     "  info LIB.KDX                show a library's header and directory\n"
     "  extract LIB.KDX DIR         write each frame of a library as a PNG file into DIR\n"
     "\n"
@@ -54,8 +54,11 @@ bool IsConversionOption(const SettingField& f) { return std::string(f.name) != "
 void PrintConvertUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: zorvan-cli convert [options] FILE...\n"
-               "Converts each FLIC file (.flc, .fli) into a KDX library beside it (same name,\n"
-               "extension .KDX). Status and messages go to stderr. The exit code is non-zero when\n"
+               "Converts each FLIC file (.flc, .fli, any other extension) or IMG animation (.img)\n"
+               "into a KDX library beside it (same name,"
+               " extension .KDX). With --save-bmp an IMG\n"
+               "animation's frames are also written as numbered BMP files into the current\n"
+               "folder. Status and messages go to stderr. The exit code is non-zero when\n"
                "any file failed.\n\n"
                "  --yes                   replace existing libraries without asking (otherwise\n"
                "                          the question is asked on a terminal, else declined)\n");
@@ -169,6 +172,12 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     const std::string path = std::filesystem::absolute(file, ec).string();
     if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path)) {
       std::fprintf(err, "%s: cannot open the file\n", file.c_str());
+      ++failures;
+      continue;
+    }
+    if (const SourceKind kind = SourceKindOf(path);
+        kind == SourceKind::Icon || kind == SourceKind::Metafile) {
+      std::fprintf(err, "%s: a picture, not an animation: nothing to convert\n", file.c_str());
       ++failures;
       continue;
     }

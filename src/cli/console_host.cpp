@@ -3,6 +3,8 @@
 #include <QImage>
 #include <unistd.h>
 
+#include "preview/bmp_writer.h"
+
 namespace zorvan::cli {
 
 namespace {
@@ -26,8 +28,6 @@ void ConsoleHost::BeginFile(const std::string& path) {
 }
 
 void ConsoleHost::SetStatusText(const std::string& text) {
-  // The conversions set the status line once the library exists.
-  library_opened_ = true;
   ClearProgressLine();
   std::fprintf(err_, "%s\n", text.c_str());
 }
@@ -91,6 +91,16 @@ bool ConsoleHost::LoadPicture(const std::string& path) {
   }
   return true;
 }
+
+LibraryFileFactory ConsoleHost::LibraryFiles() {
+  return [this](const std::string& path) {
+    auto file = CreateDiskLibraryFile(path);
+    if (file) library_opened_ = true;
+    return file;
+  };
+}
+
+bool ConsoleHost::SavePreviewBmp(const std::string& path) { return WriteBmp8(preview_, path); }
 
 void ConsoleHost::NoteUnfinishedRefused(const std::string& file_name) {
   std::fprintf(err_,

@@ -40,6 +40,9 @@ class ConsoleHost : public ConversionHost {
   DrawingSurface& Preview() override { return preview_; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   bool LoadPicture(const std::string& path) override;
+  bool SavePreviewBmp(const std::string& path) override;
+  // Notes each library created, so a conversion that ended without one counts as failed.
+  LibraryFileFactory LibraryFiles() override;
 
  private:
   void ClearProgressLine();

@@ -1,6 +1,7 @@
 #include "conversion/convert_file.h"
 
 #include "conversion/convert_flic.h"
+#include "conversion/convert_img.h"
 
 namespace zorvan {
 
@@ -24,6 +25,9 @@ void ConvertFile(ConversionHost& host) {
   switch (SourceKindOf(host.SelectedFileName())) {
     case SourceKind::Flic:
       ConvertFlic(host);
+      break;
+    case SourceKind::Img:
+      ConvertImg(host);
       break;
     default:
       break;
