@@ -1,5 +1,6 @@
 #include "conversion/convert_file.h"
 
+#include "conversion/convert_bmp_sequence.h"
 #include "conversion/convert_flic.h"
 #include "conversion/convert_img.h"
 
@@ -28,6 +29,9 @@ void ConvertFile(ConversionHost& host) {
       break;
     case SourceKind::Img:
       ConvertImg(host);
+      break;
+    case SourceKind::BmpSequence:
+      ConvertBmpSequence(host);
       break;
     default:
       break;
