@@ -128,6 +128,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setIndentation(10);
+  // Every folder shown is open already: no branch marks to click.
+  setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
   connect(this, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { SetDirectory(item->data(0, Qt::UserRole).toString()); });
 }
