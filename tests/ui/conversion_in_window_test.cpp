@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include "common/zorvan_error.h"
+#include "kdx/kdx_format.h"
+#include "support/img_builder.h"
 #include "ui/file_browser.h"
 #include "ui/preview_picture.h"
 #include "ui_test_support.h"
@@ -21,6 +23,11 @@ namespace zorvan::testing {
 namespace {
 
 const QString kCaption = QStringLiteral("Преобразование анимационных файлов 32");
+
+QRgb KdxColourRgb(unsigned k) {
+  const zorvan::Rgb c = KdxPalette[k];
+  return qRgb(c.r, c.g, c.b);
+}
 
 // Lets a stuck conversion end, so that a failing test fails instead of hanging.
 void Release(ui::TImageForm& form) {
@@ -224,6 +231,62 @@ TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   ClickEntry(form.FileListBox1, "late.flc", /*twice=*/true);
   EXPECT_FALSE(form.Control().CancelRequested);
   EXPECT_EQ(LibraryFrameCount(Path("late.KDX")), 4);
+}
+
+TEST_F(FormTest, ImgAnimationSavesNumberedBmpFilesIntoTheFolderShown) {
+  settings.SetImgWidth(8);
+  settings.SetImgHeight(4);
+  settings.SetSaveBmp(true);
+  ImgBuilder()
+      .Record()
+      .Block(2, 0, ImgRun(5, 32))
+      .Record()
+      .Block(1, 0, ImgRun(63, 32))
+      .Trailer("Ab", 3)
+      .WriteTo(Path("ab.img"));
+  form.N2Click();
+  ClickEntry(form.FileListBox1, "ab.img", /*twice=*/true);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Ab ¤3 §2"));
+  EXPECT_EQ(LibraryFrameCount(Path("ab.KDX")), 3);
+  // The pictures go into the current folder, the one the folder list shows, as 8-bit files in
+  // the 64 KDX colours.
+  const QImage first(QString::fromStdString(Path("AB000000.bmp")));
+  const QImage last(QString::fromStdString(Path("AB000002.bmp")));
+  ASSERT_EQ(first.format(), QImage::Format_Indexed8);
+  EXPECT_EQ(first.colorCount(), 64);
+  EXPECT_EQ(first.size(), QSize(8, 4));
+  EXPECT_EQ(first.pixel(7, 3), KdxColourRgb(5));
+  EXPECT_EQ(last.pixel(0, 0), KdxColourRgb(63));
+  EXPECT_FALSE(std::filesystem::exists(Path("AB000003.bmp")));
+}
+
+TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
+  settings.SetImgWidth(6);
+  settings.SetImgHeight(4);
+  for (unsigned i = 0; i < 3; ++i) {
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(FrameColour(i));
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("WALK000" + std::to_string(i) + ".bmp"))));
+  }
+  form.FilterComboBox1->setCurrentIndex(7);  // Bitmap Files (*.bmp)
+  ClickEntry(form.FileListBox1, "WALK0000.bmp", /*twice=*/true);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(form.StatusText(),
+            QString::fromStdString(Path("WALK0000.bmp")) + QStringLiteral(" Всего:3 Начиная с №0"));
+  EXPECT_EQ(LibraryFrameCount(Path("WALK0000.KDX")), 3);
+  EXPECT_EQ(form.Image1->Picture().pixel(5, 3), FrameColour(2));  // the last picture, as loaded
+
+  // A picture that cannot be loaded in the middle of the sequence is reported.
+  WriteFileBytes(Path("WALK0001.bmp"), {'B', 'M'});
+  boxes.answer = true;  // replace the library
+  ClickEntry(form.FileListBox1, "WALK0000.bmp", /*twice=*/true);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_TRUE(boxes.boxes[0].ok_cancel);
+  EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("WALK0001.bmp")))
+      << boxes.boxes[1].text.toStdString();
+  EXPECT_EQ(boxes.boxes[1].caption, ui::ApplicationTitle());
+  EXPECT_EQ(form.Control().RunningCount, 0);
 }
 
 // --- Ending the program --------------------------------------------------------------------------
