@@ -1,0 +1,105 @@
+#include "ui/desktop_settings.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "ui/image_form.h"
+#include "ui/settings_dialog.h"
+
+namespace zorvan::ui {
+
+WindowPlacement PlacementOf(const QWidget& window) {
+  WindowPlacement p;
+  p.visible = window.isVisible();
+  const QRect bounds = window.geometry();
+  p.state = window.isMinimized()   ? kWindowMinimized
+            : window.isMaximized() ? kWindowMaximized
+                                   : kWindowNormal;
+  QRect normal = bounds;
+  if (p.state != kWindowNormal && window.normalGeometry().isValid())
+    normal = window.normalGeometry();
+  p.left = normal.x();
+  p.top = normal.y();
+  p.width = normal.width();
+  p.height = normal.height();
+  if (p.state == kWindowMaximized) {
+    p.max_left = bounds.x();
+    p.max_top = bounds.y();
+  } else {
+    // Where a maximized window's client area begins when the window system says nothing else:
+    // its frame just off the screen's edge.
+    const QRect frame = window.frameGeometry();
+    p.max_left = frame.x() - bounds.x();
+    p.max_top = frame.y() - bounds.y();
+  }
+  p.max_width = bounds.width();
+  p.max_height = bounds.height();
+  return p;
+}
+
+void ApplyPlacement(QWidget& window, const WindowPlacement& p) {
+  window.setWindowState(Qt::WindowNoState);
+  window.setGeometry(p.left, p.top, std::max(1, p.width), std::max(1, p.height));
+  Qt::WindowStates state = Qt::WindowNoState;
+  if (p.state == kWindowMinimized) state = Qt::WindowMinimized;
+  if (p.state == kWindowMaximized) state = Qt::WindowMaximized;
+  window.setWindowState(state);
+  window.setVisible(p.visible);
+}
+
+std::filesystem::path ProgramSettingsFile() {
+  return SettingsFilePath(QCoreApplication::applicationFilePath().toStdString());
+}
+
+DesktopSettings::DesktopSettings(TImageForm& form, TMultPageDlg& dialog, std::filesystem::path file)
+    : form_(form), dialog_(dialog), file_(std::move(file)) {}
+
+void DesktopSettings::LoadDesktop() {
+  zorvan::LoadDesktop(file_, *this, dialog_.Settings());
+}
+
+void DesktopSettings::SaveDesktop() {
+  zorvan::SaveDesktop(file_, *this, dialog_.Settings());
+}
+
+QWidget& DesktopSettings::Window(DesktopWindow window) {
+  if (window == DesktopWindow::ImageForm) return form_;
+  return dialog_;
+}
+
+WindowPlacement DesktopSettings::Placement(DesktopWindow window) {
+  return PlacementOf(Window(window));
+}
+
+void DesktopSettings::SetPlacement(DesktopWindow window, const WindowPlacement& placement) {
+  ApplyPlacement(Window(window), placement);
+}
+
+std::string DesktopSettings::LastDir() {
+  return form_.CurrentFolder().toStdString();
+}
+
+void DesktopSettings::SetLastDir(const std::string& folder) {
+  // A folder that has gone away is passed over without a word.
+  form_.SetCurrentFolder(QString::fromStdString(folder));
+}
+
+bool DesktopSettings::PreviewStretch() {
+  return form_.PreviewStretch();
+}
+
+void DesktopSettings::TogglePreviewStretch() {
+  form_.N5Click();
+}
+
+int32_t DesktopSettings::ActivePage() {
+  return dialog_.ActivePage();
+}
+
+void DesktopSettings::SettingsRead(int32_t active_page) {
+  dialog_.SettingsRead(active_page);
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+
+#include "settings/settings_file.h"
+
+class QWidget;
+
+namespace zorvan::ui {
+
+class TImageForm;
+class TMultPageDlg;
+
+// The window program's side of the settings file: the places of the main window and of the
+// settings dialog, the main window's folder and preview stretch, the dialog's tab and its
+// controls.
+class DesktopSettings : public DesktopWindows {
+ public:
+  DesktopSettings(TImageForm& form, TMultPageDlg& dialog, std::filesystem::path file);
+
+  // Start-up and "&Восстановить параметры".
+  void LoadDesktop();
+  // The main window's close and "&Сохранить параметры". Raises "Unable to write to <file>".
+  void SaveDesktop();
+  const std::filesystem::path& File() const { return file_; }
+
+  // DesktopWindows
+  WindowPlacement Placement(DesktopWindow window) override;
+  void SetPlacement(DesktopWindow window, const WindowPlacement& placement) override;
+  std::string LastDir() override;
+  void SetLastDir(const std::string& folder) override;
+  bool PreviewStretch() override;
+  void TogglePreviewStretch() override;
+  int32_t ActivePage() override;
+  void SettingsRead(int32_t active_page) override;
+
+ private:
+  QWidget& Window(DesktopWindow window);
+
+  TImageForm& form_;
+  TMultPageDlg& dialog_;
+  std::filesystem::path file_;
+};
+
+// A top-level window's place as the settings file records it. The rectangles are client
+// rectangles (without the window frame), the way they are given back.
+WindowPlacement PlacementOf(const QWidget& window);
+// Gives a top-level window its normal rectangle first, so that un-maximizing returns there, then
+// its state and its visibility. The window system sizes a maximized window itself.
+void ApplyPlacement(QWidget& window, const WindowPlacement& placement);
+
+// The window program's settings file: beside its executable, or in the user's configuration
+// folder when the executable's folder cannot be written.
+std::filesystem::path ProgramSettingsFile();
+
+}  // namespace zorvan::ui

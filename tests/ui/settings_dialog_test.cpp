@@ -1,0 +1,409 @@
+#include "ui/settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "kdx/kdx_writer.h"
+#include "support/temp_dir.h"
+#include "ui/desktop_settings.h"
+#include "ui/hints.h"
+#include "ui_test_support.h"
+
+namespace zorvan::testing {
+namespace {
+
+using ui::TMultPageDlg;
+
+class DialogTest : public ::testing::Test {
+ protected:
+  DialogTest() { control.LastPaletteChange = 11; }
+  ~DialogTest() override { dialog.hide(); }
+
+  // Types into a field as a user would, replacing what it shows.
+  static void Type(QSpinBox* spin, const QString& text) {
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QTest::keyClicks(spin, text);
+  }
+
+  QRadioButton* Item(int i) {
+    return static_cast<QRadioButton*>(dialog.RadioGroup1Items->button(i));
+  }
+  QSpinBox* Spin(int n) { return dialog.SpinEdits[static_cast<size_t>(n - 1)]; }
+  QScrollBar* Bar(int n) { return dialog.ScrollBars[static_cast<size_t>(n - 1)]; }
+
+  ConversionSettings settings;
+  ConversionControl control;
+  TMultPageDlg dialog{settings, control};
+};
+
+TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(dialog.isModal());
+  EXPECT_EQ(dialog.objectName(), "MultPageDlg");
+  EXPECT_EQ(dialog.windowTitle(), "Настройка Zorvan");
+  EXPECT_EQ(dialog.size(), QSize(418, 357));
+  EXPECT_EQ(dialog.minimumSize(), QSize(415, 353));
+  EXPECT_TRUE(dialog.font().bold());
+  ASSERT_EQ(dialog.PageControl1->count(), 5);
+  const char* const tabs[] = {"&KDX", "&IMG", "&FLC", "&Цвет", "&Общие"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(dialog.PageControl1->tabText(i), tabs[i]);
+  EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageFlc);
+
+  // No OK or Apply: the only buttons are the close button and the value buttons.
+  EXPECT_TRUE(dialog.findChildren<QDialogButtonBox*>().isEmpty());
+  QStringList captions;
+  for (QPushButton* b : dialog.findChildren<QPushButton*>()) captions << b->text();
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"&0", "&70%", "&85%", "&X", "&Закрыть", "+&+1", "-&-1"}));
+
+  EXPECT_TRUE(Item(2)->isChecked());
+  EXPECT_EQ(Item(1)->text(), "1&28xИсходная высота ");
+  EXPECT_EQ(dialog.CheckBox5->text(), "Cохранять в файлах &BMP");
+  EXPECT_EQ(dialog.CheckBox7->text(), "&Показывать ограничивающую рамку  ");
+  EXPECT_EQ(dialog.SpinEdit10->value(), 64);
+  EXPECT_EQ(dialog.SpinEdit11->value(), 40);
+  EXPECT_EQ(dialog.SpinEdit12->maximum(), 2147483647);
+  EXPECT_EQ(dialog.SpinEdit7->maximum(), 9999);
+  EXPECT_TRUE(dialog.CheckBox2->isChecked());
+  EXPECT_FALSE(dialog.CheckBox4->isChecked());
+  EXPECT_TRUE(dialog.CheckBox6->isChecked());
+  EXPECT_TRUE(dialog.CheckBox1->isChecked());
+  EXPECT_FALSE(dialog.CheckBox8->isChecked());
+  for (int n = 4; n <= 6; ++n) {
+    EXPECT_EQ(Spin(n)->value(), 1);
+    EXPECT_EQ(Bar(n)->value(), 1);
+    EXPECT_EQ(Bar(n)->minimum(), -255);
+  }
+  // The brightness limits: shown at 99, disabled.
+  EXPECT_EQ(dialog.BrightnessLimits(), (std::array<int, 3>{99, 99, 99}));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_FALSE(Spin(n)->isEnabled());
+    EXPECT_FALSE(Bar(n)->isEnabled());
+    EXPECT_EQ(Bar(n)->value(), 99);
+  }
+  EXPECT_FALSE(dialog.Button1->isEnabled());
+  EXPECT_FALSE(dialog.Button2->isEnabled());
+  EXPECT_TRUE(dialog.Button4->isEnabled());
+
+  // Hints: the tooltip before "|", the status text after it.
+  EXPECT_EQ(dialog.RadioGroup1->toolTip(), "Значения проверяются только при создании KDX");
+  EXPECT_EQ(dialog.SpinEdit10->toolTip(), "");
+  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.SpinEdit10)).status, "Ширина кадра KDX");
+  EXPECT_EQ(dialog.Label1->toolTip(), "1=~50Hz 2=~25Hz  3=~12,25Hz");
+  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.CheckBox4)).status,
+            "Установить если небходимо иметь отельную копию любого кадра");
+  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.CheckBox8)).status,
+            "Преобразовывать и флики без признака завершения (флаги 0)");
+}
+
+TEST_F(DialogTest, OnlyTheCustomItemEnablesTheCustomSize) {
+  dialog.ShowOnTab(TMultPageDlg::kPageKdx);
+  dialog.SpinEdit10->setValue(40);
+  dialog.SpinEdit11->setValue(24);
+  const struct {
+    int item;
+    int width, height;
+  } cases[] = {{3, 40, 24}, {0, 128, 64}, {1, 128, 0}, {2, 0, 0}, {3, 40, 24}};
+  for (const auto& c : cases) {
+    Item(c.item)->click();
+    const bool custom = c.item == 3;
+    EXPECT_EQ(settings.FrameSizeMode(), c.item);
+    for (QWidget* w :
+         {static_cast<QWidget*>(dialog.Label4), static_cast<QWidget*>(dialog.Label5),
+          static_cast<QWidget*>(dialog.SpinEdit10), static_cast<QWidget*>(dialog.SpinEdit11)})
+      EXPECT_EQ(w->isEnabled(), custom) << c.item;
+    EXPECT_EQ(settings.KdxFrameWidth(), c.width) << c.item;
+    EXPECT_EQ(settings.KdxFrameHeight(), c.height) << c.item;
+  }
+  // Disabled fields keep their values.
+  Item(0)->click();
+  EXPECT_EQ(dialog.SpinEdit10->value(), 40);
+  EXPECT_EQ(settings.CustomHeight(), 24);
+}
+
+TEST_F(DialogTest, OffsetButtonsStopAtTheLimits) {
+  Spin(4)->setValue(255);
+  Spin(5)->setValue(0);
+  Spin(6)->setValue(-3);
+  dialog.Button4->click();
+  EXPECT_EQ(settings.OffsetRed(), 255);
+  EXPECT_EQ(settings.OffsetGreen(), 1);
+  EXPECT_EQ(settings.OffsetBlue(), -2);
+  EXPECT_EQ(Bar(6)->value(), -2);
+
+  for (int n = 4; n <= 6; ++n) Spin(n)->setValue(-255);
+  dialog.Button5->click();
+  EXPECT_EQ(settings.OffsetRed(), -255);
+  EXPECT_EQ(Bar(5)->value(), -255);
+
+  Spin(5)->setValue(9);
+  dialog.Button6->click();
+  EXPECT_EQ(settings.OffsetRed(), 0);
+  EXPECT_EQ(settings.OffsetGreen(), 0);
+  EXPECT_EQ(Bar(4)->value(), 0);
+}
+
+TEST_F(DialogTest, SpinFieldAndScrollBarFollowEachOther) {
+  dialog.ShowOnTab(TMultPageDlg::kPageColour);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+  control.PaletteChanged = 0;
+  Bar(4)->setValue(-40);
+  EXPECT_EQ(Spin(4)->text(), "-40");
+  EXPECT_EQ(settings.OffsetRed(), -40);
+  // A paused FLIC conversion works its frame out again.
+  EXPECT_EQ(control.PaletteChanged, 11);
+
+  // A number beyond the limit turns into the limit at once, on both sides.
+  Type(Spin(4), "300");
+  EXPECT_EQ(Spin(4)->text(), "255");
+  EXPECT_EQ(Bar(4)->value(), 255);
+  EXPECT_EQ(settings.OffsetRed(), 255);
+
+  // A lone minus counts as the minimum until a digit follows.
+  Type(Spin(5), "-");
+  EXPECT_EQ(Spin(5)->text(), "-");
+  EXPECT_EQ(Bar(5)->value(), -255);
+  EXPECT_EQ(settings.OffsetGreen(), -255);
+  QTest::keyClicks(Spin(5), "4");
+  EXPECT_EQ(Bar(5)->value(), -4);
+  EXPECT_EQ(settings.OffsetGreen(), -4);
+
+  // Text is no number: letters are refused.
+  QTest::keyClicks(Spin(5), "x");
+  EXPECT_EQ(Spin(5)->text(), "-4");
+
+  // A field without a bar shows the limit once it loses the focus, and is read as the limit
+  // before that.
+  dialog.ShowOnTab(TMultPageDlg::kPageImg);
+  dialog.CheckBox5->click();
+  Type(dialog.SpinEdit7, "123456");
+  EXPECT_EQ(settings.BmpPeriod(), 9999);
+  dialog.SpinEdit8->setFocus();
+  EXPECT_EQ(dialog.SpinEdit7->text(), "9999");
+}
+
+TEST_F(DialogTest, StartPositionMovesOnlyTheRunningWriter) {
+  dialog.SpinEdit12->setValue(5);
+  EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
+  EXPECT_EQ(settings.StartX(), 5);
+  {
+    TKDXSaver writer(settings, {}, 3, 32, 16);
+    EXPECT_EQ(writer.StartX, 5);
+    // Frame 1 is cut at the old place; the edit moves the window for the next frame.
+    dialog.SpinEdit12->setValue(9);
+    dialog.SpinEdit13->setValue(3);
+    EXPECT_EQ(writer.StartX, 9);
+    EXPECT_EQ(writer.StartY, 3);
+  }
+  EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
+  dialog.SpinEdit12->setValue(2);
+  EXPECT_EQ(settings.StartX(), 2);
+}
+
+TEST_F(DialogTest, BmpPeriodIsEditableOnlyWhileSavingBmpFiles) {
+  EXPECT_FALSE(dialog.SpinEdit7->isEnabled());
+  dialog.ShowOnTab(TMultPageDlg::kPageImg);
+  dialog.CheckBox5->click();
+  EXPECT_TRUE(settings.SaveBmp());
+  EXPECT_TRUE(dialog.SpinEdit7->isEnabled());
+  dialog.SpinEdit7->setValue(3);
+  dialog.CheckBox5->click();
+  EXPECT_FALSE(settings.SaveBmp());
+  EXPECT_FALSE(dialog.SpinEdit7->isEnabled());
+  EXPECT_EQ(dialog.SpinEdit7->value(), 3);
+  EXPECT_EQ(settings.BmpPeriod(), 3);
+}
+
+TEST_F(DialogTest, PlacementMenuKeepsExactlyOneItemChecked) {
+  const QList<QAction*> top = dialog.PopupMenu1->actions();
+  ASSERT_EQ(top.size(), 1);
+  EXPECT_EQ(top[0]->text(), "&Размещение Окна");
+  EXPECT_EQ(top[0]->menu()->actions(), (QList<QAction*>{dialog.N3, dialog.N2}));
+  EXPECT_EQ(dialog.N3->text(), "&Стандартное");
+  EXPECT_EQ(dialog.N2->text(), "&Поверх остальных");
+  EXPECT_TRUE(dialog.N3->isChecked());
+  EXPECT_FALSE(dialog.N2->isChecked());
+
+  dialog.ShowOnTab(TMultPageDlg::kPageKdx);
+  const QRect place = dialog.geometry();
+  for (QAction* item : {dialog.N2, dialog.N2, dialog.N3, dialog.N2}) {
+    item->trigger();
+    const bool on_top = item == dialog.N2;
+    EXPECT_EQ(dialog.N2->isChecked(), on_top);
+    EXPECT_EQ(dialog.N3->isChecked(), !on_top);
+    EXPECT_EQ(bool(dialog.windowFlags() & Qt::WindowStaysOnTopHint), on_top);
+    EXPECT_EQ(settings.StayOnTop(), on_top);
+    // The open dialog stays open where it was.
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.geometry(), place);
+  }
+}
+
+TEST_F(DialogTest, ClosingOnlyHidesAndReopeningShowsTheSameValues) {
+  dialog.ShowOnTab(TMultPageDlg::kPageColour);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.Button6->click();
+  // Esc closes only on the tab of the close button.
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.SetActivePage(TMultPageDlg::kPageFlc);
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+
+  dialog.ShowOnTab(-1);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageFlc);
+  dialog.CancelBtn->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(settings.OffsetBlue(), 0);
+
+  dialog.ShowOnTab(TMultPageDlg::kPageColour);
+  EXPECT_EQ(Spin(6)->value(), 0);
+  EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageColour);
+}
+
+TEST_F(DialogTest, ReadSettingsShowsTheRecordAndItsPlacement) {
+  settings.SetFrameSizeMode(-1);
+  settings.SetOffsetRed(-7);
+  settings.SetStartY(12);
+  settings.SetStayOnTop(true);
+  settings.SetAcceptUnfinished(true);
+  control.PaletteChanged = 0;
+  dialog.SettingsRead(4);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Item(i)->isChecked());
+  EXPECT_FALSE(dialog.SpinEdit10->isEnabled());
+  EXPECT_EQ(settings.FrameSizeMode(), -1);
+  EXPECT_EQ(Spin(4)->value(), -7);
+  EXPECT_EQ(Bar(4)->value(), -7);
+  EXPECT_EQ(control.PaletteChanged, 11);
+  EXPECT_EQ(dialog.SpinEdit13->value(), 12);
+  EXPECT_TRUE(dialog.CheckBox8->isChecked());
+  EXPECT_TRUE(dialog.N2->isChecked());
+  EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(dialog.ActivePage(), 4);
+
+  settings.SetStayOnTop(false);
+  settings.SetFrameSizeMode(3);
+  dialog.SettingsRead(0);
+  EXPECT_TRUE(dialog.N3->isChecked());
+  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(dialog.SpinEdit10->isEnabled());
+}
+
+TEST(WindowPlacement, AMaximizedWindowComesBackMaximizedOverItsNormalRectangle) {
+  QWidget window;
+  ui::ApplyPlacement(window, WindowPlacement{true, kWindowMaximized, 30, 40, 300, 200, 0, 0, 0, 0});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_EQ(window.normalGeometry(), QRect(30, 40, 300, 200));
+  const WindowPlacement saved = ui::PlacementOf(window);
+  EXPECT_EQ(saved.state, kWindowMaximized);
+  EXPECT_EQ(saved.left, 30);
+  EXPECT_EQ(saved.height, 200);
+  EXPECT_EQ(saved.max_width, window.width());
+
+  window.showNormal();
+  EXPECT_TRUE(PumpUntil([&] { return window.geometry() == QRect(30, 40, 300, 200); }));
+
+  ui::ApplyPlacement(window, WindowPlacement{false, kWindowNormal, 50, 60, 310, 210, 0, 0, 0, 0});
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.geometry(), QRect(50, 60, 310, 210));
+  EXPECT_EQ(ui::PlacementOf(window).state, kWindowNormal);
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The main window and the dialog wired to the settings file as the program wires them.
+class DesktopTest : public FormTest {
+ protected:
+  DesktopTest() {
+    form.hooks.showSettings = [this](int tab) { dialog.ShowOnTab(tab); };
+    form.hooks.loadDesktop = [this] { desktop.LoadDesktop(); };
+    form.hooks.saveDesktop = [this] { desktop.SaveDesktop(); };
+  }
+  ~DesktopTest() override { dialog.hide(); }
+
+  TempDir config;
+  TMultPageDlg dialog{settings, form.Control()};
+  ui::DesktopSettings desktop{form, dialog, config.path() / "zorvan.INI"};
+};
+
+TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
+  form.KDX1->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.move(120, 90);
+  dialog.SpinEdit12->setValue(33);
+  dialog.N2->trigger();
+  form.N5Click();
+  form.N13->trigger();  // "&Сохранить параметры"
+  ASSERT_TRUE(std::filesystem::exists(desktop.File()));
+  const std::string saved = ReadText(desktop.File());
+  const QRect dialog_place = dialog.geometry();
+
+  dialog.SpinEdit12->setValue(4);
+  dialog.N3->trigger();
+  dialog.SetActivePage(TMultPageDlg::kPageCommon);
+  dialog.hide();
+  form.N5Click();
+  ASSERT_TRUE(form.SetCurrentFolder(QString::fromStdString(config.path().string())));
+
+  form.N14->trigger();  // "&Восстановить параметры"
+  EXPECT_EQ(settings.StartX(), 33);
+  EXPECT_EQ(dialog.SpinEdit12->value(), 33);
+  EXPECT_TRUE(dialog.N2->isChecked());
+  EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageKdx);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.geometry(), dialog_place);
+  EXPECT_TRUE(form.PreviewStretch());
+  EXPECT_EQ(form.CurrentFolder(), Folder());
+
+  // Saving what was loaded writes the same file again.
+  form.N13->trigger();
+  EXPECT_EQ(ReadText(desktop.File()), saved);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {
+  form.N13->trigger();
+  const std::string before = ReadText(desktop.File());
+  dialog.SpinEdit12->setValue(77);
+  form.Exit1->trigger();  // "&Закрыть"
+  EXPECT_EQ(ReadText(desktop.File()), before);
+
+  form.close();
+  EXPECT_NE(ReadText(desktop.File()).find("Left=77"), std::string::npos);
+}
+
+TEST_F(DesktopTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
+  std::filesystem::create_directory(desktop.File());  // a folder where the file should be
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            "Unable to write to " + desktop.File().string() + ".");
+}
+
+}  // namespace
+}  // namespace zorvan::testing
