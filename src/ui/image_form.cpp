@@ -258,6 +258,7 @@ void TImageForm::CreateControls() {
   connect(DriveComboBox1, &DriveComboBox::driveChosen, this, [this](const QString& root) {
     Guarded([&] {
       if (!SetCurrentFolder(root)) {
+        DriveComboBox1->ShowVolumeOf(CurrentFolder());
         throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(root).toStdString());
       }
     });
@@ -459,7 +460,10 @@ void TImageForm::FileListBox1Click() {
 
 void TImageForm::FileEditKeyPress() {
   const QString text = FileEdit->text();
-  if (text.isEmpty() || text == FileListBox1->FileName()) return;
+  if (text.isEmpty() ||
+      QString::compare(text, FileListBox1->FileName(), Qt::CaseInsensitive) == 0) {
+    return;
+  }
   const QString invalid = QStringLiteral("Invalid file name - %1").arg(text);
 
   // A path moves the folder list; what follows the last "/" is a mask or a file name.
