@@ -11,6 +11,7 @@
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
 #include "settings/conversion_settings.h"
+#include "settings/settings_file.h"
 
 namespace zorvan::cli {
 
@@ -51,6 +52,66 @@ std::string OptionName(const char* field) {
 
 bool IsConversionOption(const SettingField& f) { return std::string(f.name) != "StayOnTop"; }
 
+// The window program's settings file, found as the window program finds it: once installed,
+// "zorvan" lives in the same folder as this tool.
+std::filesystem::path WindowProgramSettingsFile() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path folder = ec ? std::filesystem::path(".") : self.parent_path();
+  return SettingsFilePath(folder / "zorvan");
+}
+
+// Where a conversion's defaults come from: the window program's settings file, another file of
+// the same form (--settings FILE), or none (--no-settings). The options on the command line are
+// applied over them.
+struct SettingsSource {
+  std::filesystem::path file;  // empty for none
+  bool named = false;          // given with --settings, so it must be readable
+};
+
+// Takes --settings and --no-settings (the last one given counts) out of args; false, with the
+// reason on err, when --settings has no file.
+bool TakeSettingsOptions(std::vector<std::string>& args, SettingsSource& source, std::FILE* err) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
+      break;
+    }
+    if (a == "--no-settings") {
+      source = SettingsSource{};
+    } else if (a == "--settings") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(err, "zorvan-cli: --settings needs a file\n");
+        return false;
+      }
+      source = SettingsSource{args[++i], true};
+    } else if (a.rfind("--settings=", 0) == 0) {
+      source = SettingsSource{a.substr(std::string("--settings=").size()), true};
+    } else {
+      rest.push_back(a);
+    }
+  }
+  args = std::move(rest);
+  return true;
+}
+
+// A missing settings file of the window program leaves the built-in defaults, as it does for the
+// window program; a file named on the command line must be there.
+bool ReadSettingsFile(const SettingsSource& source, ConversionSettings& settings, std::FILE* err) {
+  if (source.file.empty()) return true;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source.file, ec) || !std::ifstream(source.file)) {
+    if (!source.named) return true;
+    std::fprintf(err, "zorvan-cli: cannot read the settings file '%s'\n",
+                 source.file.string().c_str());
+    return false;
+  }
+  ReadSettings(IniFile::Load(source.file), settings);
+  return true;
+}
+
 void PrintConvertUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: zorvan-cli convert [options] FILE...\n"
@@ -62,7 +123,13 @@ void PrintConvertUsage(std::FILE* out) {
                "folder. Status and messages go to stderr. The exit code is non-zero when\n"
                "any file failed.\n\n"
                "  --yes                   replace existing libraries without asking (otherwise\n"
-               "                          the question is asked on a terminal, else declined)\n");
+               "                          the question is asked on a terminal, else declined)\n"
+               "  --settings FILE         take the defaults below from FILE, a settings file of\n"
+               "                          the window program's form, instead of the window\n"
+               "                          program's own one (%s)\n"
+               "  --no-settings           use the built-in defaults below, no settings file\n"
+               "Options given here win over the settings file.\n",
+               WindowProgramSettingsFile().string().c_str());
   ConversionSettings defaults;
   for (const SettingField& f : SettingFields()) {
     if (!IsConversionOption(f)) continue;
@@ -159,9 +226,13 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       PrintConvertUsage(out);
       return 0;
     }
+  std::vector<std::string> options = args;
+  SettingsSource source{WindowProgramSettingsFile()};
   ConversionSettings settings;
+  if (!TakeSettingsOptions(options, source, err) || !ReadSettingsFile(source, settings, err))
+    return 2;
   ConvertRequest request{isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline, {}};
-  if (!ParseConvertOptions(args, settings, request, err)) return 2;
+  if (!ParseConvertOptions(options, settings, request, err)) return 2;
   if (request.files.empty()) {
     std::fprintf(err, "zorvan-cli: convert needs at least one file\n");
     return 2;
