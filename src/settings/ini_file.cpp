@@ -124,7 +124,8 @@ IniFile::Line IniFile::Parse(std::string text) {
 }
 
 IniFile::IniFile(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // Byte order marks are dropped, all of them, so that the text written back reads the same.
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool in_section = false;
   while (!text.empty()) {
     const size_t end = std::min(text.find_first_of("\r\n"), text.size());
