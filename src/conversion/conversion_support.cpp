@@ -25,13 +25,21 @@ ConversionScope::~ConversionScope() {
   --c.RunningCount;
   if (named_source_) c.CurrentSource.reset();
   viewer.reset();
+  // An error between the library's creation and its frame loop leaves it open; finished here, it
+  // counts what it holds. The error on its way out is the one the user is told.
+  if (writer) {
+    try {
+      FinishLibrary(*writer);
+    } catch (...) {
+    }
+  }
   writer.reset();
   host_.SetProgressPosition(0);
   host_.SetProgressMax(saved_progress_max_);
 }
 
 std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int32_t width,
-                                                        int32_t height) {
+                                                       int32_t height) {
   ConversionHost& host = host_;
   return std::make_unique<TKDXSaver>(
       host.Settings(),
@@ -43,8 +51,11 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
 
 bool ConversionScope::OpenLibrary(std::string& file_name) {
   if (writer->OpenLibrary(file_name)) return true;
-  if (writer->LastFailure == WriteFailure::Io)
+  if (writer->LastFailure == WriteFailure::Io) {
+    // Created but without its header: no library, so nothing is left under its name.
+    writer->RemoveLibrary();
     throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX %s", file_name.c_str()));
+  }
   return false;
 }
 
@@ -86,13 +97,15 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
                       "Предупреждение", MessageIcon::Warning);
       return false;
     case WriteFailure::CodesTooLong:
-      throw ZorvanError(FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
-                                   "65535 байт. Сохранено кадров: %u",
-                                   index + 1, index));
+      throw ZorvanError(
+          FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
+                     "65535 байт. Сохранено кадров: %u",
+                     index + 1, index));
     case WriteFailure::FileTooLarge:
-      throw ZorvanError(FormatText("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
-                                   "сохранён. Сохранено кадров: %u",
-                                   stored + 1, stored));
+      throw ZorvanError(
+          FormatText("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
+                     "сохранён. Сохранено кадров: %u",
+                     index + 1, index));
     default:
       throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX. Сохранено кадров: %u", index));
   }
@@ -109,11 +122,42 @@ bool StoreRepeat(ConversionHost& host, TKDXSaver& writer) {
   return CountStored(host, writer, writer.WriteRepeat());
 }
 
-void FixUpFrameCount(TKDXSaver& writer) {
-  if (writer.Entry.FrameIndex == writer.FrameCount) return;
-  writer.FrameCount = writer.Entry.FrameIndex;
-  if (!writer.WriteHeader())
-    throw ZorvanError("Ошибка записи заголовка библиотеки KDX");
+void FinishLibrary(TKDXSaver& writer) {
+  if (!writer.File) return;  // finished already, or never created
+  const std::string path = writer.LibraryPath;
+  const unsigned stored = writer.Entry.FrameIndex;
+  if (stored != writer.FrameCount) {
+    writer.FrameCount = writer.Entry.FrameIndex;
+    if (!writer.WriteHeader()) {
+      throw ZorvanError(
+          FormatText("Ошибка записи заголовка библиотеки KDX %s: %s", path.c_str(),
+                     writer.RemoveLibrary() ? "библиотека удалена" : "библиотека повреждена"));
+    }
+  }
+  if (!writer.CloseLibrary()) {
+    throw ZorvanError(
+        FormatText("Ошибка закрытия библиотеки KDX %s: записанное могло не попасть "
+                   "на диск. Сохранено кадров: %u",
+                   path.c_str(), stored));
+  }
+}
+
+void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error) {
+  std::string note;
+  try {
+    FinishLibrary(writer);
+  } catch (const ZorvanError& e) {
+    note = e.what();
+  } catch (...) {
+  }
+  if (!note.empty()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const ZorvanError& e) {
+      throw ZorvanError(std::string(e.what()) + "\n" + note);
+    }
+  }
+  std::rethrow_exception(error);
 }
 
 }  // namespace zorvan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -49,21 +50,22 @@ bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool
 // Stores one more directory entry that shares the data of the frame stored before it; false, with
 // the user told, as StoreFrame.
 bool StoreRepeat(ConversionHost& host, TKDXSaver& writer);
-// The header fix-up: makes the library count exactly the frames stored.
-void FixUpFrameCount(TKDXSaver& writer);
-// Runs body; whatever it raises, the header is fixed up before the error goes on.
+// The end of a library: the header fix-up, which makes it count exactly the frames stored, and
+// the close. Raises ZorvanError when either fails; a library whose header could not be fixed up
+// would claim frames it does not hold, so it is deleted first.
+void FinishLibrary(TKDXSaver& writer);
+// The same on an error's way out: the library is finished, and the error goes on, with a word
+// added to its message when the library had to be deleted or may not have reached the disk.
+[[noreturn]] void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error);
+// Runs body, then finishes the library however body ends.
 template <typename Body>
 void WithFrameCountFixUp(TKDXSaver& writer, Body&& body) {
   try {
     body();
   } catch (...) {
-    try {
-      FixUpFrameCount(writer);
-    } catch (...) {
-    }
-    throw;
+    FinishLibraryAndRethrow(writer, std::current_exception());
   }
-  FixUpFrameCount(writer);
+  FinishLibrary(writer);
 }
 
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

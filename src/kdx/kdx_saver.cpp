@@ -10,6 +10,7 @@
 #define ZORVAN_HAVE_ICONV 1
 #endif
 
+#include "common/memory_limit.h"
 #include "common/zorvan_error.h"
 #include "kdx/kdx_writer.h"
 
@@ -142,6 +143,27 @@ void CheckFrameSize(int64_t width, int64_t height) {
   }
 }
 
+// The fewest code bytes a window of n pixels can take: one colour throughout, in runs of 255.
+uint64_t FewestCodeBytes(uint64_t n) {
+  const uint64_t rest = n % 255;
+  return n / 255 * 2 + (rest == 0 ? 0 : rest <= 3 ? 1 : 2);
+}
+
+// A window that no frame could be stored in is refused before a library is created for it.
+void CheckWindowCanBeStored(int64_t width, int64_t height) {
+  if (FewestCodeBytes(static_cast<uint64_t>(width) * static_cast<uint64_t>(height)) <=
+      kKdxMaxCount) {
+    return;
+  }
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "Кадр KDX %lld x %lld слишком велик: его коды не поместятся в %u байт. Выберите "
+                "меньший размер кадра KDX.",
+                static_cast<long long>(width), static_cast<long long>(height),
+                static_cast<unsigned>(kKdxMaxCount));
+  throw ZorvanError(text);
+}
+
 }  // namespace
 
 std::unique_ptr<LibraryFile> CreateDiskLibraryFile(const std::string& path) {
@@ -181,6 +203,13 @@ TKDXSaver::TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_repl
   const int64_t frame_height = fh != 0 ? fh : source_height;
   CheckFrameSize(source_width, source_height);
   CheckFrameSize(frame_width, frame_height);
+  CheckWindowCanBeStored(frame_width, frame_height);
+  // The frame buffer and the two code buffers; the message names the larger of the two frames.
+  const uint64_t source_bytes = static_cast<uint64_t>(source_width) * source_height;
+  const uint64_t window_bytes = static_cast<uint64_t>(frame_width * frame_height);
+  const bool source_larger = source_bytes >= window_bytes;
+  CheckFrameMemory(source_bytes + 2 * window_bytes, source_larger ? source_width : frame_width,
+                   source_larger ? source_height : frame_height);
 
   SourceWidth = static_cast<uint16_t>(source_width);
   SourceHeight = static_cast<uint16_t>(source_height);
@@ -204,9 +233,24 @@ TKDXSaver::~TKDXSaver() {
     try {
       File->Close();
     } catch (...) {
-      // A failed close has nothing left to tell anyone: the conversion is over.
+      // Only an error's way out leaves the library open; that error is the one to tell.
     }
   }
+}
+
+bool TKDXSaver::CloseLibrary() {
+  if (!File) return true;
+  const bool closed = File->Close();
+  File.reset();
+  return closed;
+}
+
+bool TKDXSaver::RemoveLibrary() {
+  CloseLibrary();
+  if (LibraryPath.empty()) return false;
+  std::error_code ec;
+  std::filesystem::remove(LibraryPath, ec);  // a file already gone is no error
+  return !ec;
 }
 
 bool TKDXSaver::ConfirmReplace(const std::string& path) {
@@ -221,6 +265,7 @@ bool TKDXSaver::OpenLibrary(std::string& s) {
   std::unique_ptr<LibraryFile> file = file_factory_ ? file_factory_(s) : nullptr;
   if (!file) return false;
   File = std::move(file);
+  LibraryPath = s;
 
   s.erase(0, FileNameStart(s));
   UpperAsciiLetters(s);

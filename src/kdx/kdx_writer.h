@@ -111,9 +111,10 @@ class TKDXw_Global {
 class TKDXSaver : public TKDXw_Global {
  public:
   // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535 (below 0, 0).
-  // Throws ZorvanError when the source or the KDX frame is wider or higher than 65535 (or has a
-  // negative side), before anything is allocated or linked. ConfirmReplace may be empty: an
-  // existing library is then never replaced.
+  // Throws ZorvanError, before anything is allocated or linked, when the source or the KDX frame
+  // is wider or higher than 65535 (or has a negative side), when even a one-colour KDX frame
+  // would code to more than 65535 bytes, or when the machine cannot hold the buffers.
+  // ConfirmReplace may be empty: an existing library is then never replaced.
   TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
             int32_t source_width, int32_t source_height,
             LibraryFileFactory file_factory = CreateDiskLibraryFile);
@@ -126,12 +127,20 @@ class TKDXSaver : public TKDXw_Global {
   // with a-z upper-cased. False when the user declines, when the file cannot be created, or
   // (LastFailure Io) when its header cannot be written.
   bool OpenLibrary(std::string& s);
+  // Closes the library; false when closing fails, for then what was written may not have
+  // reached the disk. The destructor closes a library still open without a word: only an
+  // error's way out leaves one open.
+  bool CloseLibrary();
+  // Closes the library and deletes its file, for a library whose header cannot be made to count
+  // what it holds; false when the file is still there.
+  bool RemoveLibrary();
 
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
   // settings as they are at this moment.
   void ReduceFrame(const uint8_t* source);
 
   StartPositionLink PreviousLink;
+  std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
 
  private:
   bool ConfirmReplace(const std::string& path);

@@ -4,7 +4,8 @@
 #include <charconv>
 #include <filesystem>
 #include <limits>
-#include <new>
+
+#include "common/memory_limit.h"
 
 namespace zorvan {
 
@@ -27,7 +28,7 @@ TBMPLoader::TBMPLoader(int32_t width, int32_t height) {
   const uint64_t w = static_cast<uint64_t>(std::max(width, 0));
   const uint64_t h = static_cast<uint64_t>(std::max(height, 0));
   const uint64_t bytes = w * h * 3;  // below 2^64: each side is below 2^31
-  if (bytes > Frame.max_size()) throw std::bad_alloc();
+  CheckFrameMemory(bytes, width, height);
   Frame.resize(static_cast<size_t>(bytes));
 }
 

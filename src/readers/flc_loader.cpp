@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/byte_reader.h"
+#include "common/memory_limit.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -372,6 +373,8 @@ int TFLCLoader::ReadHeader() {
   if (!ReadFlicHeader(file_, Header, AcceptUnfinished, &refused_as_unfinished_)) return 1;
   // size_t arithmetic: 65535 x 65535 x 3 does not fit in 32 bits.
   const size_t pixels = static_cast<size_t>(Header.Width()) * Header.Height();
+  // Frame and Body together: a size the machine cannot hold is refused before it is allocated.
+  CheckFrameMemory(uint64_t{pixels} * 4, Header.Width(), Header.Height());
   // Body is sized per frame; reserving a frame's worth now spares most frames a reallocation.
   Body.clear();
   Body.reserve(pixels);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace zorvan {
+
+// Bytes this process can still be given and use: the least of the memory the system has
+// available (RAM that can be freed plus free swap), the address space left under RLIMIT_AS and
+// the room left in the process's memory cgroup. On Linux a large allocation is granted whatever
+// the machine holds and the process is killed only once it touches the pages, so a size that comes
+// from a file must be held against this before it is allocated. The largest value where the
+// system cannot be asked.
+uint64_t AvailableMemory();
+
+// Raises ZorvanError "Недостаточно памяти для кадра W x H" when the buffers for a frame of width
+// x height, `bytes` in all, would take more than half of what the process can be given (the rest
+// is for everything else a conversion holds), or more than the ceiling below.
+void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height);
+
+// A ceiling below what the system gives, for tests that must not depend on the machine they run
+// on; nullopt removes it. Returns the ceiling in force before.
+std::optional<uint64_t> SetMemoryCeiling(std::optional<uint64_t> ceiling);
+
+}  // namespace zorvan
