@@ -655,7 +655,9 @@ bool TImageForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::Enter || type == QEvent::Leave) && watched->isWidgetType()) {
     const auto* widget = static_cast<const QWidget*>(watched);
-    if (widget->window() == this) {
+    // The settings dialog's hints reach the status line too, as everywhere in the program.
+    const QWidget* window = widget->window();
+    if (window == this || window->objectName() == QLatin1String("MultPageDlg")) {
       Guarded([&] {
         // Leaving a control puts the pointer on its parent, unless it enters a sibling, whose
         // own enter comes next.

@@ -4,7 +4,9 @@
 
 #include "settings/conversion_settings.h"
 #include "ui/image_form.h"
+#include "ui/desktop_settings.h"
 #include "ui/message_box.h"
+#include "ui/settings_dialog.h"
 
 namespace zorvan::ui {
 
@@ -27,7 +29,12 @@ int RunZorvan(int argc, char** argv) {
   ConversionSettings settings;
   TImageForm form(settings);
   QApplication::setWindowIcon(form.windowIcon());
-  // The settings dialog, the settings file and the picture editor attach through form.hooks.
+  // Declared after the form, so it goes first at the end.
+  TMultPageDlg settings_dialog(settings, form.Control());
+  DesktopSettings desktop(form, settings_dialog, ProgramSettingsFile());
+  form.hooks.showSettings = [&](int tab) { settings_dialog.ShowOnTab(tab); };
+  form.hooks.loadDesktop = [&] { desktop.LoadDesktop(); };
+  form.hooks.saveDesktop = [&] { desktop.SaveDesktop(); };
   // Placement, last folder, preview stretch, all settings.
   RunGuarded([&form] { form.LoadDesktop(); },
              [&form](const QString& message) { form.ReportError(message); });
