@@ -1,0 +1,361 @@
+#include "editor/draw_form.h"
+
+#include <cmath>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace zorvan::editor {
+
+namespace {
+
+const QString kNoPoint = QStringLiteral("x:0 y:0");
+
+QString PointText(QPoint point) {
+  return QStringLiteral("x:%1 y:%2").arg(point.x()).arg(point.y());
+}
+
+// The tool's figure, or none for the text tool.
+std::optional<Shape> ToolShape(const QString& tool) {
+  if (tool == QLatin1String("Line")) return Shape::Line;
+  if (tool == QLatin1String("Rectangle")) return Shape::Rectangle;
+  if (tool == QLatin1String("RoundRect")) return Shape::RoundRect;
+  if (tool == QLatin1String("Arc")) return Shape::Arc;
+  if (tool == QLatin1String("Ellipse")) return Shape::Ellipse;
+  return std::nullopt;
+}
+
+void ShowColour(QLineEdit* field, const QColor& colour) {
+  QPalette colours = field->palette();
+  colours.setColor(QPalette::Base, colour);
+  field->setPalette(colours);
+}
+
+QLineEdit* ReadOnlyField(const char* name) {
+  auto* field = new QLineEdit;
+  field->setObjectName(QString::fromLatin1(name));
+  field->setReadOnly(true);
+  field->setFocusPolicy(Qt::NoFocus);
+  return field;
+}
+
+QComboBox* DropDownList(const char* name, std::initializer_list<const char*> items) {
+  auto* list = new QComboBox;
+  list->setObjectName(QString::fromLatin1(name));
+  for (const char* item : items) list->addItem(QString::fromLatin1(item));
+  return list;
+}
+
+QPushButton* Button(const char* name, const char* text) {
+  auto* button = new QPushButton(QString::fromLatin1(text));
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+QLabel* Label(const char* text, QWidget* buddy) {
+  auto* label = new QLabel(QString::fromLatin1(text));
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("DrawForm"));
+  setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
+  CreateControls();
+  setGeometry(501, 27, 601, 404);
+  FormResize();  // a hidden window hears of its size only when it is first shown
+  FormCreate();
+}
+
+TDrawForm::~TDrawForm() = default;
+
+void TDrawForm::CreateControls() {
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+
+  cbLineStyle = DropDownList(
+      "cbLineStyle", {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"});
+  speLineWidth = new QSpinBox;
+  speLineWidth->setObjectName(QStringLiteral("speLineWidth"));
+  speLineWidth->setRange(1, 20);
+  btnLineColor = Button("btnLineColor", "Color...");
+  ebLineColor = ReadOnlyField("ebLineColor");
+  cbFillstyle = DropDownList("cbFillstyle", {"Solid", "Clear", "Horizontal", "Vertical",
+                                             "FDiagonal", "BDiagonal", "Cross", "DiagCross"});
+  btnFillColor = Button("btnFillColor", "Color...");
+  ebFillColor = ReadOnlyField("ebFillColor");
+  cbTool = DropDownList("cbTool", {"Line", "Rectangle", "RoundRect", "Arc", "Ellipse", "TextOut"});
+  ebSampleText = new QLineEdit;
+  ebSampleText->setObjectName(QStringLiteral("ebSampleText"));
+  btnFont = Button("btnFont", "Font...");
+  ebFont = ReadOnlyField("ebFont");
+  ebStart = ReadOnlyField("ebStart");
+  ebEnd = ReadOnlyField("ebEnd");
+
+  auto* outline = new QGroupBox(QStringLiteral("Outline "));
+  auto* outline_grid = new QGridLayout(outline);
+  outline_grid->addWidget(Label("Style", cbLineStyle), 0, 0);
+  outline_grid->addWidget(cbLineStyle, 0, 1);
+  outline_grid->addWidget(Label("Width", speLineWidth), 1, 0);
+  outline_grid->addWidget(speLineWidth, 1, 1);
+  outline_grid->addWidget(btnLineColor, 2, 0);
+  outline_grid->addWidget(ebLineColor, 2, 1);
+
+  auto* fill = new QGroupBox(QStringLiteral("Fill"));
+  auto* fill_grid = new QGridLayout(fill);
+  fill_grid->addWidget(Label("Style", cbFillstyle), 0, 0);
+  fill_grid->addWidget(cbFillstyle, 0, 1);
+  fill_grid->addWidget(btnFillColor, 1, 0);
+  fill_grid->addWidget(ebFillColor, 1, 1);
+
+  auto* rest = new QGridLayout;
+  rest->addWidget(Label("Tool", cbTool), 0, 0);
+  rest->addWidget(cbTool, 0, 1);
+  rest->addWidget(Label("Sample Text for TextOut", ebSampleText), 1, 0, 1, 2);
+  rest->addWidget(ebSampleText, 2, 0, 1, 2);
+  rest->addWidget(btnFont, 3, 0);
+  rest->addWidget(ebFont, 3, 1);
+  rest->addWidget(Label("Start", ebStart), 4, 0);
+  rest->addWidget(ebStart, 4, 1);
+  rest->addWidget(Label("End", ebEnd), 5, 0);
+  rest->addWidget(ebEnd, 5, 1);
+
+  auto* panel = new QVBoxLayout(Panel1);
+  panel->setContentsMargins(6, 6, 6, 6);
+  panel->addWidget(outline);
+  panel->addWidget(fill);
+  panel->addLayout(rest);
+  panel->addStretch();
+
+  ImageWindow1 = new ImageView(this);
+  ImageWindow1->setObjectName(QStringLiteral("ImageWindow1"));
+  ImageWindow1->runDialog = [this](QDialog& dialog) { return runDialog(dialog); };
+
+  ColorDialog1 = new QColorDialog(this);
+  ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+  FontDialog1 = new QFontDialog(this);
+  FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
+
+  connect(ImageWindow1, &ImageView::MouseDown, this, &TDrawForm::ImageWindow1MouseDown);
+  connect(
+      ImageWindow1, &ImageView::MouseMove, this,
+      [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint at) { ImageWindow1MouseMove(at); });
+  connect(ImageWindow1, &ImageView::MouseUp, this,
+          [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
+            ImageWindow1MouseUp(button, at);
+          });
+  connect(cbLineStyle, &QComboBox::currentIndexChanged, this, &TDrawForm::cbLineStyleChange);
+  connect(cbFillstyle, &QComboBox::currentIndexChanged, this, &TDrawForm::cbFillstyleChange);
+  connect(speLineWidth, &QSpinBox::valueChanged, this, &TDrawForm::speLineWidthChange);
+  connect(btnLineColor, &QPushButton::clicked, this, &TDrawForm::btnLineColorClick);
+  connect(btnFillColor, &QPushButton::clicked, this, &TDrawForm::btnFillColorClick);
+  connect(btnFont, &QPushButton::clicked, this, &TDrawForm::btnFontClick);
+}
+
+void TDrawForm::FormCreate() {
+  cbLineStyle->setCurrentText(QStringLiteral("Solid"));
+  cbFillstyle->setCurrentText(QStringLiteral("Solid"));
+  cbTool->setCurrentText(QStringLiteral("Line"));
+  speLineWidth->setValue(1);
+  ebSampleText->setText(QStringLiteral("Sample Text"));
+  Drawing = false;
+  DrawingAttributes& attributes = ImageWindow1->Attributes();
+  attributes.line_colour = Qt::black;
+  ShowColour(ebLineColor, Qt::black);
+  attributes.fill_colour = Qt::white;
+  ShowColour(ebFillColor, Qt::white);
+  ebStart->setText(kNoPoint);
+  ebEnd->setText(kNoPoint);
+}
+
+void TDrawForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void TDrawForm::FormResize() {
+  Panel1->setGeometry(0, 0, kPanelWidth, height());
+  ImageWindow1->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
+}
+
+// --- Pictures in and out ------------------------------------------------------------------------
+
+void TDrawForm::ShowPicture(const QImage& picture) {
+  const FitStyle fit = ImageWindow1->Fit();
+  ImageWindow1->LoadPicture(picture);
+  ImageWindow1->SetFit(fit);
+  if (!isVisible()) {
+    ImageWindow1->SetFit(FitStyle::Best);
+    show();
+  }
+}
+
+QImage TDrawForm::TakePicture() const {
+  return ImageWindow1->CopyPicture();
+}
+
+// --- Mouse --------------------------------------------------------------------------------------
+
+QPoint TDrawForm::PicturePoint(QPoint window) const {
+  const QPoint area = ImageWindow1->PictureArea();
+  // The default rounding mode takes halves to the even neighbour.
+  const double column =
+      (window.x() - area.x()) / ImageWindow1->HorizontalScale() + ImageWindow1->FirstColumn();
+  const double row =
+      (window.y() - area.y()) / ImageWindow1->VerticalScale() + ImageWindow1->FirstRow();
+  return QPoint(int(std::lrint(column)), int(std::lrint(row)));
+}
+
+void TDrawForm::ShowRubberBand() {
+  const std::optional<Shape> shape = ToolShape(cbTool->currentText());
+  if (!shape) return;
+  band_ = ImageView::Outline{*shape, StartPoint, EndPoint};
+  ImageWindow1->InvertOutline(band_->shape, band_->a, band_->b);
+}
+
+void TDrawForm::EraseRubberBand() {
+  // The band shown is taken away as it was drawn, whatever the tool list says by now.
+  if (!band_) return;
+  ImageWindow1->InvertOutline(band_->shape, band_->a, band_->b);
+  band_.reset();
+}
+
+void TDrawForm::ImageWindow1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                      QPoint at) {
+  if (modifiers & Qt::ControlModifier) {
+    if (button == Qt::LeftButton) {
+      ImageWindow1->SetViewCursor(ImageView::ViewCursor::ZoomIn);
+      ImageWindow1->ZoomIn();
+    } else {
+      ImageWindow1->SetViewCursor(ImageView::ViewCursor::ZoomOut);
+      ImageWindow1->ZoomOut();
+    }
+  } else if (button != Qt::LeftButton) {
+    Panning = true;
+    PanOrigin = {at, ImageWindow1->HorzScrollPosition(), ImageWindow1->VertScrollPosition()};
+    ImageWindow1->SetViewCursor(ImageView::ViewCursor::Scroll);
+  } else {
+    const QString point = PointText(PicturePoint(at));
+    ebStart->setText(point);
+    ebEnd->setText(point);
+    Drawing = true;
+    StartPoint = at;
+    EndPoint = at + QPoint(1, 1);
+    ShowRubberBand();
+  }
+}
+
+void TDrawForm::ImageWindow1MouseMove(QPoint at) {
+  if (Drawing) {
+    ebEnd->setText(PointText(PicturePoint(at)));
+    EraseRubberBand();
+    EndPoint = at;
+    ShowRubberBand();
+  } else if (Panning) {
+    const int horizontal =
+        PanOrigin.horizontal +
+        int(std::lrint((PanOrigin.point.x() - at.x()) / ImageWindow1->HorizontalScale()));
+    const int vertical =
+        PanOrigin.vertical +
+        int(std::lrint((PanOrigin.point.y() - at.y()) / ImageWindow1->VerticalScale()));
+    if (horizontal != ImageWindow1->HorzScrollPosition()) {
+      ImageWindow1->SetHorzScrollPosition(horizontal);
+    }
+    if (vertical != ImageWindow1->VertScrollPosition()) {
+      ImageWindow1->SetVertScrollPosition(vertical);
+    }
+  } else {
+    ebStart->setText(PointText(PicturePoint(at)));
+  }
+}
+
+void TDrawForm::ImageWindow1MouseUp(Qt::MouseButton button, QPoint at) {
+  if (Drawing && button == Qt::LeftButton) {
+    EraseRubberBand();
+    EndPoint = at;
+    const QPoint s = PicturePoint(StartPoint), e = PicturePoint(EndPoint);
+    if (const std::optional<Shape> shape = ToolShape(cbTool->currentText())) {
+      ImageWindow1->DrawShape(*shape, s, e);
+    } else {
+      ImageWindow1->DrawText(s, ebSampleText->text());
+    }
+    Drawing = false;
+    ebStart->setText(kNoPoint);
+    ebEnd->setText(kNoPoint);
+  } else if (button == Qt::RightButton) {
+    Panning = false;
+  }
+  ImageWindow1->SetViewCursor(ImageView::ViewCursor::Default);
+}
+
+// --- Drawing attributes -------------------------------------------------------------------------
+
+void TDrawForm::cbLineStyleChange() {
+  ImageWindow1->Attributes().line_style = static_cast<LineStyle>(cbLineStyle->currentIndex());
+}
+
+void TDrawForm::cbFillstyleChange() {
+  ImageWindow1->Attributes().fill_style = static_cast<FillStyle>(cbFillstyle->currentIndex());
+}
+
+void TDrawForm::speLineWidthChange() {
+  ImageWindow1->Attributes().line_width = speLineWidth->value();
+}
+
+std::optional<QColor> TDrawForm::ChooseColour() {
+  ColorDialog1->setCurrentColor(dialog_colour_);
+  if (!runDialog(*ColorDialog1)) return std::nullopt;
+  dialog_colour_ = ColorDialog1->currentColor();
+  return dialog_colour_;
+}
+
+void TDrawForm::btnLineColorClick() {
+  if (const std::optional<QColor> colour = ChooseColour()) {
+    ImageWindow1->Attributes().line_colour = *colour;
+    ShowColour(ebLineColor, *colour);
+  }
+}
+
+void TDrawForm::btnFillColorClick() {
+  if (const std::optional<QColor> colour = ChooseColour()) {
+    ImageWindow1->Attributes().fill_colour = *colour;
+    ShowColour(ebFillColor, *colour);
+  }
+}
+
+void TDrawForm::btnFontClick() {
+  FontDialog1->setCurrentFont(ImageWindow1->Attributes().font);
+  if (!runDialog(*FontDialog1)) return;
+  const QFont font = FontDialog1->currentFont();
+  ebFont->setText(font.family());
+  ImageWindow1->Attributes().font = font;
+}
+
+// --- The program's one editor -------------------------------------------------------------------
+
+PictureEditor::PictureEditor() = default;
+PictureEditor::~PictureEditor() = default;
+
+void PictureEditor::ShowPicture(const QImage& picture) {
+  if (!form_) form_ = std::make_unique<TDrawForm>();
+  form_->ShowPicture(picture);
+}
+
+std::optional<QImage> PictureEditor::TakePicture() const {
+  if (!form_) return std::nullopt;
+  return form_->TakePicture();
+}
+
+}  // namespace zorvan::editor

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include "editor/image_view.h"
+
+class QColorDialog;
+class QComboBox;
+class QFontDialog;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace zorvan::editor {
+
+// The picture editor (DrawForm): a picture view on the right, and on the left the outline, fill,
+// tool, sample text and font, and the picture coordinates under the mouse. A left drag draws the
+// chosen tool's figure as an inverted rubber band and, on release, into the picture; Ctrl with a
+// click zooms; any other button drags the picture about.
+class TDrawForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPanelWidth = 193;
+
+  explicit TDrawForm(QWidget* parent = nullptr);
+  ~TDrawForm() override;
+
+  // Takes a copy of a picture, keeping the view's fit style; a hidden editor shows itself with
+  // the picture fitted best.
+  void ShowPicture(const QImage& picture);
+  // A new copy of the picture as it stands.
+  QImage TakePicture() const;
+
+  // How the editor's dialogs run (the colour and font dialogs and the view's own).
+  DialogRunner runDialog = RunModal;
+
+  // Event handlers, named after their controls and events.
+  void FormCreate();
+  void FormResize();
+  void ImageWindow1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
+  void ImageWindow1MouseMove(QPoint at);
+  void ImageWindow1MouseUp(Qt::MouseButton button, QPoint at);
+  void cbLineStyleChange();
+  void cbFillstyleChange();
+  void speLineWidthChange();
+  void btnLineColorClick();
+  void btnFillColorClick();
+  void btnFontClick();
+
+  // The picture point under a window point of the view, rounded half to even.
+  QPoint PicturePoint(QPoint window) const;
+
+  // Editor state.
+  bool Drawing = false;
+  bool Panning = false;
+  QPoint StartPoint;
+  QPoint EndPoint;
+  struct {
+    QPoint point;
+    int horizontal = 0;
+    int vertical = 0;
+  } PanOrigin;
+
+  // Controls, by their component names.
+  QFrame* Panel1;
+  ImageView* ImageWindow1;
+  QComboBox* cbLineStyle;
+  QSpinBox* speLineWidth;
+  QPushButton* btnLineColor;
+  QLineEdit* ebLineColor;
+  QComboBox* cbFillstyle;
+  QPushButton* btnFillColor;
+  QLineEdit* ebFillColor;
+  QComboBox* cbTool;
+  QLineEdit* ebSampleText;
+  QPushButton* btnFont;
+  QLineEdit* ebFont;
+  QLineEdit* ebStart;
+  QLineEdit* ebEnd;
+  QColorDialog* ColorDialog1;
+  QFontDialog* FontDialog1;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  // Shows or takes away the chosen tool's rubber band from StartPoint to EndPoint.
+  void ShowRubberBand();
+  void EraseRubberBand();
+  // Opens the shared colour dialog on the colour chosen last; the chosen colour, or none.
+  std::optional<QColor> ChooseColour();
+
+  std::optional<ImageView::Outline> band_;  // the rubber band on the view, if any
+  QColor dialog_colour_ = Qt::black;
+};
+
+// The program's one picture editor: made on the first ShowPicture, then hidden and shown but
+// kept until the program ends.
+class PictureEditor {
+ public:
+  PictureEditor();
+  ~PictureEditor();
+
+  void ShowPicture(const QImage& picture);
+  // A new copy of the editor's picture; nothing while no editor was ever made.
+  std::optional<QImage> TakePicture() const;
+  // The editor, once made.
+  TDrawForm* Form() const { return form_.get(); }
+
+ private:
+  std::unique_ptr<TDrawForm> form_;
+};
+
+}  // namespace zorvan::editor

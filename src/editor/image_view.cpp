@@ -1,0 +1,491 @@
+#include "editor/image_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUndoStack>
+
+// Resources of a static library must be registered by hand, from outside any namespace.
+static void InitEditorResources() {
+  Q_INIT_RESOURCE(editor);
+}
+
+namespace zorvan::editor {
+
+namespace {
+
+QIcon CommandIcon(const char* name) {
+  return QIcon(QStringLiteral(":/editor/icons/%1.png").arg(QLatin1String(name)));
+}
+
+// A magnifier cursor from the large rendering of a toolbar icon; the hot spot is the lens.
+QCursor MagnifierCursor(const char* name) {
+  return QCursor(QPixmap(QStringLiteral(":/editor/icons/%1@2x.png").arg(QLatin1String(name))), 13,
+                 13);
+}
+
+// A picture in the one format that the view draws into.
+QImage Drawable(const QImage& picture) {
+  return picture.format() == QImage::Format_RGB32 ? picture
+                                                  : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// One step of the edit history: the picture before and after a change. Both share their pixels
+// with the neighbouring steps until someone draws, so a step costs one picture at most.
+class PictureChange : public QUndoCommand {
+ public:
+  using Show = std::function<void(const QImage&, const QRect&)>;
+  PictureChange(const QString& text, QImage before, QImage after, QRect area, Show show)
+      : QUndoCommand(text),
+        before_(std::move(before)),
+        after_(std::move(after)),
+        area_(area),
+        show_(std::move(show)) {}
+  void undo() override { show_(before_, area_); }
+  void redo() override { show_(after_, area_); }
+
+ private:
+  QImage before_, after_;
+  QRect area_;
+  Show show_;
+};
+
+}  // namespace
+
+bool RunModal(QDialog& dialog) {
+  return dialog.exec() == QDialog::Accepted;
+}
+
+// The part of the view that shows the picture: it paints what the view tells it and hands the
+// mouse on.
+class PictureSurface : public QWidget {
+ public:
+  explicit PictureSurface(ImageView* view) : QWidget(view), view_(view) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    view_->PaintSurface(painter, event->rect());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    emit view_->MouseDown(event->button(), event->modifiers(), At(event));
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    emit view_->MouseMove(event->buttons(), event->modifiers(), At(event));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    emit view_->MouseUp(event->button(), event->modifiers(), At(event));
+  }
+
+ private:
+  QPoint At(const QMouseEvent* event) const { return mapTo(view_, event->position().toPoint()); }
+
+  ImageView* view_;
+};
+
+ImageView::ImageView(QWidget* parent)
+    : QWidget(parent),
+      tool_bar_(new QToolBar(this)),
+      surface_(new PictureSurface(this)),
+      h_bar_(new QScrollBar(Qt::Horizontal, this)),
+      v_bar_(new QScrollBar(Qt::Vertical, this)),
+      corner_(new QWidget(this)),
+      history_(new QUndoStack(this)) {
+  InitEditorResources();
+  // The view's background is the colour of the buttons around it.
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+  setPalette(colours);
+  tool_bar_->setIconSize(QSize(16, 16));
+  tool_bar_->setMovable(false);
+  corner_->setAutoFillBackground(true);
+  for (QScrollBar* bar : {h_bar_, v_bar_}) {
+    bar->setRange(0, 0);
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      surface_->update();
+      UpdateActions();
+    });
+  }
+  history_->setUndoLimit(100);
+  CreateActions();
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+          [this] { UpdateActions(); });
+  Relayout();
+}
+
+ImageView::~ImageView() = default;
+
+// --- Actions -------------------------------------------------------------------------------------
+
+void ImageView::CreateActions() {
+  const auto add = [this](const char* hint, const char* icon, auto command) {
+    QAction* action = tool_bar_->addAction(CommandIcon(icon), QString::fromLatin1(hint));
+    action->setToolTip(action->text());
+    action->setStatusTip(action->text());
+    // Tight buttons, so that every command fits across the view at the editor's first size.
+    tool_bar_->widgetForAction(action)->setFixedSize(20, 20);
+    connect(action, &QAction::triggered, this, command);
+    return action;
+  };
+  add("Open", "open", [this] { OpenPicture(); });
+  save_ = add("Save", "save", [this] { SavePicture(); });
+  copy_ = add("Copy", "copy", [this] { CopyToClipboard(); });
+  paste_ = add("Paste", "paste", [this] { PasteFromClipboard(); });
+  tool_bar_->addSeparator();
+  auto* fits = new QActionGroup(this);
+  const std::pair<const char*, const char*> fit_commands[] = {{"Fit Best", "fit-best"},
+                                                              {"Fit to Width", "fit-width"},
+                                                              {"Fit to Height", "fit-height"},
+                                                              {"Fit in Window", "fit-window"},
+                                                              {"Fit Release", "fit-release"}};
+  const FitStyle fit_styles[] = {FitStyle::Best, FitStyle::Width, FitStyle::Height,
+                                 FitStyle::InWindow, FitStyle::None};
+  for (size_t i = 0; i < std::size(fit_styles); ++i) {
+    const FitStyle fit = fit_styles[i];
+    QAction* action =
+        add(fit_commands[i].first, fit_commands[i].second, [this, fit] { SetFit(fit); });
+    action->setCheckable(true);
+    fits->addAction(action);
+    fit_actions_.emplace_back(fit, action);
+  }
+  tool_bar_->addSeparator();
+  add("Rotate 90", "rotate-90", [this] { Rotate(90); });
+  add("Rotate 270", "rotate-270", [this] { Rotate(270); });
+  add("Rotate 180", "rotate-180", [this] { Rotate(180); });
+  add("Flip Horizontal", "flip-horizontal", [this] { Flip(true); });
+  add("Flip Vertical", "flip-vertical", [this] { Flip(false); });
+  crop_ = add("Crop", "crop", [this] { CropToShown(); });
+  tool_bar_->addSeparator();
+  add("Zoom In", "zoom-in", [this] { ZoomIn(); });
+  add("Zoom Out", "zoom-out", [this] { ZoomOut(); });
+  add("Image Information", "information", [this] { ShowInformation(); });
+
+  // Not on the toolbar: the keys work wherever the window has the focus, except in a text field,
+  // which keeps them for its own text.
+  undo_ = history_->createUndoAction(this);
+  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo_ = history_->createRedoAction(this);
+  redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  for (QAction* action : {undo_, redo_}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+  UpdateActions();
+}
+
+void ImageView::UpdateActions() {
+  const bool picture = !picture_.isNull();
+  save_->setEnabled(picture);
+  copy_->setEnabled(picture);
+  paste_->setEnabled(!QGuiApplication::clipboard()->image().isNull());
+  crop_->setEnabled(picture && ShownPart() != picture_.rect());
+  for (const auto& [fit, action] : fit_actions_) action->setChecked(fit == fit_);
+}
+
+// --- Picture ------------------------------------------------------------------------------------
+
+void ImageView::LoadPicture(const QImage& picture) {
+  history_->clear();
+  ShowPicture(Drawable(picture).copy(), {});
+}
+
+QImage ImageView::CopyPicture() const {
+  return picture_.copy();
+}
+
+void ImageView::ShowPicture(const QImage& picture, const QRect& area) {
+  const bool resized = picture.size() != picture_.size();
+  picture_ = picture;
+  if (resized) {
+    Relayout();
+    surface_->update();
+  } else {
+    surface_->update(area.isEmpty() ? surface_->rect() : SurfaceRect(area));
+  }
+  UpdateActions();
+}
+
+void ImageView::ChangePicture(const QString& what, QImage changed, const QRect& area) {
+  history_->push(new PictureChange(what, picture_, std::move(changed), area,
+                                   [this](const QImage& p, const QRect& a) { ShowPicture(p, a); }));
+}
+
+void ImageView::DrawShape(Shape shape, QPoint a, QPoint b) {
+  if (picture_.isNull()) return;
+  QImage changed = picture_;
+  const QRect area = DrawShapeInto(changed, attributes_, shape, a, b);
+  ChangePicture(tr("Draw"), std::move(changed), area);
+}
+
+void ImageView::DrawText(QPoint at, const QString& text) {
+  if (picture_.isNull() || text.isEmpty()) return;
+  QImage changed = picture_;
+  const QRect area = DrawTextInto(changed, attributes_, at, text);
+  ChangePicture(tr("Text"), std::move(changed), area);
+}
+
+// --- Geometry -----------------------------------------------------------------------------------
+
+QPoint ImageView::PictureArea() const {
+  return surface_->pos();
+}
+
+int ImageView::HorzScrollPosition() const {
+  return h_bar_->value();
+}
+
+int ImageView::VertScrollPosition() const {
+  return v_bar_->value();
+}
+
+void ImageView::SetHorzScrollPosition(int position) {
+  h_bar_->setValue(position);
+}
+
+void ImageView::SetVertScrollPosition(int position) {
+  v_bar_->setValue(position);
+}
+
+void ImageView::SetZoomFactor(double zoom) {
+  fit_ = FitStyle::None;
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  Relayout();
+  surface_->update();
+  UpdateActions();
+}
+
+void ImageView::ZoomIn() {
+  SetZoomFactor(zoom_ * (1 + kZoomStep));
+}
+
+void ImageView::ZoomOut() {
+  SetZoomFactor(zoom_ * (1 - kZoomStep));
+}
+
+void ImageView::SetFit(FitStyle fit) {
+  fit_ = fit;
+  Relayout();
+  surface_->update();
+  UpdateActions();
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Relayout();
+}
+
+void ImageView::Relayout() {
+  const int top = tool_bar_->sizeHint().height();
+  tool_bar_->setGeometry(0, 0, width(), top);
+  const QSize full(width(), std::max(0, height() - top));
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const double pw = picture_.width(), ph = picture_.height();
+
+  bool need_h = false, need_v = false;
+  QSize room = full;
+  for (;;) {
+    room = QSize(std::max(0, full.width() - (need_v ? bar : 0)),
+                 std::max(0, full.height() - (need_h ? bar : 0)));
+    const double fit_w = pw > 0 ? room.width() / pw : zoom_;
+    const double fit_h = ph > 0 ? room.height() / ph : zoom_;
+    const auto clamped = [](double z) { return std::clamp(z, kMinZoom, kMaxZoom); };
+    switch (fit_) {
+      case FitStyle::None:
+        break;
+      case FitStyle::Best:
+        zoom_ = clamped(std::min(fit_w, fit_h));
+        break;
+      case FitStyle::Width:
+        zoom_ = clamped(fit_w);
+        break;
+      case FitStyle::Height:
+        zoom_ = clamped(fit_h);
+        break;
+      case FitStyle::InWindow:
+        zoom_ = clamped(std::min(fit_w, fit_h));
+        break;
+    }
+    h_scale_ = fit_ == FitStyle::InWindow ? clamped(fit_w) : zoom_;
+    v_scale_ = fit_ == FitStyle::InWindow ? clamped(fit_h) : zoom_;
+    // A scroll bar takes room from the other axis, which may then need its own; the flags only
+    // ever switch on, so this settles after two rounds at most.
+    const bool h = pw * h_scale_ > room.width() + 0.5;
+    const bool v = ph * v_scale_ > room.height() + 0.5;
+    if ((!h || need_h) && (!v || need_v)) break;
+    need_h = need_h || h;
+    need_v = need_v || v;
+  }
+
+  surface_->setGeometry(0, top, room.width(), room.height());
+  h_bar_->setGeometry(0, top + room.height(), room.width(), bar);
+  v_bar_->setGeometry(room.width(), top, bar, room.height());
+  corner_->setGeometry(room.width(), top + room.height(), bar, bar);
+  h_bar_->setVisible(need_h);
+  v_bar_->setVisible(need_v);
+  corner_->setVisible(need_h && need_v);
+
+  const double shown_w = room.width() / h_scale_, shown_h = room.height() / v_scale_;
+  const auto last = [](double size, double shown) {
+    return std::max(0, int(std::ceil(size - shown - 1e-9)));
+  };
+  h_bar_->setRange(0, need_h ? last(pw, shown_w) : 0);
+  v_bar_->setRange(0, need_v ? last(ph, shown_h) : 0);
+  h_bar_->setPageStep(std::max(1, int(shown_w)));
+  v_bar_->setPageStep(std::max(1, int(shown_h)));
+  h_bar_->setSingleStep(std::max(1, int(shown_w) / 10));
+  v_bar_->setSingleStep(std::max(1, int(shown_h) / 10));
+}
+
+QRect ImageView::SurfaceRect(const QRect& picture_area) const {
+  const QRectF area((picture_area.x() - FirstColumn()) * h_scale_,
+                    (picture_area.y() - FirstRow()) * v_scale_, picture_area.width() * h_scale_,
+                    picture_area.height() * v_scale_);
+  return area.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+QRect ImageView::ShownPart() const {
+  const QRect shown(FirstColumn(), FirstRow(), int(std::ceil(surface_->width() / h_scale_)),
+                    int(std::ceil(surface_->height() / v_scale_)));
+  return shown & picture_.rect();
+}
+
+// --- Surface ------------------------------------------------------------------------------------
+
+void ImageView::PaintSurface(QPainter& painter, const QRect& dirty) {
+  painter.fillRect(dirty, palette().color(QPalette::Button));
+  if (!picture_.isNull()) {
+    painter.save();
+    painter.setClipRect(dirty);
+    painter.scale(h_scale_, v_scale_);
+    painter.translate(-FirstColumn(), -FirstRow());
+    painter.drawImage(0, 0, picture_);
+    painter.restore();
+  }
+  // Inverted outlines: drawn twice, a pixel is back as it was, as on a not-xor surface.
+  painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  const QPoint origin = surface_->pos();
+  for (const Outline& outline : outlines_) {
+    PaintShape(painter, outline.shape, outline.a - origin, outline.b - origin);
+  }
+}
+
+void ImageView::InvertOutline(Shape shape, QPoint a, QPoint b) {
+  const Outline outline{shape, a, b};
+  const auto found = std::find(outlines_.begin(), outlines_.end(), outline);
+  if (found != outlines_.end()) {
+    outlines_.erase(found);
+  } else {
+    outlines_.push_back(outline);
+  }
+  surface_->update(QRect(a, b).normalized().adjusted(-2, -2, 2, 2).translated(-surface_->pos()));
+}
+
+void ImageView::SetViewCursor(ViewCursor cursor) {
+  switch (cursor) {
+    case ViewCursor::Default:
+      surface_->unsetCursor();
+      break;
+    case ViewCursor::ZoomIn:
+      surface_->setCursor(MagnifierCursor("zoom-in"));
+      break;
+    case ViewCursor::ZoomOut:
+      surface_->setCursor(MagnifierCursor("zoom-out"));
+      break;
+    case ViewCursor::Scroll:
+      surface_->setCursor(Qt::ClosedHandCursor);
+      break;
+  }
+}
+
+// --- Toolbar commands ---------------------------------------------------------------------------
+
+void ImageView::Message(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, this);
+  runDialog(box);
+}
+
+void ImageView::OpenPicture() {
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  }
+  QFileDialog dialog(this, tr("Open"), QString(),
+                     tr("Pictures (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!runDialog(dialog) || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().front();
+  QImage loaded;
+  if (!loaded.load(path)) {
+    Message(tr("Open"), tr("%1 cannot be read as a picture.").arg(path));
+    return;
+  }
+  ChangePicture(tr("Open"), Drawable(loaded));
+}
+
+void ImageView::SavePicture() {
+  QFileDialog dialog(this, tr("Save"), QString(),
+                     tr("BMP pictures (*.bmp);;PNG pictures (*.png);;All files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  if (!runDialog(dialog) || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().front();
+  if (!picture_.save(path)) Message(tr("Save"), tr("%1 cannot be written.").arg(path));
+}
+
+void ImageView::CopyToClipboard() {
+  QGuiApplication::clipboard()->setImage(picture_);
+}
+
+void ImageView::PasteFromClipboard() {
+  const QImage pasted = QGuiApplication::clipboard()->image();
+  if (!pasted.isNull()) ChangePicture(tr("Paste"), Drawable(pasted));
+}
+
+void ImageView::Rotate(int degrees_clockwise) {
+  if (picture_.isNull()) return;
+  // With y pointing down, a positive rotation turns clockwise on the screen.
+  ChangePicture(tr("Rotate"),
+                Drawable(picture_.transformed(QTransform().rotate(degrees_clockwise))));
+}
+
+void ImageView::Flip(bool horizontally) {
+  if (picture_.isNull()) return;
+  ChangePicture(tr("Flip"), picture_.mirrored(horizontally, !horizontally));
+}
+
+void ImageView::CropToShown() {
+  const QRect shown = ShownPart();
+  if (picture_.isNull() || shown == picture_.rect() || shown.isEmpty()) return;
+  ChangePicture(tr("Crop"), picture_.copy(shown));
+}
+
+void ImageView::ShowInformation() {
+  QString text = tr("Size: %1 × %2 pixels\nColours: 24 bits a pixel\nShown at: %3 %")
+                     .arg(picture_.width())
+                     .arg(picture_.height())
+                     .arg(std::lround(h_scale_ * 100));
+  if (h_scale_ != v_scale_) text += tr(" × %1 %").arg(std::lround(v_scale_ * 100));
+  Message(tr("Image Information"), text);
+}
+
+}  // namespace zorvan::editor

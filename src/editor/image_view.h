@@ -1,0 +1,162 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QImage>
+#include <QWidget>
+
+#include "editor/shapes.h"
+
+class QAction;
+class QDialog;
+class QScrollBar;
+class QToolBar;
+class QUndoStack;
+
+namespace zorvan::editor {
+
+// How the picture is fitted into the view; None shows it at the zoom factor.
+enum class FitStyle { None, Best, Width, Height, InWindow };
+
+// Runs a modal dialog and says whether it was accepted. Tests put a function here that fills
+// the dialog in and answers it, so that no window waits for a person.
+using DialogRunner = std::function<bool(QDialog& dialog)>;
+bool RunModal(QDialog& dialog);
+
+// Shows a picture of its own at any zoom, with scroll bars, fit styles and a toolbar of picture
+// commands, and draws into the picture on request. The mouse is left to whoever listens to its
+// Mouse signals; positions are window points of this widget, whose picture area begins below
+// the toolbar.
+class ImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class ViewCursor { Default, ZoomIn, ZoomOut, Scroll };
+
+  // An outline shown on the view's surface, in window points.
+  struct Outline {
+    Shape shape;
+    QPoint a, b;
+    bool operator==(const Outline&) const = default;
+  };
+
+  static constexpr double kZoomStep = 0.1;  // of the current scale
+  static constexpr double kMinZoom = 1.0 / 32;
+  static constexpr double kMaxZoom = 64;
+
+  explicit ImageView(QWidget* parent = nullptr);
+  ~ImageView() override;
+
+  // The picture. A copy goes in and a copy comes out: nobody else ever holds the view's own.
+  // Loading a picture starts a new edit history.
+  void LoadPicture(const QImage& picture);
+  QImage CopyPicture() const;
+  const QImage& Picture() const { return picture_; }
+
+  // Where the picture area begins, in window points.
+  QPoint PictureArea() const;
+  // Window pixels per picture pixel. Setting it ends any fitting.
+  double ZoomFactor() const { return zoom_; }
+  void SetZoomFactor(double zoom);
+  void ZoomIn();
+  void ZoomOut();
+  FitStyle Fit() const { return fit_; }
+  void SetFit(FitStyle fit);
+  // The scale on each axis: the zoom factor, unless fitting into the window stretches the
+  // picture.
+  double HorizontalScale() const { return h_scale_; }
+  double VerticalScale() const { return v_scale_; }
+  // The scroll positions count picture pixels: they are the first shown column and row.
+  int HorzScrollPosition() const;
+  int VertScrollPosition() const;
+  void SetHorzScrollPosition(int position);
+  void SetVertScrollPosition(int position);
+  int FirstColumn() const { return HorzScrollPosition(); }
+  int FirstRow() const { return VertScrollPosition(); }
+
+  // Shows a thin outline on the surface, inverting what lies below; showing the same outline
+  // again takes it away. The picture is not touched.
+  void InvertOutline(Shape shape, QPoint a, QPoint b);
+  const std::vector<Outline>& Outlines() const { return outlines_; }
+
+  // The pen, brush and font of the drawing into the picture.
+  DrawingAttributes& Attributes() { return attributes_; }
+  // Draw into the picture, in picture coordinates, as one step of the edit history each.
+  void DrawShape(Shape shape, QPoint a, QPoint b);
+  void DrawText(QPoint at, const QString& text);
+
+  void SetViewCursor(ViewCursor cursor);
+
+  // The toolbar's commands that change the picture or the view.
+  void OpenPicture();
+  void SavePicture();
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void Rotate(int degrees_clockwise);
+  void Flip(bool horizontally);
+  // Keeps only the part of the picture that the view shows.
+  void CropToShown();
+  void ShowInformation();
+
+  QToolBar* ToolBar() const { return tool_bar_; }
+  // The widget that shows the picture and takes the mouse.
+  QWidget* Surface() const { return surface_; }
+  QUndoStack* History() const { return history_; }
+  QAction* UndoAction() const { return undo_; }
+  QAction* RedoAction() const { return redo_; }
+
+  // How the view's dialogs (file choice, information, errors) are run.
+  DialogRunner runDialog = RunModal;
+
+ signals:
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
+  void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint at);
+  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class PictureSurface;
+
+  void CreateActions();
+  void UpdateActions();
+  // Works out the scales from the fit style and places the toolbar, the surface and the scroll
+  // bars.
+  void Relayout();
+  void PaintSurface(QPainter& painter, const QRect& dirty);
+  // Puts a changed picture in place as one step of the edit history; area is the part that
+  // changed, or empty for all of it.
+  void ChangePicture(const QString& what, QImage changed, const QRect& area = {});
+  void ShowPicture(const QImage& picture, const QRect& area);
+  // A rectangle of picture pixels in surface coordinates.
+  QRect SurfaceRect(const QRect& picture_area) const;
+  // The picture pixels that the surface shows, whole or in part.
+  QRect ShownPart() const;
+  void Message(const QString& caption, const QString& text);
+
+  QImage picture_;
+  FitStyle fit_ = FitStyle::None;
+  double zoom_ = 1.5;
+  double h_scale_ = 1.5;
+  double v_scale_ = 1.5;
+  std::vector<Outline> outlines_;
+  DrawingAttributes attributes_;
+
+  QToolBar* tool_bar_;
+  QWidget* surface_;
+  QScrollBar* h_bar_;
+  QScrollBar* v_bar_;
+  QWidget* corner_;
+  QUndoStack* history_;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
+  std::vector<std::pair<FitStyle, QAction*>> fit_actions_;
+  QAction* save_ = nullptr;
+  QAction* copy_ = nullptr;
+  QAction* paste_ = nullptr;
+  QAction* crop_ = nullptr;
+};
+
+}  // namespace zorvan::editor
