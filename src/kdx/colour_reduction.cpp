@@ -232,7 +232,13 @@ std::vector<ReduceKernel> AvailableReduceKernels() {
 }
 
 ReduceKernel ChosenReduceKernel() {
-  static const ReduceKernel chosen = AvailableReduceKernels().back();
+  // Worked out without the list: the first frame stored must not allocate either.
+  static const ReduceKernel chosen = [] {
+    for (ReduceKernel k : {ReduceKernel::Avx2, ReduceKernel::Ssse3, ReduceKernel::Sse2}) {
+      if (Available(k)) return k;
+    }
+    return ReduceKernel::Portable;
+  }();
   return chosen;
 }
 
