@@ -8,6 +8,10 @@
 
 #include "common/byte_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorvan {
 
 namespace {
@@ -32,27 +36,40 @@ inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t col
   return out;
 }
 
-// The first index at or after i whose colour differs from colour, or n; 8 bytes a step.
-size_t RunEnd(const uint8_t* src, size_t i, size_t n, uint8_t colour) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  const uint64_t pattern = kOnes * colour;
-  const uint64_t mask = kOnes * 0x3F;
-  while (n - i >= 8) {
-    uint64_t word;
-    std::memcpy(&word, src + i, 8);
-    const uint64_t diff = (word ^ pattern) & mask;
-    if (diff != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return i + static_cast<size_t>(std::countr_zero(diff)) / 8;
-      } else {
-        return i + static_cast<size_t>(std::countl_zero(diff)) / 8;
-      }
-    }
-    i += 8;
+// Where colours change, a block of pixels at a time: bit k of the mask (bit 8k + 7 for the
+// portable scanner) is set when pixel k of the block differs in its colour bits from the pixel
+// before it. The pixel before the block must be readable.
+#if defined(__SSE2__)
+struct BoundaryScanner {
+  static constexpr size_t kPixels = 16;
+  static constexpr unsigned kBitsPerPixel = 1;
+  static uint32_t Mask(const uint8_t* p) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const __m128i diff = _mm_and_si128(_mm_xor_si128(here, before), _mm_set1_epi8(0x3F));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) &
+           0xFFFFu;
   }
-  while (i < n && (src[i] & 0x3F) == colour) ++i;
-  return i;
-}
+};
+#else
+struct BoundaryScanner {
+  static constexpr size_t kPixels = 8;
+  static constexpr unsigned kBitsPerPixel = 8;
+  static uint64_t Mask(const uint8_t* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t diff = (Load(p) ^ Load(p - 1)) & (kOnes * 0x3F);
+    // A byte of at most 0x3F plus 0x7F reaches bit 7 exactly when it is not 0, and never carries.
+    return ((diff + kOnes * 0x7F) | diff) & (kOnes * 0x80);
+  }
+  // Eight pixels with the first in the lowest byte.
+  static uint64_t Load(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+  }
+};
+#endif
 
 // Appends run-length codes; a run may be fed in pieces (row by row, segment by segment) and is
 // coded only when a pixel of another colour arrives or the stream ends. The loops keep the state
@@ -72,28 +89,39 @@ class RunCoder {
     length_ = count;
   }
 
-  // Adds n frame-buffer bytes, each masked to its colour number.
+  // Adds n frame-buffer bytes, each masked to its colour number. Runs are found a block at a
+  // time from the places where the colour changes, so a long run costs a few instructions per
+  // block and a busy stretch one step per change.
   void AddBytes(const uint8_t* src, size_t n) {
+    if (n == 0) return;
     uint8_t* out = out_;
     uint8_t colour = colour_;
-    uint64_t length = length_;
-    for (size_t i = 0; i < n;) {
-      const uint8_t c = src[i] & 0x3F;
-      if (length != 0 && c == colour) {
-        // The run goes on: find where it ends in bulk.
-        const size_t end = RunEnd(src, i + 1, n, c);
-        length += end - i;
-        i = end;
-      } else {
-        out = CodeRun(out, colour, length);
-        colour = c;
-        length = 1;
-        ++i;
+    uint64_t length = length_;  // the run's pixels before src[mark]
+    if (length == 0 || (src[0] & 0x3F) != colour) {
+      out = CodeRun(out, colour, length);
+      colour = src[0] & 0x3F;
+      length = 0;
+    }
+    size_t mark = 0;  // where the run's pixels inside src begin
+    // A new run starts at p: the one before it ends and is coded.
+    auto change_at = [&](size_t p) {
+      out = CodeRun(out, colour, length + (p - mark));
+      colour = src[p] & 0x3F;
+      length = 0;
+      mark = p;
+    };
+    size_t i = 1;
+    for (; n - i >= BoundaryScanner::kPixels; i += BoundaryScanner::kPixels) {
+      for (auto mask = BoundaryScanner::Mask(src + i); mask != 0; mask &= mask - 1) {
+        change_at(i + static_cast<size_t>(std::countr_zero(mask)) / BoundaryScanner::kBitsPerPixel);
       }
+    }
+    for (; i < n; ++i) {
+      if (((src[i] ^ src[i - 1]) & 0x3F) != 0) change_at(i);
     }
     out_ = out;
     colour_ = colour;
-    length_ = length;
+    length_ = length + (n - mark);
   }
 
   size_t Finish() {
