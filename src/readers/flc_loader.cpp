@@ -39,6 +39,10 @@ std::string SystemMessage() {
 // run is clipped once against the end of the frame and then written without further checks;
 // whatever would land at or past the last pixel is dropped. Positions are 64-bit: the largest
 // advance a frame body can ask for (2^31 skip words of 2^30 pixels each) still fits.
+//
+// Each pixel is one lookup of a 4-byte colour and one 4-byte store, whose fourth byte the next
+// pixel overwrites; the last pixel of a run is stored with its three bytes alone, so nothing after
+// the run changes.
 struct Canvas {
   Canvas(std::span<uint8_t> frame, const FlicHeader& header, const FlicPalette& palette)
       : rgb(frame),
@@ -49,37 +53,37 @@ struct Canvas {
 
   // Each writer returns the position after the run, whether or not all of it fitted.
   uint64_t Put(uint64_t at, std::span<const uint8_t> indices) {
-    if (at < pixels) {
+    if (at < pixels && !indices.empty()) {
       const uint64_t n = std::min<uint64_t>(indices.size(), pixels - at);
+      const uint32_t* colour = Colours();
+      const uint8_t* in = indices.data();
       uint8_t* out = rgb.data() + at * 3;
-      for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, &palette[indices[i] * 3], 3);
+      for (uint64_t i = 0; i + 1 < n; ++i, out += 3) std::memcpy(out, &colour[in[i]], 4);
+      std::memcpy(out, &colour[in[n - 1]], 3);
     }
     return at + indices.size();
   }
 
   uint64_t Fill(uint64_t at, uint8_t index, uint64_t count) {
     if (at < pixels) {
-      const uint8_t* colour = &palette[index * 3];
-      const uint8_t r = colour[0], g = colour[1], b = colour[2];
-      uint8_t* out = rgb.data() + at * 3;
-      for (uint64_t n = std::min<uint64_t>(count, pixels - at); n > 0; --n, out += 3) {
-        out[0] = r;
-        out[1] = g;
-        out[2] = b;
-      }
+      const uint32_t* colour = Colours();
+      Repeat(rgb.data() + at * 3, std::min<uint64_t>(count, pixels - at), colour[index],
+             colour[index]);
     }
     return at + count;
   }
 
   uint64_t FillPairs(uint64_t at, uint8_t first, uint8_t second, uint64_t pairs) {
     if (at < pixels) {
-      const uint64_t n = std::min<uint64_t>(pairs * 2, pixels - at);
-      const uint8_t* colours[2] = {&palette[first * 3], &palette[second * 3]};
-      uint8_t* out = rgb.data() + at * 3;
-      for (uint64_t i = 0; i < n; ++i, out += 3) std::memcpy(out, colours[i & 1], 3);
+      const uint32_t* colour = Colours();
+      Repeat(rgb.data() + at * 3, std::min<uint64_t>(pairs * 2, pixels - at), colour[first],
+             colour[second]);
     }
     return at + pairs * 2;
   }
+
+  // The palette entries changed: the colours are looked up afresh at the next pixel.
+  void PaletteChanged() { colours_ready = false; }
 
   std::span<uint8_t> rgb;
   const FlicPalette& palette;
@@ -87,6 +91,37 @@ struct Canvas {
   const uint64_t height;
   const uint64_t pixels;  // how many pixels the frame holds; a write at or past this is dropped
   uint64_t position = 0;  // the output position
+
+ private:
+  // The palette as 4-byte colours (red, green, blue, 0 in memory order), made when first needed.
+  const uint32_t* Colours() {
+    if (!colours_ready) {
+      for (size_t i = 0; i < colours.size(); ++i) {
+        const uint8_t entry[4] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 0};
+        std::memcpy(&colours[i], entry, 4);
+      }
+      colours_ready = true;
+    }
+    return colours.data();
+  }
+
+  // n pixels of the colours a and b taking turns (a == b for a run of one colour). A long run is
+  // copied 24 bytes (eight pixels) a step from a pattern laid out once.
+  static void Repeat(uint8_t* out, uint64_t n, uint32_t a, uint32_t b) {
+    if (n >= 16) {
+      uint8_t pattern[8 * 3 + 1];
+      for (unsigned k = 0; k < 8; ++k) std::memcpy(pattern + 3 * k, (k & 1) ? &b : &a, 4);
+      for (; n >= 8; n -= 8, out += 24) std::memcpy(out, pattern, 24);
+    }
+    if (n == 0) return;
+    // Whole steps of eight pixels have kept the turns in step.
+    uint64_t i = 0;
+    for (; i + 1 < n; ++i, out += 3) std::memcpy(out, (i & 1) ? &b : &a, 4);
+    std::memcpy(out, (i & 1) ? &b : &a, 3);
+  }
+
+  std::array<uint32_t, 256> colours;
+  bool colours_ready = false;
 };
 
 // Every loop below reads at least one byte per pass and stops once its reader has failed, so a
@@ -326,6 +361,7 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
       case kColor256:
       case kColor64:
         ColorPackets(data, palette);
+        canvas.PaletteChanged();
         result = type;
         break;
       case kDeltaFlc:
