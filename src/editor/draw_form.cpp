@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,8 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("DrawForm"));
   setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
   CreateControls();
+  // Smaller, the panel's controls would crowd over one another.
+  setMinimumSize(kPanelWidth + 120, Panel1->minimumSizeHint().height());
   setGeometry(501, 27, 601, 404);
   FormResize();  // a hidden window hears of its size only when it is first shown
   FormCreate();
@@ -104,33 +107,41 @@ void TDrawForm::CreateControls() {
   ebStart = ReadOnlyField("ebStart");
   ebEnd = ReadOnlyField("ebEnd");
 
+  // Labels and lists share a grid whose first column is only as wide as the labels, so that
+  // the lists keep the room for their longest items; each button sits beside its field.
+  const auto pair = [](QWidget* button, QWidget* field) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addWidget(field, 1);
+    return row;
+  };
   auto* outline = new QGroupBox(QStringLiteral("Outline "));
   auto* outline_grid = new QGridLayout(outline);
   outline_grid->addWidget(Label("Style", cbLineStyle), 0, 0);
   outline_grid->addWidget(cbLineStyle, 0, 1);
   outline_grid->addWidget(Label("Width", speLineWidth), 1, 0);
   outline_grid->addWidget(speLineWidth, 1, 1);
-  outline_grid->addWidget(btnLineColor, 2, 0);
-  outline_grid->addWidget(ebLineColor, 2, 1);
+  outline_grid->addLayout(pair(btnLineColor, ebLineColor), 2, 0, 1, 2);
+  outline_grid->setColumnStretch(1, 1);
 
   auto* fill = new QGroupBox(QStringLiteral("Fill"));
   auto* fill_grid = new QGridLayout(fill);
   fill_grid->addWidget(Label("Style", cbFillstyle), 0, 0);
   fill_grid->addWidget(cbFillstyle, 0, 1);
-  fill_grid->addWidget(btnFillColor, 1, 0);
-  fill_grid->addWidget(ebFillColor, 1, 1);
+  fill_grid->addLayout(pair(btnFillColor, ebFillColor), 1, 0, 1, 2);
+  fill_grid->setColumnStretch(1, 1);
 
   auto* rest = new QGridLayout;
   rest->addWidget(Label("Tool", cbTool), 0, 0);
   rest->addWidget(cbTool, 0, 1);
   rest->addWidget(Label("Sample Text for TextOut", ebSampleText), 1, 0, 1, 2);
   rest->addWidget(ebSampleText, 2, 0, 1, 2);
-  rest->addWidget(btnFont, 3, 0);
-  rest->addWidget(ebFont, 3, 1);
+  rest->addLayout(pair(btnFont, ebFont), 3, 0, 1, 2);
   rest->addWidget(Label("Start", ebStart), 4, 0);
   rest->addWidget(ebStart, 4, 1);
   rest->addWidget(Label("End", ebEnd), 5, 0);
   rest->addWidget(ebEnd, 5, 1);
+  rest->setColumnStretch(1, 1);
 
   auto* panel = new QVBoxLayout(Panel1);
   panel->setContentsMargins(6, 6, 6, 6);
