@@ -36,7 +36,7 @@ Scene::Scene(uint16_t width, uint16_t height)
       if (y < sky) {
         index = static_cast<uint8_t>(std::min(127u, x * 48u / width + y * 80u / std::max(sky, 1u)));
       } else {
-        index = static_cast<uint8_t>(128 + Hash(x / 16, y / 2) % 64);
+        index = static_cast<uint8_t>(128 + Hash(x / 32, y / 2) % 64);
       }
       background_[size_t{y} * width + x] = index;
     }

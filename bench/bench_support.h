@@ -11,7 +11,7 @@
 namespace zorvan::bench {
 
 // A synthetic scene in the manner of a game's animation: a sky of soft gradients (long runs once
-// reduced to 64 colours), a strip of ground texture (runs of up to 16 pixels) and a dozen
+// reduced to 64 colours), a strip of ground texture (runs of up to 32 pixels) and a dozen
 // shaded balls that move and bounce. Rendered as palette indices, width x height, rows from the
 // top.
 class Scene {
