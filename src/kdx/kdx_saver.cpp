@@ -248,9 +248,13 @@ bool TKDXSaver::CloseLibrary() {
 bool TKDXSaver::RemoveLibrary() {
   CloseLibrary();
   if (LibraryPath.empty()) return false;
+  // Only a plain file: a link or a device the library was written through is not the library's
+  // to delete.
   std::error_code ec;
-  std::filesystem::remove(LibraryPath, ec);  // a file already gone is no error
-  return !ec;
+  const auto status = std::filesystem::symlink_status(LibraryPath, ec);
+  if (!std::filesystem::exists(status)) return true;
+  if (!std::filesystem::is_regular_file(status)) return false;
+  return std::filesystem::remove(LibraryPath, ec) && !ec;
 }
 
 bool TKDXSaver::ConfirmReplace(const std::string& path) {

@@ -131,8 +131,8 @@ class TKDXSaver : public TKDXw_Global {
   // reached the disk. The destructor closes a library still open without a word: only an
   // error's way out leaves one open.
   bool CloseLibrary();
-  // Closes the library and deletes its file, for a library whose header cannot be made to count
-  // what it holds; false when the file is still there.
+  // Closes the library and deletes its file (a plain file only, never a link or a device), for a
+  // library whose header cannot be made to count what it holds; false when it is still there.
   bool RemoveLibrary();
 
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
