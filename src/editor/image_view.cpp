@@ -43,24 +43,25 @@ QImage Drawable(const QImage& picture) {
                                                   : picture.convertToFormat(QImage::Format_RGB32);
 }
 
-// One step of the edit history: the picture before and after a change. Both share their pixels
-// with the neighbouring steps until someone draws, so a step costs one picture at most.
+// One step of the edit history: the changed part of the picture before and after the change,
+// or the whole picture when its size may change too.
 class PictureChange : public QUndoCommand {
  public:
-  using Show = std::function<void(const QImage&, const QRect&)>;
-  PictureChange(const QString& text, QImage before, QImage after, QRect area, Show show)
+  using Apply = std::function<void(const QImage& part, const QRect& area)>;
+  PictureChange(const QString& text, const QImage& before, const QImage& after, QRect area,
+                Apply apply)
       : QUndoCommand(text),
-        before_(std::move(before)),
-        after_(std::move(after)),
+        before_(area.isEmpty() ? before : before.copy(area)),
+        after_(area.isEmpty() ? after : after.copy(area)),
         area_(area),
-        show_(std::move(show)) {}
-  void undo() override { show_(before_, area_); }
-  void redo() override { show_(after_, area_); }
+        apply_(std::move(apply)) {}
+  void undo() override { apply_(before_, area_); }
+  void redo() override { apply_(after_, area_); }
 
  private:
   QImage before_, after_;
   QRect area_;
-  Show show_;
+  Apply apply_;
 };
 
 }  // namespace
@@ -203,42 +204,47 @@ void ImageView::UpdateActions() {
 
 void ImageView::LoadPicture(const QImage& picture) {
   history_->clear();
-  ShowPicture(Drawable(picture).copy(), {});
+  ApplyPicture(Drawable(picture).copy(), {});
 }
 
 QImage ImageView::CopyPicture() const {
   return picture_.copy();
 }
 
-void ImageView::ShowPicture(const QImage& picture, const QRect& area) {
-  const bool resized = picture.size() != picture_.size();
-  picture_ = picture;
-  if (resized) {
-    Relayout();
-    surface_->update();
-  } else {
-    surface_->update(area.isEmpty() ? surface_->rect() : SurfaceRect(area));
+void ImageView::ApplyPicture(const QImage& part, const QRect& area) {
+  if (!area.isEmpty()) {
+    QPainter painter(&picture_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), part);
+    painter.end();
+    surface_->update(SurfaceRect(area));
+    return;
   }
+  const bool resized = part.size() != picture_.size();
+  picture_ = part;
+  if (resized) Relayout();
+  surface_->update();
   UpdateActions();
 }
 
-void ImageView::ChangePicture(const QString& what, QImage changed, const QRect& area) {
-  history_->push(new PictureChange(what, picture_, std::move(changed), area,
-                                   [this](const QImage& p, const QRect& a) { ShowPicture(p, a); }));
+void ImageView::ChangePicture(const QString& what, const QImage& changed, const QRect& area) {
+  history_->push(
+      new PictureChange(what, picture_, changed, area,
+                        [this](const QImage& part, const QRect& a) { ApplyPicture(part, a); }));
 }
 
 void ImageView::DrawShape(Shape shape, QPoint a, QPoint b) {
   if (picture_.isNull()) return;
   QImage changed = picture_;
   const QRect area = DrawShapeInto(changed, attributes_, shape, a, b);
-  ChangePicture(tr("Draw"), std::move(changed), area);
+  if (!area.isEmpty()) ChangePicture(tr("Draw"), changed, area);
 }
 
 void ImageView::DrawText(QPoint at, const QString& text) {
   if (picture_.isNull() || text.isEmpty()) return;
   QImage changed = picture_;
   const QRect area = DrawTextInto(changed, attributes_, at, text);
-  ChangePicture(tr("Text"), std::move(changed), area);
+  if (!area.isEmpty()) ChangePicture(tr("Text"), changed, area);
 }
 
 // --- Geometry -----------------------------------------------------------------------------------

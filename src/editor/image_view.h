@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -128,8 +129,9 @@ class ImageView : public QWidget {
   void PaintSurface(QPainter& painter, const QRect& dirty);
   // Puts a changed picture in place as one step of the edit history; area is the part that
   // changed, or empty for all of it.
-  void ChangePicture(const QString& what, QImage changed, const QRect& area = {});
-  void ShowPicture(const QImage& picture, const QRect& area);
+  void ChangePicture(const QString& what, const QImage& changed, const QRect& area = {});
+  // Puts a part of the picture in place at area, or the whole picture when area is empty.
+  void ApplyPicture(const QImage& part, const QRect& area);
   // A rectangle of picture pixels in surface coordinates.
   QRect SurfaceRect(const QRect& picture_area) const;
   // The picture pixels that the surface shows, whole or in part.

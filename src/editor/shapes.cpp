@@ -143,7 +143,10 @@ QRect DrawTextInto(QImage& picture, const DrawingAttributes& attributes, QPoint 
   painter.setPen(attributes.line_colour);
   const QPoint baseline(at.x(), at.y() + metrics.ascent());
   painter.drawText(baseline, text);
-  return (cell | metrics.boundingRect(text).translated(baseline)).adjusted(-1, -1, 1, 1) &
+  // Room around the glyphs' own box for whatever a font paints beyond it.
+  const int margin = metrics.height() / 2;
+  return (cell | metrics.boundingRect(text).translated(baseline))
+             .adjusted(-margin, -margin, margin, margin) &
          picture.rect();
 }
 

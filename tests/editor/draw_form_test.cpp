@@ -385,8 +385,9 @@ TEST_F(DrawFormTest, TextOutDrawsTheSampleTextOnceAtThePressPoint) {
     for (int x = changed.left(); x <= changed.right(); ++x) black |= drawn.pixel(x, y) == kBlack;
   }
   EXPECT_TRUE(black);
-  EXPECT_EQ(view().History()->count(), 1);
   EXPECT_EQ(form.ebStart->text(), "x:0 y:0");
+  view().History()->undo();
+  EXPECT_EQ(form.TakePicture(), Plain(400, 300));
 }
 
 TEST_F(DrawFormTest, AnEmptySampleTextDrawsNothing) {

@@ -230,6 +230,7 @@ TEST_F(ImageViewTest, ImageInformationTellsTheSizeAndScale) {
 TEST_F(ImageViewTest, DrawingIsClippedToThePicture) {
   view().DrawShape(Shape::Rectangle, {-50, -50}, {-10, -10});
   EXPECT_EQ(Changed(form.TakePicture(), kWhite), QRect());
+  EXPECT_EQ(view().History()->count(), 0);  // nothing to undo
   view().DrawShape(Shape::Rectangle, {390, 290}, {450, 350});
   EXPECT_EQ(Changed(form.TakePicture(), kWhite), QRect(QPoint(390, 290), QPoint(399, 299)));
   view().DrawText({395, 295}, QStringLiteral("Text"));
