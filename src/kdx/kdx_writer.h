@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kdx/kdx_format.h"
@@ -39,6 +40,28 @@ enum class WriteFailure {
   FileTooLarge,   // the frame's record would end beyond the 32-bit offsets of the directory
 };
 
+// An allocator whose resize leaves the new elements unwritten. A buffer that is always written
+// before it is read needs no zero fill, and its pages that are never reached stay out of the
+// resident set.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // Colour offsets as one reduction applies them; all zero when offsets are off.
 struct ColourOffsets {
   int32_t red = 0, green = 0, blue = 0;
@@ -65,9 +88,12 @@ class TKDXw_Global {
   uint16_t SourceHeight = 0;
   uint16_t FrameWidth = 0;
   uint16_t FrameHeight = 0;
-  std::vector<uint8_t> FrameBuffer;    // SourceWidth x SourceHeight KdxColours, top row first
-  std::vector<uint8_t> Codes;          // FrameWidth x FrameHeight bytes
-  std::vector<uint8_t> PreviousCodes;  // same size
+  std::vector<uint8_t> FrameBuffer;  // SourceWidth x SourceHeight KdxColours, top row first
+  // FrameWidth x FrameHeight bytes each: room for the codes of any window. Only as much as the
+  // codes take is ever written.
+  using CodeBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+  CodeBuffer Codes;
+  CodeBuffer PreviousCodes;
   uint32_t PreviousLength = 0;
   // Wider than the 32-bit DataOffset so that running past 4 GiB is seen instead of wrapping.
   int64_t NextOffset = 0;
