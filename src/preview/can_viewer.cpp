@@ -91,6 +91,7 @@ void TCanViewer::FillRows(const uint8_t* table) {
     } else {
       for (size_t x = 0; x < w; ++x) out[x] = table[in[x]];
     }
+    std::fill(out + w, out + stride_, uint8_t{0});  // the row's padding
   }
 }
 

@@ -39,7 +39,9 @@ class TCanViewer {
   void ReadBack();
 
   uint8_t* SourceFrame;
-  std::vector<uint8_t> PixelRows;  // Height rows of Stride bytes, the bottom row first
+  // Height rows of Stride bytes, the bottom row first; written when a frame is first drawn, so a
+  // conversion that never draws keeps it out of memory.
+  std::vector<uint8_t, UninitialisedAllocator<uint8_t>> PixelRows;
   std::array<uint8_t, kHeaderSize + 4 * kColourCount> BitmapInfo{};
   DrawingSurface& Image;
   PixelRect ImageBounds;
