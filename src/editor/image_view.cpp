@@ -151,17 +151,19 @@ void ImageView::CreateActions() {
   paste_ = add("Paste", "paste", [this] { PasteFromClipboard(); });
   tool_bar_->addSeparator();
   auto* fits = new QActionGroup(this);
-  const std::pair<const char*, const char*> fit_commands[] = {{"Fit Best", "fit-best"},
-                                                              {"Fit to Width", "fit-width"},
-                                                              {"Fit to Height", "fit-height"},
-                                                              {"Fit in Window", "fit-window"},
-                                                              {"Fit Release", "fit-release"}};
-  const FitStyle fit_styles[] = {FitStyle::Best, FitStyle::Width, FitStyle::Height,
-                                 FitStyle::InWindow, FitStyle::None};
-  for (size_t i = 0; i < std::size(fit_styles); ++i) {
-    const FitStyle fit = fit_styles[i];
-    QAction* action =
-        add(fit_commands[i].first, fit_commands[i].second, [this, fit] { SetFit(fit); });
+  struct FitCommand {
+    const char* hint;
+    const char* icon;
+    FitStyle fit;
+  };
+  const FitCommand fit_commands[] = {{"Fit Best", "fit-best", FitStyle::Best},
+                                     {"Fit to Width", "fit-width", FitStyle::Width},
+                                     {"Fit to Height", "fit-height", FitStyle::Height},
+                                     {"Fit in Window", "fit-window", FitStyle::InWindow},
+                                     {"Fit Release", "fit-release", FitStyle::None}};
+  for (const FitCommand& command : fit_commands) {
+    const FitStyle fit = command.fit;
+    QAction* action = add(command.hint, command.icon, [this, fit] { SetFit(fit); });
     action->setCheckable(true);
     fits->addAction(action);
     fit_actions_.emplace_back(fit, action);
