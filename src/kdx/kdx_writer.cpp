@@ -8,21 +8,20 @@
 
 #include "common/byte_reader.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZORVAN_X86_SIMD 1
+#include <immintrin.h>
 #endif
 
 namespace zorvan {
 
 namespace {
 
-// Codes one run of n pixels (any length; 0 codes nothing) at out and returns the new end.
-inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t colour, uint64_t n) {
-  static constexpr uint8_t kShortRun[4] = {0, 0x00, 0x40, 0xC0};
-  if (n <= 3) {  // the common case in busy pictures first
-    if (n != 0) *out++ = static_cast<uint8_t>(kShortRun[n] | colour);
-    return out;
-  }
+constexpr uint8_t kShortRun[4] = {0, 0x00, 0x40, 0xC0};
+
+// A run longer than one code holds, as codes of 255 pixels and one for the rest. Rare enough to
+// stay out of the loops that find runs.
+__attribute__((noinline)) uint8_t* CodeLongRun(uint8_t* out, uint8_t colour, uint64_t n) {
   for (; n > 255; n -= 255) {
     *out++ = static_cast<uint8_t>(0x80 | colour);
     *out++ = 0xFF;
@@ -36,11 +35,23 @@ inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t col
   return out;
 }
 
+// Codes one run of n pixels (any length; 0 codes nothing) at out and returns the new end.
+inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t colour, uint64_t n) {
+  if (n <= 3) {  // the common case in busy pictures first
+    if (n != 0) *out++ = static_cast<uint8_t>(kShortRun[n] | colour);
+    return out;
+  }
+  if (n > 255) return CodeLongRun(out, colour, n);
+  out[0] = static_cast<uint8_t>(0x80 | colour);
+  out[1] = static_cast<uint8_t>(n);
+  return out + 2;
+}
+
 // Where colours change, a block of pixels at a time: bit k of the mask (bit 8k + 7 for the
 // portable scanner) is set when pixel k of the block differs in its colour bits from the pixel
 // before it. The pixel before the block must be readable.
-#if defined(__SSE2__)
-struct BoundaryScanner {
+#ifdef ZORVAN_X86_SIMD
+struct Sse2Scanner {
   static constexpr size_t kPixels = 16;
   static constexpr unsigned kBitsPerPixel = 1;
   static uint32_t Mask(const uint8_t* p) {
@@ -51,8 +62,20 @@ struct BoundaryScanner {
            0xFFFFu;
   }
 };
+
+struct Avx2Scanner {
+  static constexpr size_t kPixels = 32;
+  static constexpr unsigned kBitsPerPixel = 1;
+  __attribute__((target("avx2"))) static uint32_t Mask(const uint8_t* p) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    const __m256i diff = _mm256_and_si256(_mm256_xor_si256(here, before), _mm256_set1_epi8(0x3F));
+    return ~static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(diff, _mm256_setzero_si256())));
+  }
+};
 #else
-struct BoundaryScanner {
+struct PortableScanner {
   static constexpr size_t kPixels = 8;
   static constexpr unsigned kBitsPerPixel = 8;
   static uint64_t Mask(const uint8_t* p) {
@@ -71,9 +94,10 @@ struct BoundaryScanner {
 };
 #endif
 
-// Appends run-length codes; a run may be fed in pieces (row by row, segment by segment) and is
-// coded only when a pixel of another colour arrives or the stream ends. The loops keep the state
-// in locals: stores through the byte pointer would otherwise force it back to memory each time.
+// Appends run-length codes; a run may be fed in pieces (segment by segment) and is coded only
+// when a pixel of another colour arrives or the stream ends. The loops keep the state in locals:
+// stores through the byte pointer would otherwise force it back to memory each time.
+template <typename Scanner>
 class RunCoder {
  public:
   explicit RunCoder(uint8_t* out) : start_(out), out_(out) {}
@@ -111,9 +135,9 @@ class RunCoder {
       mark = p;
     };
     size_t i = 1;
-    for (; n - i >= BoundaryScanner::kPixels; i += BoundaryScanner::kPixels) {
-      for (auto mask = BoundaryScanner::Mask(src + i); mask != 0; mask &= mask - 1) {
-        change_at(i + static_cast<size_t>(std::countr_zero(mask)) / BoundaryScanner::kBitsPerPixel);
+    for (; n - i >= Scanner::kPixels; i += Scanner::kPixels) {
+      for (auto mask = Scanner::Mask(src + i); mask != 0; mask &= mask - 1) {
+        change_at(i + static_cast<size_t>(std::countr_zero(mask)) / Scanner::kBitsPerPixel);
       }
     }
     for (; i < n; ++i) {
@@ -137,31 +161,71 @@ class RunCoder {
   uint64_t length_ = 0;
 };
 
+template <typename Scanner>
+inline __attribute__((always_inline)) size_t CodeWindowWith(const uint8_t* frame_buffer,
+                                                            uint32_t source_width,
+                                                            uint32_t source_height, int32_t start_x,
+                                                            int32_t start_y, uint32_t frame_width,
+                                                            uint32_t frame_height, uint8_t* codes) {
+  RunCoder<Scanner> coder(codes);
+  // Window column x shows source column x0 + x, window row y source row y0 + y; the columns in
+  // [lo, hi) and the rows in [top, bottom) lie inside the source.
+  const int64_t x0 = int64_t{start_x} - 1;
+  const int64_t y0 = int64_t{start_y} - 1;
+  const int64_t width = frame_width;
+  const int64_t height = frame_height;
+  const int64_t lo = std::clamp<int64_t>(-x0, 0, width);
+  const int64_t hi = std::clamp<int64_t>(int64_t{source_width} - x0, lo, width);
+  const int64_t top = std::clamp<int64_t>(-y0, 0, height);
+  const int64_t bottom = std::clamp<int64_t>(int64_t{source_height} - y0, top, height);
+  coder.AddRepeated(0, static_cast<uint64_t>(width * top));
+  const uint8_t* row = frame_buffer + static_cast<size_t>(y0 + top) * source_width;
+  if (lo == 0 && hi == width && width == int64_t{source_width}) {
+    // The window's rows are whole rows of the source, one after the other in the frame buffer.
+    coder.AddBytes(row, static_cast<size_t>(width * (bottom - top)));
+  } else {
+    for (int64_t y = top; y < bottom; ++y, row += source_width) {
+      coder.AddRepeated(0, static_cast<uint64_t>(lo));
+      coder.AddBytes(row + static_cast<size_t>(x0 + lo), static_cast<size_t>(hi - lo));
+      coder.AddRepeated(0, static_cast<uint64_t>(width - hi));
+    }
+  }
+  coder.AddRepeated(0, static_cast<uint64_t>(width * (height - bottom)));
+  return coder.Finish();
+}
+
+#ifdef ZORVAN_X86_SIMD
+__attribute__((target("avx2"), flatten)) size_t CodeWindowAvx2(
+    const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height, int32_t start_x,
+    int32_t start_y, uint32_t frame_width, uint32_t frame_height, uint8_t* codes) {
+  return CodeWindowWith<Avx2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
+                                     frame_width, frame_height, codes);
+}
+
+size_t CodeWindowSse2(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
+                      int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
+                      uint8_t* codes) {
+  return CodeWindowWith<Sse2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
+                                     frame_width, frame_height, codes);
+}
+#endif
+
 }  // namespace
 
 size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
                   int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
                   uint8_t* codes) {
-  RunCoder coder(codes);
-  // Window column x shows source column x0 + x; the columns in [lo, hi) lie inside the source.
-  const int64_t x0 = int64_t{start_x} - 1;
-  const int64_t y0 = int64_t{start_y} - 1;
-  const int64_t width = frame_width;
-  const int64_t lo = std::clamp<int64_t>(-x0, 0, width);
-  const int64_t hi = std::clamp<int64_t>(int64_t{source_width} - x0, lo, width);
-  for (int64_t y = 0; y < int64_t{frame_height}; ++y) {
-    const int64_t sy = y0 + y;
-    if (sy < 0 || sy >= int64_t{source_height} || lo == hi) {
-      coder.AddRepeated(0, frame_width);
-      continue;
-    }
-    coder.AddRepeated(0, static_cast<uint64_t>(lo));
-    coder.AddBytes(
-        frame_buffer + static_cast<size_t>(sy) * source_width + static_cast<size_t>(x0 + lo),
-        static_cast<size_t>(hi - lo));
-    coder.AddRepeated(0, static_cast<uint64_t>(width - hi));
-  }
-  return coder.Finish();
+#ifdef ZORVAN_X86_SIMD
+  static const auto coder = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? CodeWindowAvx2 : CodeWindowSse2;
+  }();
+  return coder(frame_buffer, source_width, source_height, start_x, start_y, frame_width,
+               frame_height, codes);
+#else
+  return CodeWindowWith<PortableScanner>(frame_buffer, source_width, source_height, start_x,
+                                         start_y, frame_width, frame_height, codes);
+#endif
 }
 
 bool TKDXw_Global::SeekAndWrite(int64_t offset, const void* data, size_t size) {
