@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
 #include "ui/image_form.h"
 #include "ui/desktop_settings.h"
@@ -25,6 +26,8 @@ int RunZorvan(int argc, char** argv) {
   // window happens to be the last one.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Made on first use; declared before the main window so that it outlives it.
+  editor::PictureEditor editor;
   // One record of options for the whole run; the settings dialog edits it in place.
   ConversionSettings settings;
   TImageForm form(settings);
@@ -35,6 +38,8 @@ int RunZorvan(int argc, char** argv) {
   form.hooks.showSettings = [&](int tab) { settings_dialog.ShowOnTab(tab); };
   form.hooks.loadDesktop = [&] { desktop.LoadDesktop(); };
   form.hooks.saveDesktop = [&] { desktop.SaveDesktop(); };
+  form.hooks.showPicture = [&editor](const QImage& picture) { editor.ShowPicture(picture); };
+  form.hooks.takePicture = [&editor] { return editor.TakePicture(); };
   // Placement, last folder, preview stretch, all settings.
   RunGuarded([&form] { form.LoadDesktop(); },
              [&form](const QString& message) { form.ReportError(message); });
