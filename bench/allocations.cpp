@@ -98,6 +98,7 @@ bool Report(const char* check, bool ok, const std::string& text) {
 // Each frame read allocates at most once, and only when Body had to grow.
 bool CheckRead(const std::string& path) {
   TFLCLoader reader;
+  reader.AcceptUnfinished = true;
   if (!reader.Open(path) || reader.ReadHeader() != 0) {
     return Report("read", false, "cannot read " + path);
   }
@@ -121,6 +122,7 @@ bool CheckRead(const std::string& path) {
 // Reducing and storing a frame allocates nothing.
 bool CheckStore(const std::string& path, const testing::TempDir& dir) {
   TFLCLoader reader;
+  reader.AcceptUnfinished = true;
   if (!reader.Open(path) || reader.ReadHeader() != 0) {
     return Report("store", false, "cannot read " + path);
   }
