@@ -46,7 +46,7 @@ Scene::Scene(uint16_t width, uint16_t height)
 const std::vector<uint8_t>& Scene::Render(unsigned t) {
   picture_ = background_;
   for (unsigned b = 0; b < kBalls; ++b) {
-    const int64_t r = height_ / 24 + (b * height_ / 7) % std::max(height_ / 10, 1);
+    const int64_t r = height_ / 32 + (b * height_ / 9) % std::max(height_ / 16, 1);
     const int64_t cx = r + Bounce(Hash(b, 1) % width_, 3 + b % 5, t, width_ - 2 * r);
     const int64_t cy = r + Bounce(Hash(b, 2) % height_, 2 + b % 3, t, height_ - 2 * r);
     const int64_t hx = cx - r / 3, hy = cy - r / 3;  // the highlight
