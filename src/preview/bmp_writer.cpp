@@ -1,4 +1,5 @@
 #include "preview/bmp_writer.h"
+#include "common/byte_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,15 +14,6 @@ constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kColours = 64;
 constexpr size_t kBitsOffset = kFileHeaderSize + kInfoHeaderSize + 4 * kColours;
 constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dots an inch
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Level n stands for 85 * n; 85 is odd, so no value lies halfway between two levels.
 unsigned NearestLevel(uint8_t v) {

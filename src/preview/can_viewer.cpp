@@ -5,20 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include "common/byte_reader.h"
 #include "kdx/kdx_format.h"
 
 namespace zorvan {
 
 namespace {
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Rows of bit_count-bit pixels are padded to whole 32-bit words.
 size_t PaddedRow(int32_t width, size_t bit_count) {

@@ -1,4 +1,5 @@
 #include "preview/memory_picture.h"
+#include "common/byte_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,15 +8,6 @@
 namespace zorvan {
 
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 size_t Index(int64_t x, int64_t y, int32_t width) {
   return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
@@ -58,11 +50,11 @@ void MemoryPicture::SetPixel(int32_t x, int32_t y, Rgb colour) {
 }
 
 void MemoryPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
-  const uint32_t header_size = U32(bitmap_info);
-  const auto width = static_cast<int32_t>(U32(bitmap_info + 4));
-  const auto height = static_cast<int32_t>(U32(bitmap_info + 8));
-  if (U16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
-  uint32_t colours = U32(bitmap_info + 32);
+  const uint32_t header_size = GetU32(bitmap_info);
+  const auto width = static_cast<int32_t>(GetU32(bitmap_info + 4));
+  const auto height = static_cast<int32_t>(GetU32(bitmap_info + 8));
+  if (GetU16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
+  uint32_t colours = GetU32(bitmap_info + 32);
   if (colours == 0 || colours > 256) colours = 256;
 
   // Colour numbers beyond the table are drawn black.

@@ -11,34 +11,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "common/byte_reader.h"
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
+#include "preview/bmp_writer.h"
 
 namespace zorvan::ui {
 
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 QImage NewPicture(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return QImage();
   QImage picture(width, height, QImage::Format_RGB32);
   if (picture.isNull()) throw std::bad_alloc();
   return picture;
-}
-
-// The KDX colour nearest to a pixel: each channel goes to its nearest level.
-uint8_t NearestKdxColour(QRgb pixel) {
-  const auto level = [](int v) { return static_cast<unsigned>((v + 42) / 85); };
-  return static_cast<uint8_t>(level(qRed(pixel)) | (level(qGreen(pixel)) << 2) |
-                              (level(qBlue(pixel)) << 4));
 }
 
 }  // namespace
@@ -87,18 +73,8 @@ void PreviewPicture::LoadFile(const QString& path) {
   SetPicture(loaded);
 }
 
-void PreviewPicture::SaveBmp(const QString& path) const {
-  QImage indexed(picture_.size(), QImage::Format_Indexed8);
-  if (indexed.isNull() && !picture_.isNull()) throw std::bad_alloc();
-  QList<QRgb> table;
-  for (const Rgb& c : KdxPalette) table.append(qRgb(c.r, c.g, c.b));
-  indexed.setColorTable(table);
-  for (int y = 0; y < picture_.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
-    uchar* out = indexed.scanLine(y);
-    for (int x = 0; x < picture_.width(); ++x) out[x] = NearestKdxColour(in[x]);
-  }
-  if (!indexed.save(path, "BMP")) {
+void PreviewPicture::SaveBmp(const QString& path) {
+  if (!WriteBmp8(*this, QFile::encodeName(path).toStdString())) {
     throw ZorvanError(QStringLiteral("Не удалось записать файл %1").arg(path).toStdString());
   }
 }
@@ -126,11 +102,11 @@ void PreviewPicture::Resize(int32_t width, int32_t height) {
 }
 
 void PreviewPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
-  const uint32_t header_size = U32(bitmap_info);
-  const auto width = static_cast<int32_t>(U32(bitmap_info + 4));
-  const auto height = static_cast<int32_t>(U32(bitmap_info + 8));
-  if (U16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
-  uint32_t colours = U32(bitmap_info + 32);
+  const uint32_t header_size = GetU32(bitmap_info);
+  const auto width = static_cast<int32_t>(GetU32(bitmap_info + 4));
+  const auto height = static_cast<int32_t>(GetU32(bitmap_info + 8));
+  if (GetU16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
+  uint32_t colours = GetU32(bitmap_info + 32);
   if (colours == 0 || colours > 256) colours = 256;
 
   // Colour numbers beyond the table are drawn black.
