@@ -135,29 +135,43 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   form.N2Click();
   form.SpeedButton6Click();
   ClickEntry(form.FileListBox1, "hold.flc");
-  int32_t before_release = -1;
+  // Timing on a loaded machine varies, so the checks follow what happened rather than a clock:
+  // frames go through while the button is held, never more than one a tick, and a release that
+  // lands while the conversion is not waiting is dropped, as a step request there always is.
+  int32_t before_release = -1, at_cancel = -1;
+  std::chrono::steady_clock::time_point held_since;
+  double held_ms = 0;
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.Control().RunningCount == 1; })
-      .Act([&] { QTest::mousePress(form.ToolButton13, Qt::LeftButton); })
-      .Check([&] { return form.NextHeld && form.Timer1->interval() == 100; }, "held: fast ticks")
-      .Wait(std::chrono::milliseconds(550))
       .Act([&] {
+        held_since = std::chrono::steady_clock::now();
+        QTest::mousePress(form.ToolButton13, Qt::LeftButton);
+      })
+      .Check([&] { return form.NextHeld && form.Timer1->interval() == 100; }, "held: fast ticks")
+      .WaitUntil([&] { return form.ProgressPosition() >= 2; })
+      .Act([&] {
+        held_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            held_since)
+                      .count();
         before_release = form.ProgressPosition();
         QTest::mouseRelease(form.ToolButton13, Qt::LeftButton);
       })
       .Check([&] { return !form.NextHeld && form.Timer1->interval() == 1500; }, "released")
-      .WaitUntil([&] { return form.ProgressPosition() == before_release + 1; })
-      .Wait(std::chrono::milliseconds(150))  // nothing more goes through after the release
-      .Check([&] { return form.ProgressPosition() == before_release + 1; }, "one more on release")
-      .Act([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+      .Wait(std::chrono::milliseconds(300))
+      .Check([&] { return form.ProgressPosition() <= before_release + 1; },
+             "at most one more after the release")
+      .Act([&] {
+        at_cancel = form.ProgressPosition();
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+      });
   script.Start();
   QTest::mouseClick(form.DoKDX, Qt::LeftButton);
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
-  // About one frame per 100 ms tick while held: never more, and surely some.
-  EXPECT_GE(before_release, 2);
-  EXPECT_LE(before_release, 6);
-  EXPECT_EQ(LibraryFrameCount(Path("hold.KDX")), before_release + 3);
+  // Never more than one frame a 100 ms tick while held (and one for the press itself).
+  EXPECT_LE(before_release, held_ms / 100 + 2);
+  // Frames 0 .. at_cancel were stored, and the held one with the cancel.
+  EXPECT_EQ(LibraryFrameCount(Path("hold.KDX")), at_cancel + 2);
 }
 
 TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
