@@ -12,13 +12,15 @@ namespace {
 void WaitWhilePaused(ConversionHost& host, TCanViewer& viewer) {
   ConversionControl& c = host.Control();
   do {
-    if (c.PaletteChanged != 0) {
-      c.LastPaletteChange = c.PaletteChanged;
-      if (c.Paused) viewer.ConvertAndShow(true);
-    }
+    // A returned picture is taken back before the held frame is redrawn: the redraw would
+    // otherwise paint over the edit in the preview and the edit would be lost.
     if (c.PictureReturned) {
       viewer.ReadBack();
       c.PictureReturned = false;
+    }
+    if (c.PaletteChanged != 0) {
+      c.LastPaletteChange = c.PaletteChanged;
+      if (c.Paused) viewer.ConvertAndShow(true);
     }
     host.ProcessMessages();
   } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);

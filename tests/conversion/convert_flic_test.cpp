@@ -361,6 +361,27 @@ TEST_F(ConvertFlicTest, EditedPictureTakenBackWhilePausedIsStoredAsTheHeldFrame)
   EXPECT_FALSE(host.control.PictureReturned);
 }
 
+// The held frame carries a colour chunk, so every pass of the wait redraws it; a picture taken
+// back must still be what is stored, not the redrawn frame.
+TEST_F(ConvertFlicTest, EditedPictureSurvivesTheRedrawOfAFrameWithColours) {
+  ScriptedHost host(Source(NumberedFlic{}));
+  host.control.Paused = true;  // held on frame 0, which sets the palette
+  int paused_pumps = 0;
+  host.on_pump = [&](ScriptedHost& h) {
+    if (!h.control.Paused) return;
+    ++paused_pumps;
+    if (paused_pumps == 2) {
+      h.picture.Fill({255, 0, 0});
+      h.control.PictureReturned = true;
+    }
+    if (paused_pumps == 4) h.control.Paused = false;
+  };
+  ConvertFlic(host);
+  ReadBackLibrary lib(Library());
+  ASSERT_EQ(lib.count(), 11u);
+  EXPECT_EQ(lib.frames[0], std::vector<uint8_t>(48, 3));
+}
+
 TEST_F(ConvertFlicTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   ScriptedHost host(Source(NumberedFlic{}));
   host.control.CancelRequested = true;
