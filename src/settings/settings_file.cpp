@@ -58,7 +58,7 @@ bool Writable(const std::filesystem::path& file) {
 
 std::filesystem::path ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // The base directory specification ignores a relative path here.
+  // The XDG base-directory rules ignore a relative path here.
   if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return xdg;
   const char* home = std::getenv("HOME");
   if (home && *home) return std::filesystem::path(home) / ".config";
