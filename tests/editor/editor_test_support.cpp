@@ -11,27 +11,6 @@ namespace zorvan::testing {
 
 namespace {
 
-// The one application object of the test program, made before the first test and gone after
-// the last.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = new QApplication(argc_, argv_);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "test_editor";
-  char* argv_[2] = {name_, nullptr};
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QPoint OnSurface(const editor::ImageView& view, QPoint at) {
   return at - view.PictureArea();
 }

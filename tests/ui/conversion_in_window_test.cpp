@@ -29,12 +29,6 @@ QRgb KdxColourRgb(unsigned k) {
   return qRgb(c.r, c.g, c.b);
 }
 
-// Lets a stuck conversion end, so that a failing test fails instead of hanging.
-void Release(ui::TImageForm& form) {
-  form.Control().CancelRequested = true;
-  form.Control().Paused = false;
-}
-
 TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   WriteSolidFlic(Path("walk.flc"), 8, 6, 6);
   QTest::mouseClick(form.ToolButton1, Qt::LeftButton);   // refresh: the new file is listed
@@ -309,22 +303,6 @@ class QuitTest : public FormTest {
  protected:
   QuitTest() {
     form.hooks.saveDesktop = [this] { ++saves; };
-  }
-
-  // Runs the application's loop with action posted into it; true when the loop ended by itself.
-  bool LoopEnds(std::function<void()> action) {
-    bool timed_out = false;
-    QTimer::singleShot(0, std::move(action));
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-      timed_out = true;
-      Release(form);
-      QCoreApplication::exit(1);
-    });
-    guard.start(15000);
-    const int result = QApplication::exec();
-    return !timed_out && result == 0;
   }
 
   int saves = 0;

@@ -389,10 +389,10 @@ TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {
   form.N13->trigger();
   const std::string before = ReadText(desktop.File());
   dialog.SpinEdit12->setValue(77);
-  form.Exit1->trigger();  // "&Закрыть"
+  EXPECT_TRUE(LoopEnds([&] { form.Exit1->trigger(); }));  // "&Закрыть"
   EXPECT_EQ(ReadText(desktop.File()), before);
 
-  form.close();
+  EXPECT_TRUE(LoopEnds([&] { form.close(); }));
   EXPECT_NE(ReadText(desktop.File()).find("Left=77"), std::string::npos);
 }
 

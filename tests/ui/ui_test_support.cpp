@@ -13,27 +13,6 @@ namespace zorvan::testing {
 
 namespace {
 
-// The one application object of the test program, made before the first test and gone after
-// the last.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = new QApplication(argc_, argv_);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[8] = "test_ui";
-  char* argv_[2] = {name_, nullptr};
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 constexpr unsigned KdxIndexOfFrame(unsigned frame) {
   return (5 * frame + 3) % 64;
 }
@@ -163,6 +142,26 @@ FormTest::FormTest() {
   form.activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_TRUE(form.SetCurrentFolder(Folder()));
+}
+
+void Release(ui::TImageForm& form) {
+  form.Control().CancelRequested = true;
+  form.Control().Paused = false;
+}
+
+bool FormTest::LoopEnds(std::function<void()> action) {
+  bool timed_out = false;
+  QTimer::singleShot(0, std::move(action));
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timed_out = true;
+    Release(form);
+    QCoreApplication::exit(1);
+  });
+  guard.start(15000);
+  const int result = QApplication::exec();
+  return !timed_out && result == 0;
 }
 
 FormTest::~FormTest() {

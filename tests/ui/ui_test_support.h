@@ -99,6 +99,9 @@ int LibraryFrameCount(const std::string& path);
 namespace zorvan::testing {
 
 // The real main window over a fresh folder, its message boxes recorded.
+// Lets a stuck conversion end, so that a failing test fails instead of hanging.
+void Release(ui::TImageForm& form);
+
 class FormTest : public ::testing::Test {
  protected:
   FormTest();
@@ -106,6 +109,11 @@ class FormTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir.file(name); }
   QString Folder() const { return QString::fromStdString(dir.path().string()); }
+
+  // Runs the application's loop with action posted into it; true when the loop ended by itself.
+  // Whatever ends the program must run inside this loop: ending it while no loop runs would make
+  // every later modal box return at once.
+  bool LoopEnds(std::function<void()> action);
 
   const QString saved_cwd_ = QDir::currentPath();
   TempDir dir;
