@@ -50,6 +50,24 @@ inline __attribute__((always_inline)) uint8_t* CodeRun(uint8_t* out, uint8_t col
 // Where colours change, a block of pixels at a time: bit k of the mask (bit 8k + 7 for the
 // portable scanner) is set when pixel k of the block differs in its colour bits from the pixel
 // before it. The pixel before the block must be readable.
+struct PortableScanner {
+  static constexpr size_t kPixels = 8;
+  static constexpr unsigned kBitsPerPixel = 8;
+  static uint64_t Mask(const uint8_t* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t diff = (Load(p) ^ Load(p - 1)) & (kOnes * 0x3F);
+    // A byte of at most 0x3F plus 0x7F reaches bit 7 exactly when it is not 0, and never carries.
+    return ((diff + kOnes * 0x7F) | diff) & (kOnes * 0x80);
+  }
+  // Eight pixels with the first in the lowest byte.
+  static uint64_t Load(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+  }
+};
+
 #ifdef ZORVAN_X86_SIMD
 struct Sse2Scanner {
   static constexpr size_t kPixels = 16;
@@ -72,24 +90,6 @@ struct Avx2Scanner {
     const __m256i diff = _mm256_and_si256(_mm256_xor_si256(here, before), _mm256_set1_epi8(0x3F));
     return ~static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(diff, _mm256_setzero_si256())));
-  }
-};
-#else
-struct PortableScanner {
-  static constexpr size_t kPixels = 8;
-  static constexpr unsigned kBitsPerPixel = 8;
-  static uint64_t Mask(const uint8_t* p) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t diff = (Load(p) ^ Load(p - 1)) & (kOnes * 0x3F);
-    // A byte of at most 0x3F plus 0x7F reaches bit 7 exactly when it is not 0, and never carries.
-    return ((diff + kOnes * 0x7F) | diff) & (kOnes * 0x80);
-  }
-  // Eight pixels with the first in the lowest byte.
-  static uint64_t Load(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
   }
 };
 #endif
@@ -162,7 +162,7 @@ class RunCoder {
 };
 
 template <typename Scanner>
-inline __attribute__((always_inline)) size_t CodeWindowWith(const uint8_t* frame_buffer,
+inline __attribute__((always_inline)) size_t CodeWindowScanning(const uint8_t* frame_buffer,
                                                             uint32_t source_width,
                                                             uint32_t source_height, int32_t start_x,
                                                             int32_t start_y, uint32_t frame_width,
@@ -198,19 +198,59 @@ inline __attribute__((always_inline)) size_t CodeWindowWith(const uint8_t* frame
 __attribute__((target("avx2"), flatten)) size_t CodeWindowAvx2(
     const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height, int32_t start_x,
     int32_t start_y, uint32_t frame_width, uint32_t frame_height, uint8_t* codes) {
-  return CodeWindowWith<Avx2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
+  return CodeWindowScanning<Avx2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
                                      frame_width, frame_height, codes);
 }
 
 size_t CodeWindowSse2(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
                       int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
                       uint8_t* codes) {
-  return CodeWindowWith<Sse2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
+  return CodeWindowScanning<Sse2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
                                      frame_width, frame_height, codes);
 }
 #endif
 
+size_t CodeWindowPortable(const uint8_t* frame_buffer, uint32_t source_width,
+                          uint32_t source_height, int32_t start_x, int32_t start_y,
+                          uint32_t frame_width, uint32_t frame_height, uint8_t* codes) {
+  return CodeWindowScanning<PortableScanner>(frame_buffer, source_width, source_height, start_x,
+                                             start_y, frame_width, frame_height, codes);
+}
+
+using CodeWindowFunction = size_t (*)(const uint8_t*, uint32_t, uint32_t, int32_t, int32_t,
+                                      uint32_t, uint32_t, uint8_t*);
+
+CodeWindowFunction CodeWindowOf(CodeKernel kernel) {
+  switch (kernel) {
+#ifdef ZORVAN_X86_SIMD
+    case CodeKernel::Sse2:
+      return CodeWindowSse2;
+    case CodeKernel::Avx2:
+      return CodeWindowAvx2;
+#endif
+    default:
+      return CodeWindowPortable;
+  }
+}
+
 }  // namespace
+
+std::vector<CodeKernel> AvailableCodeKernels() {
+  std::vector<CodeKernel> kernels{CodeKernel::Portable};
+#ifdef ZORVAN_X86_SIMD
+  __builtin_cpu_init();
+  kernels.push_back(CodeKernel::Sse2);
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(CodeKernel::Avx2);
+#endif
+  return kernels;
+}
+
+size_t CodeWindowWith(CodeKernel kernel, const uint8_t* frame_buffer, uint32_t source_width,
+                      uint32_t source_height, int32_t start_x, int32_t start_y,
+                      uint32_t frame_width, uint32_t frame_height, uint8_t* codes) {
+  return CodeWindowOf(kernel)(frame_buffer, source_width, source_height, start_x, start_y,
+                              frame_width, frame_height, codes);
+}
 
 size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
                   int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
@@ -223,8 +263,8 @@ size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t s
   return coder(frame_buffer, source_width, source_height, start_x, start_y, frame_width,
                frame_height, codes);
 #else
-  return CodeWindowWith<PortableScanner>(frame_buffer, source_width, source_height, start_x,
-                                         start_y, frame_width, frame_height, codes);
+  return CodeWindowPortable(frame_buffer, source_width, source_height, start_x, start_y,
+                            frame_width, frame_height, codes);
 #endif
 }
 

@@ -80,6 +80,14 @@ size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t s
                   int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
                   uint8_t* codes);
 
+// The block scanners CodeWindow chooses among at run time; exposed so that a test can hold every
+// one this machine can run to the coding rule, not only the one that happens to be chosen.
+enum class CodeKernel { Portable, Sse2, Avx2 };
+std::vector<CodeKernel> AvailableCodeKernels();
+size_t CodeWindowWith(CodeKernel kernel, const uint8_t* frame_buffer, uint32_t source_width,
+                      uint32_t source_height, int32_t start_x, int32_t start_y,
+                      uint32_t frame_width, uint32_t frame_height, uint8_t* codes);
+
 // The library format logic: header, directory entries, frame coding and the repeat rule.
 class TKDXw_Global {
  public:

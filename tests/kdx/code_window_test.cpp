@@ -11,13 +11,27 @@ namespace {
 
 using testing::Bytes;
 
+// The codes of the kernel CodeWindow chooses; every other kernel this machine can run must give
+// the same bytes.
 Bytes Code(const Bytes& frame, uint32_t sw, uint32_t sh, int32_t x, int32_t y, uint32_t fw,
            uint32_t fh) {
-  Bytes codes(size_t{fw} * fh + 1, 0xEE);  // one guard byte: the codes never outgrow the pixels
-  const size_t n = CodeWindow(frame.data(), sw, sh, x, y, fw, fh, codes.data());
-  EXPECT_EQ(codes.back(), 0xEE);
-  codes.resize(n);
-  return codes;
+  auto code_with = [&](auto coder) {
+    Bytes codes(size_t{fw} * fh + 1, 0xEE);  // one guard byte: codes never outgrow the pixels
+    const size_t n = coder(codes.data());
+    EXPECT_EQ(codes.back(), 0xEE);
+    codes.resize(n);
+    return codes;
+  };
+  const Bytes chosen =
+      code_with([&](uint8_t* out) { return CodeWindow(frame.data(), sw, sh, x, y, fw, fh, out); });
+  for (CodeKernel kernel : AvailableCodeKernels()) {
+    EXPECT_EQ(code_with([&](uint8_t* out) {
+                return CodeWindowWith(kernel, frame.data(), sw, sh, x, y, fw, fh, out);
+              }),
+              chosen)
+        << "kernel " << static_cast<int>(kernel);
+  }
+  return chosen;
 }
 
 // The window's pixels as the rule defines them: outside the source they are black.
