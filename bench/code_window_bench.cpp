@@ -8,6 +8,7 @@
 
 #include "bench_support.h"
 #include "kdx/kdx_writer.h"
+#include "support/reference_codes.h"
 
 namespace zorvan {
 namespace {
@@ -43,31 +44,6 @@ std::vector<uint8_t> FrameBuffer(Content content) {
   return fb;
 }
 
-// The coding rule one pixel at a time, for the window that covers the whole frame: a benchmark of
-// a coder that has gone wrong measures nothing.
-std::vector<uint8_t> ReferenceCodes(const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> codes;
-  auto emit = [&](uint8_t colour, unsigned n) {
-    if (n <= 3)
-      codes.push_back(static_cast<uint8_t>((n == 1 ? 0x00 : n == 2 ? 0x40 : 0xC0) | colour));
-    if (n >= 4) codes.insert(codes.end(), {static_cast<uint8_t>(0x80 | colour), uint8_t(n)});
-  };
-  uint8_t colour = 0;
-  unsigned run = 0;
-  for (uint8_t p : pixels) {
-    const uint8_t c = p & 0x3F;
-    if (run != 0 && c == colour && run < 255) {
-      ++run;
-    } else {
-      if (run != 0) emit(colour, run);
-      colour = c;
-      run = 1;
-    }
-  }
-  if (run != 0) emit(colour, run);
-  return codes;
-}
-
 void BM_FrameBufferMemcpy(benchmark::State& state) {
   std::vector<uint8_t> from(kPixels, 1), to(kPixels);
   for (auto _ : state) {
@@ -89,7 +65,7 @@ void BM_CodeWindow(benchmark::State& state) {
   std::vector<uint8_t> codes(kPixels);
   size_t length = CodeWindow(fb.data(), kWidth, kHeight, 1, 1, kWidth, kHeight, codes.data());
   if (std::vector<uint8_t>(codes.begin(), codes.begin() + static_cast<long>(length)) !=
-      ReferenceCodes(fb)) {
+      testing::ReferenceCodes(fb)) {
     state.SkipWithError("the codes differ from the coding rule");
     return;
   }

@@ -5,11 +5,13 @@
 #include "kdx/kdx_reader.h"
 #include "kdx/kdx_writer.h"
 #include "kdx_test_util.h"
+#include "support/reference_codes.h"
 
 namespace zorvan {
 namespace {
 
 using testing::Bytes;
+using testing::ReferenceCodes;
 
 // The codes of the kernel CodeWindow chooses; every other kernel this machine can run must give
 // the same bytes.
@@ -45,30 +47,6 @@ Bytes WindowPixels(const Bytes& frame, uint32_t sw, uint32_t sh, int32_t x, int3
     }
   }
   return pixels;
-}
-
-// The coding rule taken literally, one pixel at a time.
-Bytes ReferenceCodes(const Bytes& pixels) {
-  Bytes codes;
-  auto emit = [&](uint8_t colour, unsigned n) {
-    if (n == 1) codes.push_back(colour);
-    if (n == 2) codes.push_back(0x40 | colour);
-    if (n == 3) codes.push_back(0xC0 | colour);
-    if (n >= 4) codes.insert(codes.end(), {static_cast<uint8_t>(0x80 | colour), uint8_t(n)});
-  };
-  uint8_t colour = 0;
-  unsigned run = 0;
-  for (uint8_t c : pixels) {
-    if (run != 0 && c == colour && run < 255) {
-      ++run;
-    } else {
-      if (run != 0) emit(colour, run);
-      colour = c;
-      run = 1;
-    }
-  }
-  if (run != 0) emit(colour, run);
-  return codes;
 }
 
 TEST(CodeWindow, SixByThreeExample) {
