@@ -162,11 +162,9 @@ class RunCoder {
 };
 
 template <typename Scanner>
-inline __attribute__((always_inline)) size_t CodeWindowScanning(const uint8_t* frame_buffer,
-                                                            uint32_t source_width,
-                                                            uint32_t source_height, int32_t start_x,
-                                                            int32_t start_y, uint32_t frame_width,
-                                                            uint32_t frame_height, uint8_t* codes) {
+inline __attribute__((always_inline)) size_t CodeWindowScanning(
+    const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height, int32_t start_x,
+    int32_t start_y, uint32_t frame_width, uint32_t frame_height, uint8_t* codes) {
   RunCoder<Scanner> coder(codes);
   // Window column x shows source column x0 + x, window row y source row y0 + y; the columns in
   // [lo, hi) and the rows in [top, bottom) lie inside the source.
@@ -198,15 +196,15 @@ inline __attribute__((always_inline)) size_t CodeWindowScanning(const uint8_t* f
 __attribute__((target("avx2"), flatten)) size_t CodeWindowAvx2(
     const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height, int32_t start_x,
     int32_t start_y, uint32_t frame_width, uint32_t frame_height, uint8_t* codes) {
-  return CodeWindowScanning<Avx2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
-                                     frame_width, frame_height, codes);
+  return CodeWindowScanning<Avx2Scanner>(frame_buffer, source_width, source_height, start_x,
+                                         start_y, frame_width, frame_height, codes);
 }
 
 size_t CodeWindowSse2(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
                       int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
                       uint8_t* codes) {
-  return CodeWindowScanning<Sse2Scanner>(frame_buffer, source_width, source_height, start_x, start_y,
-                                     frame_width, frame_height, codes);
+  return CodeWindowScanning<Sse2Scanner>(frame_buffer, source_width, source_height, start_x,
+                                         start_y, frame_width, frame_height, codes);
 }
 #endif
 

@@ -1,9 +1,9 @@
 #include "preview/memory_picture.h"
-#include "common/byte_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+
+#include "preview/indexed_rows.h"
 
 namespace zorvan {
 
@@ -50,31 +50,12 @@ void MemoryPicture::SetPixel(int32_t x, int32_t y, Rgb colour) {
 }
 
 void MemoryPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
-  const uint32_t header_size = GetU32(bitmap_info);
-  const auto width = static_cast<int32_t>(GetU32(bitmap_info + 4));
-  const auto height = static_cast<int32_t>(GetU32(bitmap_info + 8));
-  if (GetU16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
-  uint32_t colours = GetU32(bitmap_info + 32);
-  if (colours == 0 || colours > 256) colours = 256;
-
-  // Colour numbers beyond the table are drawn black.
-  std::array<Rgb, 256> table{};
-  for (uint32_t i = 0; i < colours; ++i) {
-    const uint8_t* entry = bitmap_info + header_size + 4 * i;
-    table[i] = Rgb{entry[2], entry[1], entry[0]};
-  }
-
-  const bool bottom_up = height > 0;
-  const int64_t rows_in = bottom_up ? int64_t{height} : -int64_t{height};
-  const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
-  const int64_t w = std::min(width, width_);
-  const int64_t h = std::min<int64_t>(rows_in, height_);
-  for (int64_t y = 0; y < h; ++y) {
-    const int64_t row = bottom_up ? rows_in - 1 - y : y;
-    const uint8_t* in = rows + static_cast<size_t>(row) * stride;
-    Rgb* out = pixels_.data() + Index(0, y, width_);
-    for (int64_t x = 0; x < w; ++x) out[x] = table[in[x]];
-  }
+  CopyIndexedRows<Rgb>(
+      bitmap_info, rows, width_, height_,
+      [](uint8_t r, uint8_t g, uint8_t b) {
+        return Rgb{r, g, b};
+      },
+      [this](int64_t y) { return pixels_.data() + Index(0, y, width_); });
 }
 
 void MemoryPicture::Mix(int64_t x, int64_t y, Rgb colour) {

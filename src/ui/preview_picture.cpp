@@ -1,7 +1,6 @@
 #include "ui/preview_picture.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
 
@@ -11,10 +10,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "common/byte_reader.h"
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
 #include "preview/bmp_writer.h"
+#include "preview/indexed_rows.h"
 
 namespace zorvan::ui {
 
@@ -102,32 +101,12 @@ void PreviewPicture::Resize(int32_t width, int32_t height) {
 }
 
 void PreviewPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
-  const uint32_t header_size = GetU32(bitmap_info);
-  const auto width = static_cast<int32_t>(GetU32(bitmap_info + 4));
-  const auto height = static_cast<int32_t>(GetU32(bitmap_info + 8));
-  if (GetU16(bitmap_info + 14) != 8 || width <= 0 || height == 0) return;
-  uint32_t colours = GetU32(bitmap_info + 32);
-  if (colours == 0 || colours > 256) colours = 256;
-
-  // Colour numbers beyond the table are drawn black.
-  std::array<QRgb, 256> table;
-  table.fill(qRgb(0, 0, 0));
-  for (uint32_t i = 0; i < colours; ++i) {
-    const uint8_t* entry = bitmap_info + header_size + 4 * i;
-    table[i] = qRgb(entry[2], entry[1], entry[0]);
-  }
-
-  const bool bottom_up = height > 0;
-  const int64_t rows_in = bottom_up ? int64_t{height} : -int64_t{height};
-  const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
-  const int64_t w = std::min(width, Width());
-  const int64_t h = std::min<int64_t>(rows_in, Height());
-  for (int64_t y = 0; y < h; ++y) {
-    const int64_t row = bottom_up ? rows_in - 1 - y : y;
-    const uint8_t* in = rows + static_cast<size_t>(row) * stride;
-    auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
-    for (int64_t x = 0; x < w; ++x) out[x] = table[in[x]];
-  }
+  CopyIndexedRows<QRgb>(
+      bitmap_info, rows, Width(), Height(),
+      [](uint8_t r, uint8_t g, uint8_t b) { return qRgb(r, g, b); },
+      [this](int64_t y) {
+        return reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
+      });
 }
 
 void PreviewPicture::XorPixel(int64_t x, int64_t y) {
