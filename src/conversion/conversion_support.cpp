@@ -8,6 +8,19 @@
 
 namespace zorvan {
 
+namespace {
+
+// " (reason)" for a message, or nothing when the system gave no reason.
+std::string Parenthesised(const std::string& reason) {
+  return reason.empty() ? std::string() : " (" + reason + ")";
+}
+
+std::string ReasonOf(const LibraryFile* file) {
+  return file ? Parenthesised(file->FailureReason()) : std::string();
+}
+
+}  // namespace
+
 ConversionScope::ConversionScope(ConversionHost& host)
     : host_(host), saved_progress_max_(host.ProgressMax()) {}
 
@@ -52,9 +65,11 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
 bool ConversionScope::OpenLibrary(std::string& file_name) {
   if (writer->OpenLibrary(file_name)) return true;
   if (writer->LastFailure == WriteFailure::Io) {
+    const std::string reason = ReasonOf(writer->File.get());
     // Created but without its header: no library, so nothing is left under its name.
     writer->RemoveLibrary();
-    throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX %s", file_name.c_str()));
+    throw ZorvanError(
+        FormatText("Ошибка записи в библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
   }
   return false;
 }
@@ -107,7 +122,8 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
                      "сохранён. Сохранено кадров: %u",
                      index + 1, index));
     default:
-      throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX. Сохранено кадров: %u", index));
+      throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX%s. Сохранено кадров: %u",
+                                   ReasonOf(writer.File.get()).c_str(), index));
   }
 }
 
@@ -129,16 +145,18 @@ void FinishLibrary(TKDXSaver& writer) {
   if (stored != writer.FrameCount) {
     writer.FrameCount = writer.Entry.FrameIndex;
     if (!writer.WriteHeader()) {
-      throw ZorvanError(
-          FormatText("Ошибка записи заголовка библиотеки KDX %s: %s", path.c_str(),
-                     writer.RemoveLibrary() ? "библиотека удалена" : "библиотека повреждена"));
+      const std::string reason = ReasonOf(writer.File.get());
+      throw ZorvanError(FormatText(
+          "Ошибка записи заголовка библиотеки KDX %s%s: %s", path.c_str(), reason.c_str(),
+          writer.RemoveLibrary() ? "библиотека удалена" : "библиотека повреждена"));
     }
   }
-  if (!writer.CloseLibrary()) {
+  std::string close_reason;
+  if (!writer.CloseLibrary(&close_reason)) {
     throw ZorvanError(
-        FormatText("Ошибка закрытия библиотеки KDX %s: записанное могло не попасть "
+        FormatText("Ошибка закрытия библиотеки KDX %s%s: записанное могло не попасть "
                    "на диск. Сохранено кадров: %u",
-                   path.c_str(), stored));
+                   path.c_str(), Parenthesised(close_reason).c_str(), stored));
   }
 }
 

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -108,24 +110,35 @@ class DiskLibraryFile final : public LibraryFile {
   bool Seek(uint32_t offset) override {
     if (f_ == nullptr) return false;
 #ifdef _WIN32
-    return _fseeki64(f_, static_cast<long long>(offset), SEEK_SET) == 0;
+    return Checked(_fseeki64(f_, static_cast<long long>(offset), SEEK_SET) == 0);
 #else
-    return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
+    return Checked(fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0);
 #endif
   }
   bool Write(const void* data, size_t size) override {
     if (f_ == nullptr) return false;
-    return size == 0 || std::fwrite(data, 1, size, f_) == size;
+    return Checked(size == 0 || std::fwrite(data, 1, size, f_) == size);
   }
   bool Close() override {
     if (f_ == nullptr) return false;
-    const bool ok = std::fclose(f_) == 0;
+    const bool ok = Checked(std::fclose(f_) == 0);
     f_ = nullptr;
     return ok;
   }
+  std::string FailureReason() const override {
+    return reason_;
+  }
 
  private:
+  // Keeps the system's reason of a failure: the message the user gets should say whether the
+  // disk is full or the file went away.
+  bool Checked(bool ok) {
+    if (!ok) reason_ = std::strerror(errno);
+    return ok;
+  }
+
   std::FILE* f_;
+  std::string reason_;
 };
 
 void CheckFrameSize(int64_t width, int64_t height) {
@@ -238,9 +251,10 @@ TKDXSaver::~TKDXSaver() {
   }
 }
 
-bool TKDXSaver::CloseLibrary() {
+bool TKDXSaver::CloseLibrary(std::string* reason) {
   if (!File) return true;
   const bool closed = File->Close();
+  if (!closed && reason) *reason = File->FailureReason();
   File.reset();
   return closed;
 }

@@ -22,6 +22,8 @@ class LibraryFile {
   virtual bool Seek(uint32_t offset) = 0;
   virtual bool Write(const void* data, size_t size) = 0;
   virtual bool Close() = 0;
+  // The system's words for the last failure, empty when it has none to give.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 // Creates (or empties) the file at path for writing; null when it cannot be created.
@@ -163,8 +165,9 @@ class TKDXSaver : public TKDXw_Global {
   bool OpenLibrary(std::string& s);
   // Closes the library; false when closing fails, for then what was written may not have
   // reached the disk. The destructor closes a library still open without a word: only an
-  // error's way out leaves one open.
-  bool CloseLibrary();
+  // error's way out leaves one open. A failure's reason, when the system gives one, goes to
+  // reason.
+  bool CloseLibrary(std::string* reason = nullptr);
   // Closes the library and deletes its file (a plain file only, never a link or a device), for a
   // library whose header cannot be made to count what it holds; false when it is still there.
   bool RemoveLibrary();

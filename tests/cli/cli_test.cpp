@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "kdx/kdx_reader.h"
@@ -63,7 +65,7 @@ TEST(Cli, ConvertsWithTheOptionsGiven) {
   TempDir dir;
   WriteSmallFlic(dir.file("a.flc"));
   auto r = RunTool({"convert", "--frame-size-mode", "3", "--custom-width=5", "--custom-height", "4",
-                "--start-x", "2", "--duplicate-frames", dir.file("a.flc")});
+                    "--start-x", "2", "--duplicate-frames", dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("A.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
   auto bytes = testing::ReadFileBytes(dir.file("a.KDX"));
@@ -136,6 +138,8 @@ TEST(Cli, AFullDeviceIsAnErrorNotASilentSuccess) {
   auto r = RunTool({"convert", "--yes", dir.file("a.flc")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Ошибка записи"), std::string::npos) << "[" << r.err << "]";
+  // The system's reason tells a full disk from other failures.
+  EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << "[" << r.err << "]";
 }
 
 TEST(Cli, MissingFilesFailAndTheOthersStillConvert) {
