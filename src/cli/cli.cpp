@@ -1,10 +1,10 @@
 #include "cli/cli.h"
 
+#include <unistd.h>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <unistd.h>
 
 #include "cli/console_host.h"
 #include "cli/kdx_commands.h"
@@ -50,7 +50,9 @@ std::string OptionName(const char* field) {
   return name;
 }
 
-bool IsConversionOption(const SettingField& f) { return std::string(f.name) != "StayOnTop"; }
+bool IsConversionOption(const SettingField& f) {
+  return std::string(f.name) != "StayOnTop";
+}
 
 // The window program's settings file, found as the window program finds it: once installed,
 // "zorvan" lives in the same folder as this tool.
@@ -201,8 +203,8 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
           return false;
         }
         if (v < f.min || v > f.max) {
-          std::fprintf(err, "zorvan-cli: --%s: %lld is outside the range %d..%d\n",
-                       option.c_str(), v, f.min, f.max);
+          std::fprintf(err, "zorvan-cli: --%s: %lld is outside the range %d..%d\n", option.c_str(),
+                       v, f.min, f.max);
           return false;
         }
         f.set(settings, static_cast<int32_t>(v));
@@ -242,7 +244,8 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   for (const std::string& file : request.files) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(file, ec).string();
-    if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path)) {
+    if (std::ifstream probe(path, std::ios::binary);
+        !probe || std::filesystem::is_directory(path)) {
       std::fprintf(err, "%s: cannot open the file\n", file.c_str());
       ++failures;
       continue;

@@ -1,7 +1,7 @@
 #include "cli/console_host.h"
 
-#include <QImage>
 #include <unistd.h>
+#include <QImage>
 
 #include "preview/bmp_writer.h"
 
@@ -85,9 +85,10 @@ bool ConsoleHost::LoadPicture(const std::string& path) {
   for (int y = 0; y < image.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x)
-      preview_.SetPixel(x, y,
-                        Rgb{static_cast<uint8_t>(qRed(row[x])), static_cast<uint8_t>(qGreen(row[x])),
-                            static_cast<uint8_t>(qBlue(row[x]))});
+      preview_.SetPixel(
+          x, y,
+          Rgb{static_cast<uint8_t>(qRed(row[x])), static_cast<uint8_t>(qGreen(row[x])),
+              static_cast<uint8_t>(qBlue(row[x]))});
   }
   return true;
 }
@@ -100,7 +101,9 @@ LibraryFileFactory ConsoleHost::LibraryFiles() {
   };
 }
 
-bool ConsoleHost::SavePreviewBmp(const std::string& path) { return WriteBmp8(preview_, path); }
+bool ConsoleHost::SavePreviewBmp(const std::string& path) {
+  return WriteBmp8(preview_, path);
+}
 
 void ConsoleHost::NoteUnfinishedRefused(const std::string& file_name) {
   std::fprintf(err_,

@@ -113,8 +113,7 @@ int RunExtract(const std::string& library, const std::string& folder, std::FILE*
       ++failures;
     }
   }
-  std::fprintf(out, "%zu frame(s) written to %s\n", info.Entries.size() - failures,
-               folder.c_str());
+  std::fprintf(out, "%zu frame(s) written to %s\n", info.Entries.size() - failures, folder.c_str());
   return failures ? 1 : 0;
 }
 

@@ -43,7 +43,8 @@ class ConversionHost {
   // True once a request to quit has been taken from the message queue.
   virtual bool Terminated() = 0;
   // Modal message with one OK button.
-  virtual void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+  virtual void MessageBox(const std::string& text, const std::string& caption,
+                          MessageIcon icon) = 0;
   // Modal OK/Cancel question with the question icon; true for OK.
   virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
   // Handles pending window messages and returns at once when there are none. Commands run here

@@ -45,15 +45,18 @@ StartPositionLink ConversionSettings::LinkStartPosition(StartPositionLink pair) 
 
 namespace {
 
-#define ZORVAN_INT_FIELD(Name, lo, hi)                                      \
-  SettingField {                                                            \
-    #Name, false, lo, hi, [](const ConversionSettings& s) { return s.Name(); }, \
-        [](ConversionSettings& s, int32_t v) { s.Set##Name(v); }            \
+#define ZORVAN_INT_FIELD(Name, lo, hi)                                                          \
+  SettingField {                                                                                \
+#Name, false, lo, hi,                                                                       \
+        [](const ConversionSettings& s) { return s.Name(); }, [](ConversionSettings & s,        \
+                                                                 int32_t v) { s.Set##Name(v); } \
   }
 #define ZORVAN_BOOL_FIELD(Name)                                                         \
   SettingField {                                                                        \
-    #Name, true, 0, 1, [](const ConversionSettings& s) { return int32_t{s.Name()}; }, \
-        [](ConversionSettings& s, int32_t v) { s.Set##Name(v != 0); }                  \
+#Name, true, 0, 1,                                                                  \
+        [](const ConversionSettings&                                                    \
+               s) { return int32_t{s.Name()}; }, [](ConversionSettings & s,             \
+                                                    int32_t v) { s.Set##Name(v != 0); } \
   }
 
 constexpr int32_t kMax = ConversionSettings::kMaxInt;
@@ -86,7 +89,9 @@ const std::array kFields = {
 
 }  // namespace
 
-std::span<const SettingField> SettingFields() { return kFields; }
+std::span<const SettingField> SettingFields() {
+  return kFields;
+}
 
 const SettingField* FindSettingField(const char* name) {
   for (const auto& f : kFields)

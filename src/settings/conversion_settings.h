@@ -76,7 +76,9 @@ class ConversionSettings {
   void SetStartPositionLink(StartPositionLink previous) { link_ = previous; }
   StartPositionLink CurrentStartPositionLink() const { return link_; }
 
-  static int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+  static int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+  }
 
  private:
   int32_t frame_size_mode_ = 2;

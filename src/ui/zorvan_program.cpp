@@ -4,8 +4,8 @@
 
 #include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
-#include "ui/image_form.h"
 #include "ui/desktop_settings.h"
+#include "ui/image_form.h"
 #include "ui/message_box.h"
 #include "ui/settings_dialog.h"
 

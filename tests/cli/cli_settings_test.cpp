@@ -62,7 +62,8 @@ class CliSettings : public ::testing::Test {
 };
 
 TEST_F(CliSettings, AFileGivesTheDefaultsAndOptionsWinOverIt) {
-  CliResult r = RunCli({"convert", "--yes", "--settings", dir.file("custom.INI"), dir.file("a.flc")});
+  CliResult r =
+      RunCli({"convert", "--yes", "--settings", dir.file("custom.INI"), dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("A.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
 
@@ -81,7 +82,7 @@ TEST_F(CliSettings, AFileGivesTheDefaultsAndOptionsWinOverIt) {
 TEST_F(CliSettings, NoSettingsMeansTheBuiltInDefaults) {
   // The last of the two options counts.
   CliResult r = RunCli({"convert", "--yes", "--settings", dir.file("custom.INI"), "--no-settings",
-                  dir.file("a.flc")});
+                        dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("A.KDX : 16 x 8 пиксел"), std::string::npos) << r.err;
 

@@ -15,14 +15,13 @@ namespace zorvan::testing {
 // colours themselves, so with the default colour offsets index i is stored as KDX colour i % 64.
 struct NumberedFlic {
   int width = 8, height = 6;
-  int frames = 10;          // the header's count; a ring frame follows unless ring is false
+  int frames = 10;  // the header's count; a ring frame follows unless ring is false
   bool ring = true;
   bool colour_chunk = true;  // frame 0 carries the palette
   int bad_frame = -1;        // this frame's header is damaged
 
   static std::vector<uint8_t> Indices(int width, int height, int k) {
-    std::vector<uint8_t> px(static_cast<size_t>(width) * height,
-                            static_cast<uint8_t>(k % 60 + 1));
+    std::vector<uint8_t> px(static_cast<size_t>(width) * height, static_cast<uint8_t>(k % 60 + 1));
     px[0] = static_cast<uint8_t>((k + 1) % 64);
     return px;
   }

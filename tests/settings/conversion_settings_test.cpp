@@ -34,10 +34,18 @@ TEST(ConversionSettings, SettersHoldValuesInRange) {
     const char* field;
     int32_t given, held;
   } cases[] = {
-      {"FrameSizeMode", 7, 3},      {"CustomWidth", 0, 1},     {"CustomWidth", 70000, 65535},
-      {"CustomHeight", -5, 1},      {"StartX", 0, 1},          {"StartY", -100, 1},
-      {"ImgWidth", 0, 1},           {"BmpPeriod", 10000, 9999}, {"BmpPeriod", 0, 1},
-      {"OffsetRed", 300, 255},      {"OffsetGreen", -300, -255}, {"OffsetBlue", -255, -255},
+      {"FrameSizeMode", 7, 3},
+      {"CustomWidth", 0, 1},
+      {"CustomWidth", 70000, 65535},
+      {"CustomHeight", -5, 1},
+      {"StartX", 0, 1},
+      {"StartY", -100, 1},
+      {"ImgWidth", 0, 1},
+      {"BmpPeriod", 10000, 9999},
+      {"BmpPeriod", 0, 1},
+      {"OffsetRed", 300, 255},
+      {"OffsetGreen", -300, -255},
+      {"OffsetBlue", -255, -255},
   };
   for (const auto& c : cases) {
     ConversionSettings s;

@@ -145,9 +145,9 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
       .Check([&] { return form.NextHeld && form.Timer1->interval() == 100; }, "held: fast ticks")
       .WaitUntil([&] { return form.ProgressPosition() >= 2; })
       .Act([&] {
-        held_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            held_since)
-                      .count();
+        held_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - held_since)
+                .count();
         before_release = form.ProgressPosition();
         QTest::mouseRelease(form.ToolButton13, Qt::LeftButton);
       })
