@@ -75,7 +75,7 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
   CreateControls();
   // Smaller, the panel's controls would crowd over one another.
-  setMinimumSize(kPanelWidth + 120, Panel1->minimumSizeHint().height());
+  setMinimumSize(kPanelWidth + 120, controlPanel->minimumSizeHint().height());
   setGeometry(501, 27, 601, 404);
   FormResize();  // a hidden window hears of its size only when it is first shown
   FormCreate();
@@ -84,9 +84,9 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 TDrawForm::~TDrawForm() = default;
 
 void TDrawForm::CreateControls() {
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameShape(QFrame::StyledPanel);
+  controlPanel = new QFrame(this);
+  controlPanel->setObjectName(QStringLiteral("controlPanel"));
+  controlPanel->setFrameShape(QFrame::StyledPanel);
 
   cbLineStyle = DropDownList(
       "cbLineStyle", {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"});
@@ -143,36 +143,35 @@ void TDrawForm::CreateControls() {
   rest->addWidget(ebEnd, 5, 1);
   rest->setColumnStretch(1, 1);
 
-  auto* panel = new QVBoxLayout(Panel1);
+  auto* panel = new QVBoxLayout(controlPanel);
   panel->setContentsMargins(6, 6, 6, 6);
   panel->addWidget(outline);
   panel->addWidget(fill);
   panel->addLayout(rest);
   panel->addStretch();
 
-  ImageWindow1 = new ImageView(this);
-  ImageWindow1->setObjectName(QStringLiteral("ImageWindow1"));
-  ImageWindow1->runDialog = [this](QDialog& dialog) { return runDialog(dialog); };
+  imageView = new ImageView(this);
+  imageView->setObjectName(QStringLiteral("imageView"));
+  imageView->runDialog = [this](QDialog& dialog) { return runDialog(dialog); };
 
-  ColorDialog1 = new QColorDialog(this);
-  ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-  FontDialog1 = new QFontDialog(this);
-  FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
+  colourDialog = new QColorDialog(this);
+  colourDialog->setObjectName(QStringLiteral("colourDialog"));
+  fontDialog = new QFontDialog(this);
+  fontDialog->setObjectName(QStringLiteral("fontDialog"));
 
-  connect(ImageWindow1, &ImageView::MouseDown, this, &TDrawForm::ImageWindow1MouseDown);
-  connect(
-      ImageWindow1, &ImageView::MouseMove, this,
-      [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint at) { ImageWindow1MouseMove(at); });
-  connect(ImageWindow1, &ImageView::MouseUp, this,
+  connect(imageView, &ImageView::MouseDown, this, &TDrawForm::OnViewMouseDown);
+  connect(imageView, &ImageView::MouseMove, this,
+          [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint at) { OnViewMouseMove(at); });
+  connect(imageView, &ImageView::MouseUp, this,
           [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
-            ImageWindow1MouseUp(button, at);
+            OnViewMouseUp(button, at);
           });
-  connect(cbLineStyle, &QComboBox::currentIndexChanged, this, &TDrawForm::cbLineStyleChange);
-  connect(cbFillstyle, &QComboBox::currentIndexChanged, this, &TDrawForm::cbFillstyleChange);
-  connect(speLineWidth, &QSpinBox::valueChanged, this, &TDrawForm::speLineWidthChange);
-  connect(btnLineColor, &QPushButton::clicked, this, &TDrawForm::btnLineColorClick);
-  connect(btnFillColor, &QPushButton::clicked, this, &TDrawForm::btnFillColorClick);
-  connect(btnFont, &QPushButton::clicked, this, &TDrawForm::btnFontClick);
+  connect(cbLineStyle, &QComboBox::currentIndexChanged, this, &TDrawForm::OnLineStyleChanged);
+  connect(cbFillstyle, &QComboBox::currentIndexChanged, this, &TDrawForm::OnFillStyleChanged);
+  connect(speLineWidth, &QSpinBox::valueChanged, this, &TDrawForm::OnLineWidthChanged);
+  connect(btnLineColor, &QPushButton::clicked, this, &TDrawForm::OnLineColourClicked);
+  connect(btnFillColor, &QPushButton::clicked, this, &TDrawForm::OnFillColourClicked);
+  connect(btnFont, &QPushButton::clicked, this, &TDrawForm::OnFontClicked);
 }
 
 void TDrawForm::FormCreate() {
@@ -182,7 +181,7 @@ void TDrawForm::FormCreate() {
   speLineWidth->setValue(1);
   ebSampleText->setText(QStringLiteral("Sample Text"));
   Drawing = false;
-  DrawingAttributes& attributes = ImageWindow1->Attributes();
+  DrawingAttributes& attributes = imageView->Attributes();
   attributes.line_colour = Qt::black;
   ShowColour(ebLineColor, Qt::black);
   attributes.fill_colour = Qt::white;
@@ -197,35 +196,34 @@ void TDrawForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TDrawForm::FormResize() {
-  Panel1->setGeometry(0, 0, kPanelWidth, height());
-  ImageWindow1->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
+  controlPanel->setGeometry(0, 0, kPanelWidth, height());
+  imageView->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
 }
 
 // --- Pictures in and out ------------------------------------------------------------------------
 
 void TDrawForm::ShowPicture(const QImage& picture) {
-  const FitStyle fit = ImageWindow1->Fit();
-  ImageWindow1->LoadPicture(picture);
-  ImageWindow1->SetFit(fit);
+  const FitStyle fit = imageView->Fit();
+  imageView->LoadPicture(picture);
+  imageView->SetFit(fit);
   if (!isVisible()) {
-    ImageWindow1->SetFit(FitStyle::Best);
+    imageView->SetFit(FitStyle::Best);
     show();
   }
 }
 
 QImage TDrawForm::TakePicture() const {
-  return ImageWindow1->CopyPicture();
+  return imageView->CopyPicture();
 }
 
 // --- Mouse --------------------------------------------------------------------------------------
 
 QPoint TDrawForm::PicturePoint(QPoint window) const {
-  const QPoint area = ImageWindow1->PictureArea();
+  const QPoint area = imageView->PictureArea();
   // The default rounding mode takes halves to the even neighbour.
   const double column =
-      (window.x() - area.x()) / ImageWindow1->HorizontalScale() + ImageWindow1->FirstColumn();
-  const double row =
-      (window.y() - area.y()) / ImageWindow1->VerticalScale() + ImageWindow1->FirstRow();
+      (window.x() - area.x()) / imageView->HorizontalScale() + imageView->FirstColumn();
+  const double row = (window.y() - area.y()) / imageView->VerticalScale() + imageView->FirstRow();
   return QPoint(int(std::lrint(column)), int(std::lrint(row)));
 }
 
@@ -233,30 +231,30 @@ void TDrawForm::ShowRubberBand() {
   const std::optional<Shape> shape = ToolShape(cbTool->currentText());
   if (!shape) return;
   band_ = ImageView::Outline{*shape, StartPoint, EndPoint};
-  ImageWindow1->InvertOutline(band_->shape, band_->a, band_->b);
+  imageView->InvertOutline(band_->shape, band_->a, band_->b);
 }
 
 void TDrawForm::EraseRubberBand() {
   // The band shown is taken away as it was drawn, whatever the tool list says by now.
   if (!band_) return;
-  ImageWindow1->InvertOutline(band_->shape, band_->a, band_->b);
+  imageView->InvertOutline(band_->shape, band_->a, band_->b);
   band_.reset();
 }
 
-void TDrawForm::ImageWindow1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
-                                      QPoint at) {
+void TDrawForm::OnViewMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                QPoint at) {
   if (modifiers & Qt::ControlModifier) {
     if (button == Qt::LeftButton) {
-      ImageWindow1->SetViewCursor(ImageView::ViewCursor::ZoomIn);
-      ImageWindow1->ZoomIn();
+      imageView->SetViewCursor(ImageView::ViewCursor::ZoomIn);
+      imageView->ZoomIn();
     } else {
-      ImageWindow1->SetViewCursor(ImageView::ViewCursor::ZoomOut);
-      ImageWindow1->ZoomOut();
+      imageView->SetViewCursor(ImageView::ViewCursor::ZoomOut);
+      imageView->ZoomOut();
     }
   } else if (button != Qt::LeftButton) {
     Panning = true;
-    PanOrigin = {at, ImageWindow1->HorzScrollPosition(), ImageWindow1->VertScrollPosition()};
-    ImageWindow1->SetViewCursor(ImageView::ViewCursor::Scroll);
+    PanOrigin = {at, imageView->HorzScrollPosition(), imageView->VertScrollPosition()};
+    imageView->SetViewCursor(ImageView::ViewCursor::Scroll);
   } else {
     const QString point = PointText(PicturePoint(at));
     ebStart->setText(point);
@@ -268,7 +266,7 @@ void TDrawForm::ImageWindow1MouseDown(Qt::MouseButton button, Qt::KeyboardModifi
   }
 }
 
-void TDrawForm::ImageWindow1MouseMove(QPoint at) {
+void TDrawForm::OnViewMouseMove(QPoint at) {
   if (Drawing) {
     ebEnd->setText(PointText(PicturePoint(at)));
     EraseRubberBand();
@@ -277,30 +275,30 @@ void TDrawForm::ImageWindow1MouseMove(QPoint at) {
   } else if (Panning) {
     const int horizontal =
         PanOrigin.horizontal +
-        int(std::lrint((PanOrigin.point.x() - at.x()) / ImageWindow1->HorizontalScale()));
+        int(std::lrint((PanOrigin.point.x() - at.x()) / imageView->HorizontalScale()));
     const int vertical =
         PanOrigin.vertical +
-        int(std::lrint((PanOrigin.point.y() - at.y()) / ImageWindow1->VerticalScale()));
-    if (horizontal != ImageWindow1->HorzScrollPosition()) {
-      ImageWindow1->SetHorzScrollPosition(horizontal);
+        int(std::lrint((PanOrigin.point.y() - at.y()) / imageView->VerticalScale()));
+    if (horizontal != imageView->HorzScrollPosition()) {
+      imageView->SetHorzScrollPosition(horizontal);
     }
-    if (vertical != ImageWindow1->VertScrollPosition()) {
-      ImageWindow1->SetVertScrollPosition(vertical);
+    if (vertical != imageView->VertScrollPosition()) {
+      imageView->SetVertScrollPosition(vertical);
     }
   } else {
     ebStart->setText(PointText(PicturePoint(at)));
   }
 }
 
-void TDrawForm::ImageWindow1MouseUp(Qt::MouseButton button, QPoint at) {
+void TDrawForm::OnViewMouseUp(Qt::MouseButton button, QPoint at) {
   if (Drawing && button == Qt::LeftButton) {
     EraseRubberBand();
     EndPoint = at;
     const QPoint s = PicturePoint(StartPoint), e = PicturePoint(EndPoint);
     if (const std::optional<Shape> shape = ToolShape(cbTool->currentText())) {
-      ImageWindow1->DrawShape(*shape, s, e);
+      imageView->DrawShape(*shape, s, e);
     } else {
-      ImageWindow1->DrawText(s, ebSampleText->text());
+      imageView->DrawText(s, ebSampleText->text());
     }
     Drawing = false;
     ebStart->setText(kNoPoint);
@@ -308,50 +306,50 @@ void TDrawForm::ImageWindow1MouseUp(Qt::MouseButton button, QPoint at) {
   } else if (button == Qt::RightButton) {
     Panning = false;
   }
-  ImageWindow1->SetViewCursor(ImageView::ViewCursor::Default);
+  imageView->SetViewCursor(ImageView::ViewCursor::Default);
 }
 
 // --- Drawing attributes -------------------------------------------------------------------------
 
-void TDrawForm::cbLineStyleChange() {
-  ImageWindow1->Attributes().line_style = static_cast<LineStyle>(cbLineStyle->currentIndex());
+void TDrawForm::OnLineStyleChanged() {
+  imageView->Attributes().line_style = static_cast<LineStyle>(cbLineStyle->currentIndex());
 }
 
-void TDrawForm::cbFillstyleChange() {
-  ImageWindow1->Attributes().fill_style = static_cast<FillStyle>(cbFillstyle->currentIndex());
+void TDrawForm::OnFillStyleChanged() {
+  imageView->Attributes().fill_style = static_cast<FillStyle>(cbFillstyle->currentIndex());
 }
 
-void TDrawForm::speLineWidthChange() {
-  ImageWindow1->Attributes().line_width = speLineWidth->value();
+void TDrawForm::OnLineWidthChanged() {
+  imageView->Attributes().line_width = speLineWidth->value();
 }
 
 std::optional<QColor> TDrawForm::ChooseColour() {
-  ColorDialog1->setCurrentColor(dialog_colour_);
-  if (!runDialog(*ColorDialog1)) return std::nullopt;
-  dialog_colour_ = ColorDialog1->currentColor();
+  colourDialog->setCurrentColor(dialog_colour_);
+  if (!runDialog(*colourDialog)) return std::nullopt;
+  dialog_colour_ = colourDialog->currentColor();
   return dialog_colour_;
 }
 
-void TDrawForm::btnLineColorClick() {
+void TDrawForm::OnLineColourClicked() {
   if (const std::optional<QColor> colour = ChooseColour()) {
-    ImageWindow1->Attributes().line_colour = *colour;
+    imageView->Attributes().line_colour = *colour;
     ShowColour(ebLineColor, *colour);
   }
 }
 
-void TDrawForm::btnFillColorClick() {
+void TDrawForm::OnFillColourClicked() {
   if (const std::optional<QColor> colour = ChooseColour()) {
-    ImageWindow1->Attributes().fill_colour = *colour;
+    imageView->Attributes().fill_colour = *colour;
     ShowColour(ebFillColor, *colour);
   }
 }
 
-void TDrawForm::btnFontClick() {
-  FontDialog1->setCurrentFont(ImageWindow1->Attributes().font);
-  if (!runDialog(*FontDialog1)) return;
-  const QFont font = FontDialog1->currentFont();
+void TDrawForm::OnFontClicked() {
+  fontDialog->setCurrentFont(imageView->Attributes().font);
+  if (!runDialog(*fontDialog)) return;
+  const QFont font = fontDialog->currentFont();
   ebFont->setText(font.family());
-  ImageWindow1->Attributes().font = font;
+  imageView->Attributes().font = font;
 }
 
 // --- The program's one editor -------------------------------------------------------------------

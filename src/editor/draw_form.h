@@ -41,18 +41,18 @@ class TDrawForm : public QWidget {
   // How the editor's dialogs run (the colour and font dialogs and the view's own).
   DialogRunner runDialog = RunModal;
 
-  // Event handlers, named after their controls and events.
+  // Event handlers.
   void FormCreate();
   void FormResize();
-  void ImageWindow1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
-  void ImageWindow1MouseMove(QPoint at);
-  void ImageWindow1MouseUp(Qt::MouseButton button, QPoint at);
-  void cbLineStyleChange();
-  void cbFillstyleChange();
-  void speLineWidthChange();
-  void btnLineColorClick();
-  void btnFillColorClick();
-  void btnFontClick();
+  void OnViewMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
+  void OnViewMouseMove(QPoint at);
+  void OnViewMouseUp(Qt::MouseButton button, QPoint at);
+  void OnLineStyleChanged();
+  void OnFillStyleChanged();
+  void OnLineWidthChanged();
+  void OnLineColourClicked();
+  void OnFillColourClicked();
+  void OnFontClicked();
 
   // The picture point under a window point of the view, rounded half to even.
   QPoint PicturePoint(QPoint window) const;
@@ -68,9 +68,9 @@ class TDrawForm : public QWidget {
     int vertical = 0;
   } PanOrigin;
 
-  // Controls, by their component names.
-  QFrame* Panel1;
-  ImageView* ImageWindow1;
+  // Controls.
+  QFrame* controlPanel;
+  ImageView* imageView;
   QComboBox* cbLineStyle;
   QSpinBox* speLineWidth;
   QPushButton* btnLineColor;
@@ -84,8 +84,8 @@ class TDrawForm : public QWidget {
   QLineEdit* ebFont;
   QLineEdit* ebStart;
   QLineEdit* ebEnd;
-  QColorDialog* ColorDialog1;
-  QFontDialog* FontDialog1;
+  QColorDialog* colourDialog;
+  QFontDialog* fontDialog;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -58,13 +58,13 @@ TAboutBox::TAboutBox(QWidget* parent)
                  Qt::AlignHCenter));
   panel_layout->addWidget(PlainLabel(QStringLiteral("For Windows 95/NT"), panel));
 
-  Button1 = new QPushButton(QStringLiteral("&OK"), this);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &TAboutBox::Button1Click);
+  okButton = new QPushButton(QStringLiteral("&OK"), this);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &TAboutBox::OnOkClicked);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel, 1);
-  layout->addWidget(Button1, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton, 0, Qt::AlignHCenter);
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

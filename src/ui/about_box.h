@@ -14,13 +14,13 @@ class TAboutBox : public QDialog {
  public:
   explicit TAboutBox(QWidget* parent = nullptr);
 
-  QPushButton* Button1;
+  QPushButton* okButton;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Button1Click() { accept(); }
+  void OnOkClicked() { accept(); }
 };
 
 }  // namespace zorvan::ui

@@ -91,7 +91,7 @@ bool DesktopSettings::PreviewStretch() {
 }
 
 void DesktopSettings::TogglePreviewStretch() {
-  form_.N5Click();
+  form_.OnToggleStretch();
 }
 
 int32_t DesktopSettings::ActivePage() {

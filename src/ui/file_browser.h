@@ -13,7 +13,7 @@ namespace zorvan::ui {
 // extension, so "*.*" lists every file.
 bool MatchesMask(const QString& name, const QString& mask);
 
-// The file list (FileListBox1): the files of one folder that match the mask, sorted by name
+// The file list (fileList): the files of one folder that match the mask, sorted by name
 // without regard to case, each with its file glyph.
 class FileListBox : public QListWidget {
   Q_OBJECT
@@ -46,7 +46,7 @@ class FileListBox : public QListWidget {
   QFileIconProvider icons_;
 };
 
-// The folder list (DirectoryListBox1): the folders from the root down to the current one, each
+// The folder list (folderList): the folders from the root down to the current one, each
 // shown open, then the current folder's own folders. Activating a folder enters it.
 class DirectoryListBox : public QTreeWidget {
   Q_OBJECT
@@ -68,7 +68,7 @@ class DirectoryListBox : public QTreeWidget {
   QString directory_;
 };
 
-// The file-type choice (FilterComboBox1): rows of a label and a mask.
+// The file-type choice (fileTypeList): rows of a label and a mask.
 class FilterComboBox : public QComboBox {
   Q_OBJECT
 
@@ -80,7 +80,7 @@ class FilterComboBox : public QComboBox {
   void maskChanged(const QString& mask);
 };
 
-// The drive choice (DriveComboBox1): the mounted volumes. Choosing one enters its root folder.
+// The drive choice (driveList): the mounted volumes. Choosing one enters its root folder.
 class DriveComboBox : public QComboBox {
   Q_OBJECT
 

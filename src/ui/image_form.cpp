@@ -45,11 +45,9 @@ const QString kCaption = QStringLiteral("Преобразование анима
 const QString kFlashedCaption = QStringLiteral("■ ■ ■  ") + kCaption + QStringLiteral("  ■ ■ ■");
 const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img");
 
-// ImageList1, by index.
-const char* const kToolImages[9] = {"refresh", "edit", "stretch", "settings", "continue",
-                                    "pause",   "next", "close",   "takeback"};
-constexpr int kImageContinue = 4;
-constexpr int kImagePause = 5;
+// The toolbar's pictures, by ToolImage.
+const char* const kToolImageFiles[] = {"refresh", "edit", "stretch", "settings", "continue",
+                                       "pause",   "next", "close",   "takeback"};
 
 constexpr int kFastTick = 100;
 constexpr int kBlinkTick = 1500;
@@ -97,18 +95,18 @@ TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
   CreateMenus();
   FormCreate();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
-  FileEdit->setFocus();
+  fileEdit->setFocus();
 }
 
 TImageForm::~TImageForm() = default;
 
 void TImageForm::FormCreate() {
   control_.PictureReturned = false;
-  Image1->Reset();
+  previewPicture->Reset();
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) Guarded([this] { N2Click(); });
+            if (state == Qt::ApplicationActive) Guarded([this] { OnRefresh(); });
           });
 }
 
@@ -127,7 +125,7 @@ void TImageForm::ReportError(const QString& message) {
                                   false});
 }
 
-QToolButton* TImageForm::AddToolButton(QWidget* bar, int image, const char* name,
+QToolButton* TImageForm::AddToolButton(QWidget* bar, ToolImage image, const char* name,
                                        const QString& hint) {
   auto* button = new QToolButton(bar);
   button->setObjectName(QString::fromLatin1(name));
@@ -141,8 +139,9 @@ QToolButton* TImageForm::AddToolButton(QWidget* bar, int image, const char* name
   return button;
 }
 
-void TImageForm::SetToolImage(QToolButton* button, int image) {
-  button->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kToolImages[image]))));
+void TImageForm::SetToolImage(QToolButton* button, ToolImage image) {
+  button->setIcon(
+      QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kToolImageFiles[image]))));
   button->setProperty("imageIndex", image);
 }
 
@@ -151,134 +150,135 @@ void TImageForm::CreateControls() {
   client->setFixedSize(629, 322);
   setCentralWidget(client);
 
-  ToolBar1 = new QFrame(client);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setGeometry(0, 0, 629, 36);
-  auto* bar_layout = new QHBoxLayout(ToolBar1);
+  toolBar = new QFrame(client);
+  toolBar->setObjectName(QStringLiteral("toolBar"));
+  toolBar->setGeometry(0, 0, 629, 36);
+  auto* bar_layout = new QHBoxLayout(toolBar);
   bar_layout->setContentsMargins(2, 2, 2, 2);
   bar_layout->setSpacing(0);
-  ToolButton1 = AddToolButton(ToolBar1, 0, "ToolButton1",
-                              QStringLiteral("Обновить|Обновить содержиное каталога"));
-  AddSeparator(ToolBar1, 8);
-  ToolButton2 =
-      AddToolButton(ToolBar1, 1, "ToolButton2",
+  refreshButton = AddToolButton(toolBar, kImageRefresh, "refreshButton",
+                                QStringLiteral("Обновить|Обновить содержиное каталога"));
+  AddSeparator(toolBar, 8);
+  editPictureButton =
+      AddToolButton(toolBar, kImageEdit, "editPictureButton",
                     QStringLiteral("Редактировать|Редактировать картинку из окна просмотра"));
-  ToolButton10 =
-      AddToolButton(ToolBar1, 8, "ToolButton10",
+  takeBackButton =
+      AddToolButton(toolBar, kImageTakeBack, "takeBackButton",
                     QStringLiteral("Вернуть|Вернуть картинку из редактора в окно просмотра"));
-  AddSeparator(ToolBar1, 8);
-  ToolButton4 = AddToolButton(ToolBar1, 2, "ToolButton4",
-                              QStringLiteral("Растянуть|Растянуть  картинку в окне просмотра"));
-  ToolButton4->setCheckable(true);
-  AddSeparator(ToolBar1, 26);
-  ToolButton6 = AddToolButton(ToolBar1, 3, "ToolButton6",
-                              QStringLiteral("Настройка|Настройка параметров программы"));
-  AddSeparator(ToolBar1, 26);
-  ToolButton12 =
-      AddToolButton(ToolBar1, kImagePause, "ToolButton12", QStringLiteral("Пауза/Продолжить|"));
-  ToolButton13 = AddToolButton(ToolBar1, 6, "ToolButton13", QStringLiteral("Следущий кадр|"));
-  ToolButton13->setEnabled(false);
-  AddSeparator(ToolBar1, 46);
-  ToolButton9 =
-      AddToolButton(ToolBar1, 7, "ToolButton9", QStringLiteral("Закрыть|Выйти из программы"));
-  ToolButton9->setVisible(false);
-  AddSeparator(ToolBar1, 46);
+  AddSeparator(toolBar, 8);
+  stretchButton = AddToolButton(toolBar, kImageStretch, "stretchButton",
+                                QStringLiteral("Растянуть|Растянуть  картинку в окне просмотра"));
+  stretchButton->setCheckable(true);
+  AddSeparator(toolBar, 26);
+  settingsButton = AddToolButton(toolBar, kImageSettings, "settingsButton",
+                                 QStringLiteral("Настройка|Настройка параметров программы"));
+  AddSeparator(toolBar, 26);
+  pauseButton =
+      AddToolButton(toolBar, kImagePause, "pauseButton", QStringLiteral("Пауза/Продолжить|"));
+  nextFrameButton =
+      AddToolButton(toolBar, kImageNextFrame, "nextFrameButton", QStringLiteral("Следущий кадр|"));
+  nextFrameButton->setEnabled(false);
+  AddSeparator(toolBar, 46);
+  quitButton = AddToolButton(toolBar, kImageQuit, "quitButton",
+                             QStringLiteral("Закрыть|Выйти из программы"));
+  quitButton->setVisible(false);
+  AddSeparator(toolBar, 46);
   bar_layout->addStretch(1);
 
-  ProgressBar1 = new QProgressBar(client);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(0, 36, 629, 9);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  progressBar = new QProgressBar(client);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setGeometry(0, 36, 629, 9);
+  progressBar->setTextVisible(false);
+  progressBar->setRange(0, 100);
+  progressBar->setValue(0);
 
-  FileEdit = new QLineEdit(kStartMask, client);
-  FileEdit->setObjectName(QStringLiteral("FileEdit"));
-  FileEdit->setGeometry(9, 57, 219, 24);
+  fileEdit = new QLineEdit(kStartMask, client);
+  fileEdit->setObjectName(QStringLiteral("fileEdit"));
+  fileEdit->setGeometry(9, 57, 219, 24);
 
-  PathLabel = new QLabel(client);
-  PathLabel->setObjectName(QStringLiteral("PathLabel"));
-  PathLabel->setGeometry(244, 58, 373, 20);
-  PathLabel->setTextFormat(Qt::PlainText);
-  SetHint(PathLabel, QStringLiteral("Версия 0.3 от 25 Июня 96"));
+  pathLabel = new QLabel(client);
+  pathLabel->setObjectName(QStringLiteral("pathLabel"));
+  pathLabel->setGeometry(244, 58, 373, 20);
+  pathLabel->setTextFormat(Qt::PlainText);
+  SetHint(pathLabel, QStringLiteral("Версия 0.3 от 25 Июня 96"));
 
-  FileListBox1 = new FileListBox(client);
-  FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
-  FileListBox1->setGeometry(9, 89, 219, 193);
+  fileList = new FileListBox(client);
+  fileList->setObjectName(QStringLiteral("fileList"));
+  fileList->setGeometry(9, 89, 219, 193);
 
-  DirectoryListBox1 = new DirectoryListBox(client);
-  DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-  DirectoryListBox1->setGeometry(240, 89, 182, 196);
+  folderList = new DirectoryListBox(client);
+  folderList->setObjectName(QStringLiteral("folderList"));
+  folderList->setGeometry(240, 89, 182, 196);
 
-  FilterComboBox1 = new FilterComboBox(client);
-  FilterComboBox1->setObjectName(QStringLiteral("FilterComboBox1"));
-  FilterComboBox1->setGeometry(9, 289, 219, 24);
+  fileTypeList = new FilterComboBox(client);
+  fileTypeList->setObjectName(QStringLiteral("fileTypeList"));
+  fileTypeList->setGeometry(9, 289, 219, 24);
 
-  DriveComboBox1 = new DriveComboBox(client);
-  DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-  DriveComboBox1->setGeometry(241, 290, 182, 22);
+  driveList = new DriveComboBox(client);
+  driveList->setObjectName(QStringLiteral("driveList"));
+  driveList->setGeometry(241, 290, 182, 22);
 
-  Bevel1 = NewBevel(client, QRect(430, 89, 178, 114));
-  Image1 = new PreviewPicture(client);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(434, 93, 170, 106);
-  SetHint(Image1, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок переносит "
-                                 "картинку в редактор"));
+  previewFrame = NewBevel(client, QRect(430, 89, 178, 114));
+  previewPicture = new PreviewPicture(client);
+  previewPicture->setObjectName(QStringLiteral("previewPicture"));
+  previewPicture->setGeometry(434, 93, 170, 106);
+  SetHint(previewPicture, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок переносит "
+                                         "картинку в редактор"));
 
-  Bevel2 = NewBevel(client, QRect(436, 222, 170, 86));
-  DoKDX = new QPushButton(QStringLiteral("O&K"), client);
-  DoKDX->setObjectName(QStringLiteral("DoKDX"));
-  DoKDX->setGeometry(441, 228, 160, 34);
-  Button1 = new QPushButton(QStringLiteral("&Отмена"), client);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(441, 268, 160, 34);
+  commandFrame = NewBevel(client, QRect(436, 222, 170, 86));
+  openButton = new QPushButton(QStringLiteral("O&K"), client);
+  openButton->setObjectName(QStringLiteral("openButton"));
+  openButton->setGeometry(441, 228, 160, 34);
+  cancelButton = new QPushButton(QStringLiteral("&Отмена"), client);
+  cancelButton->setObjectName(QStringLiteral("cancelButton"));
+  cancelButton->setGeometry(441, 268, 160, 34);
   // The window's cancel button: Esc presses it wherever the focus is.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
-  connect(escape, &QShortcut::activated, Button1, &QPushButton::click);
+  connect(escape, &QShortcut::activated, cancelButton, &QPushButton::click);
 
   auto* status = new QStatusBar(this);
-  status->setObjectName(QStringLiteral("StatusBar1"));
+  status->setObjectName(QStringLiteral("statusBar"));
   status->setFixedHeight(25);
   status->setSizeGripEnabled(false);
   setStatusBar(status);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(kBlinkTick);
+  blinkTimer = new QTimer(this);
+  blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
+  blinkTimer->setInterval(kBlinkTick);
 
   // The links between the browser's controls.
-  FileListBox1->SetMask(kStartMask);
-  connect(FileListBox1, &FileListBox::changed, this, [this] {
-    const QString entry = FileListBox1->SelectedEntry();
-    FileEdit->setText(entry.isEmpty() ? FileListBox1->Mask() : entry);
+  fileList->SetMask(kStartMask);
+  connect(fileList, &FileListBox::changed, this, [this] {
+    const QString entry = fileList->SelectedEntry();
+    fileEdit->setText(entry.isEmpty() ? fileList->Mask() : entry);
   });
-  connect(FilterComboBox1, &FilterComboBox::maskChanged, FileListBox1, &FileListBox::SetMask);
-  connect(DirectoryListBox1, &DirectoryListBox::directoryChanged, this, &TImageForm::FolderChanged);
-  connect(DriveComboBox1, &DriveComboBox::driveChosen, this, [this](const QString& root) {
+  connect(fileTypeList, &FilterComboBox::maskChanged, fileList, &FileListBox::SetMask);
+  connect(folderList, &DirectoryListBox::directoryChanged, this, &TImageForm::FolderChanged);
+  connect(driveList, &DriveComboBox::driveChosen, this, [this](const QString& root) {
     Guarded([&] {
       if (!SetCurrentFolder(root)) {
-        DriveComboBox1->ShowVolumeOf(CurrentFolder());
+        driveList->ShowVolumeOf(CurrentFolder());
         throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(root).toStdString());
       }
     });
   });
-  DirectoryListBox1->SetDirectory(QDir::currentPath());
+  folderList->SetDirectory(QDir::currentPath());
 
-  On(FileListBox1, &QListWidget::itemDoubleClicked, &TImageForm::FileListBox1Click);
-  On(DoKDX, &QPushButton::clicked, &TImageForm::FileListBox1Click);
-  On(FileEdit, &QLineEdit::returnPressed, &TImageForm::FileEditKeyPress);
-  On(Image1, &PreviewPicture::doubleClicked, &TImageForm::ViewBtnClick);
-  On(ToolButton1, &QToolButton::clicked, &TImageForm::N2Click);
-  On(ToolButton2, &QToolButton::clicked, &TImageForm::ViewBtnClick);
-  On(ToolButton10, &QToolButton::clicked, &TImageForm::ToolButton10Click);
-  On(ToolButton4, &QToolButton::released, &TImageForm::ToolButton4MouseUp);
-  On(ToolButton6, &QToolButton::clicked, &TImageForm::SaveBtnClick);
-  On(ToolButton12, &QToolButton::clicked, &TImageForm::SpeedButton6Click);
-  On(ToolButton13, &QToolButton::pressed, &TImageForm::SpeedButton5MouseDown);
-  On(ToolButton13, &QToolButton::released, &TImageForm::SpeedButton5MouseUp);
-  On(Button1, &QPushButton::clicked, &TImageForm::Button1Click);
-  On(Timer1, &QTimer::timeout, &TImageForm::Timer1Timer);
+  On(fileList, &QListWidget::itemDoubleClicked, &TImageForm::OnOpenSelected);
+  On(openButton, &QPushButton::clicked, &TImageForm::OnOpenSelected);
+  On(fileEdit, &QLineEdit::returnPressed, &TImageForm::OnFileEditEnter);
+  On(previewPicture, &PreviewPicture::doubleClicked, &TImageForm::OnEditPicture);
+  On(refreshButton, &QToolButton::clicked, &TImageForm::OnRefresh);
+  On(editPictureButton, &QToolButton::clicked, &TImageForm::OnEditPicture);
+  On(takeBackButton, &QToolButton::clicked, &TImageForm::OnTakePictureBack);
+  On(stretchButton, &QToolButton::released, &TImageForm::OnStretchReleased);
+  On(settingsButton, &QToolButton::clicked, &TImageForm::OnShowSettings);
+  On(pauseButton, &QToolButton::clicked, &TImageForm::OnPauseClicked);
+  On(nextFrameButton, &QToolButton::pressed, &TImageForm::OnNextFramePressed);
+  On(nextFrameButton, &QToolButton::released, &TImageForm::OnNextFrameReleased);
+  On(cancelButton, &QPushButton::clicked, &TImageForm::OnCancel);
+  On(blinkTimer, &QTimer::timeout, &TImageForm::OnBlinkTimer);
 }
 
 void TImageForm::CreateMenus() {
@@ -292,59 +292,63 @@ void TImageForm::CreateMenus() {
   };
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
-  file->setObjectName(QStringLiteral("File1"));
-  N2 = item(file, QStringLiteral("&Обновить"), "N2", &TImageForm::N2Click,
-            QStringLiteral("Обновить содержиное каталога"));
-  N4 = item(file, QStringLiteral("&Отмена"), "N4", &TImageForm::Button1Click,
-            QStringLiteral("Отменить текущее преобразование файла"));
-  file->addSeparator()->setObjectName(QStringLiteral("N3"));
-  Exit1 = item(file, QStringLiteral("&Закрыть"), "Exit1", &TImageForm::Exit1Click,
-               QStringLiteral("Выйти из программы"));
+  file->setObjectName(QStringLiteral("fileMenu"));
+  refreshItem = item(file, QStringLiteral("&Обновить"), "refreshItem", &TImageForm::OnRefresh,
+                     QStringLiteral("Обновить содержиное каталога"));
+  cancelItem = item(file, QStringLiteral("&Отмена"), "cancelItem", &TImageForm::OnCancel,
+                    QStringLiteral("Отменить текущее преобразование файла"));
+  file->addSeparator();
+  quitItem = item(file, QStringLiteral("&Закрыть"), "quitItem", &TImageForm::OnQuit,
+                  QStringLiteral("Выйти из программы"));
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
-  edit->setObjectName(QStringLiteral("N10"));
-  N7 = item(edit, QStringLiteral("Р&едактировать"), "N7", &TImageForm::ViewBtnClick,
-            QStringLiteral("Редактировать картинку из окна просмотра"));
+  edit->setObjectName(QStringLiteral("editMenu"));
+  editPictureItem =
+      item(edit, QStringLiteral("Р&едактировать"), "editPictureItem", &TImageForm::OnEditPicture,
+           QStringLiteral("Редактировать картинку из окна просмотра"));
   // The menu twins of the pause and next-frame buttons act like them.
-  N11 = item(edit, QStringLiteral("&Пауза"), "N11", &TImageForm::SpeedButton6Click);
-  N11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  N12 = item(edit, QStringLiteral("Следущий кадр"), "N12", nullptr);
-  N12->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-  N12->setEnabled(false);
-  connect(N12, &QAction::triggered, this, [this] {
+  pauseItem = item(edit, QStringLiteral("&Пауза"), "pauseItem", &TImageForm::OnPauseClicked);
+  pauseItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  nextFrameItem = item(edit, QStringLiteral("Следущий кадр"), "nextFrameItem", nullptr);
+  nextFrameItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  nextFrameItem->setEnabled(false);
+  connect(nextFrameItem, &QAction::triggered, this, [this] {
     Guarded([this] {
-      SpeedButton5MouseDown();
-      SpeedButton5MouseUp();
+      OnNextFramePressed();
+      OnNextFrameReleased();
     });
   });
 
   QMenu* param = menuBar()->addMenu(QStringLiteral("П&араметры"));
-  param->setObjectName(QStringLiteral("Param1"));
-  KDX1 = item(param, QStringLiteral("&KDX"), "KDX1", &TImageForm::KDX1Click,
-              QStringLiteral("|Настройка библиотек KDX"));
-  IMG1 = item(param, QStringLiteral("&IMG"), "IMG1", &TImageForm::IMG1Click,
-              QStringLiteral("|Настройка роликов IMG"));
-  N1 = item(param, QStringLiteral("&Цвет"), "N1", &TImageForm::N1Click,
-            QStringLiteral("|Настройка цвета"));
-  N14 = item(param, QStringLiteral("&Восстановить параметры"), "N14", &TImageForm::LoadDesktop);
-  N13 = item(param, QStringLiteral("&Сохранить параметры"), "N13", &TImageForm::SaveDesktop);
-  param->addSeparator()->setObjectName(QStringLiteral("N6"));
-  N5 = item(param, QStringLiteral("&Растянуть"), "N5", &TImageForm::N5Click);
-  N5->setCheckable(true);
+  param->setObjectName(QStringLiteral("settingsMenu"));
+  kdxSettingsItem = item(param, QStringLiteral("&KDX"), "kdxSettingsItem",
+                         &TImageForm::OnKdxSettings, QStringLiteral("|Настройка библиотек KDX"));
+  imgSettingsItem = item(param, QStringLiteral("&IMG"), "imgSettingsItem",
+                         &TImageForm::OnImgSettings, QStringLiteral("|Настройка роликов IMG"));
+  colourSettingsItem = item(param, QStringLiteral("&Цвет"), "colourSettingsItem",
+                            &TImageForm::OnColourSettings, QStringLiteral("|Настройка цвета"));
+  restoreSettingsItem = item(param, QStringLiteral("&Восстановить параметры"),
+                             "restoreSettingsItem", &TImageForm::LoadDesktop);
+  saveSettingsItem = item(param, QStringLiteral("&Сохранить параметры"), "saveSettingsItem",
+                          &TImageForm::SaveDesktop);
+  param->addSeparator();
+  stretchItem =
+      item(param, QStringLiteral("&Растянуть"), "stretchItem", &TImageForm::OnToggleStretch);
+  stretchItem->setCheckable(true);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
-  help->setObjectName(QStringLiteral("Help1"));
-  N8 = item(help, QStringLiteral("&Вызов справки"), "N8", &TImageForm::N8Click,
-            QStringLiteral("Справка программы"));
-  N8->setShortcut(QKeySequence(Qt::Key_F1));
-  help->addSeparator()->setObjectName(QStringLiteral("N9"));
-  About1 = item(help, QStringLiteral("&О программе"), "About1", &TImageForm::About1Click);
+  help->setObjectName(QStringLiteral("helpMenu"));
+  helpItem = item(help, QStringLiteral("&Вызов справки"), "helpItem", &TImageForm::OnHelp,
+                  QStringLiteral("Справка программы"));
+  helpItem->setShortcut(QKeySequence(Qt::Key_F1));
+  help->addSeparator();
+  aboutItem = item(help, QStringLiteral("&О программе"), "aboutItem", &TImageForm::OnAbout);
 }
 
 // --- The conversion host -----------------------------------------------------------------------
 
 std::string TImageForm::SelectedFileName() {
-  return QFile::encodeName(FileListBox1->FileName()).toStdString();
+  return QFile::encodeName(fileList->FileName()).toStdString();
 }
 
 void TImageForm::SetStatusText(const std::string& text) {
@@ -362,13 +366,13 @@ void TImageForm::SetOwnHint(const std::string& text) {
 void TImageForm::SetProgressMax(int32_t max) {
   progress_max_ = max;
   // A range of 0-0 would turn the bar into a busy indicator; an empty bar is what is meant.
-  ProgressBar1->setRange(0, std::max(max, 1));
+  progressBar->setRange(0, std::max(max, 1));
   SetProgressPosition(progress_position_);
 }
 
 void TImageForm::SetProgressPosition(int32_t position) {
   progress_position_ = std::clamp(position, 0, std::max(progress_max_, 0));
-  ProgressBar1->setValue(progress_position_);
+  progressBar->setValue(progress_position_);
 }
 
 void TImageForm::MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
@@ -394,12 +398,12 @@ void TImageForm::ProcessMessages() {
 }
 
 DrawingSurface& TImageForm::Preview() {
-  return *Image1;
+  return *previewPicture;
 }
 
 bool TImageForm::LoadPicture(const std::string& path) {
   try {
-    Image1->LoadFile(QFile::decodeName(path.c_str()));
+    previewPicture->LoadFile(QFile::decodeName(path.c_str()));
     return true;
   } catch (const ZorvanError&) {
     return false;
@@ -408,7 +412,7 @@ bool TImageForm::LoadPicture(const std::string& path) {
 
 bool TImageForm::SavePreviewBmp(const std::string& path) {
   try {
-    Image1->SaveBmp(QFile::decodeName(path.c_str()));
+    previewPicture->SaveBmp(QFile::decodeName(path.c_str()));
     return true;
   } catch (const ZorvanError&) {
     return false;
@@ -418,37 +422,37 @@ bool TImageForm::SavePreviewBmp(const std::string& path) {
 // --- Folders and files -------------------------------------------------------------------------
 
 QString TImageForm::CurrentFolder() const {
-  return DirectoryListBox1->Directory();
+  return folderList->Directory();
 }
 
 bool TImageForm::SetCurrentFolder(const QString& folder) {
-  return DirectoryListBox1->SetDirectory(folder);
+  return folderList->SetDirectory(folder);
 }
 
 void TImageForm::FolderChanged(const QString& folder) {
   // The conversions write their numbered BMP files into the current folder.
   QDir::setCurrent(folder);
-  FileListBox1->SetDirectory(folder);
-  PathLabel->setText(
-      PathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, PathLabel->width()));
-  DriveComboBox1->ShowVolumeOf(folder);
+  fileList->SetDirectory(folder);
+  pathLabel->setText(
+      pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
+  driveList->ShowVolumeOf(folder);
 }
 
-void TImageForm::FileListBox1Click() {
+void TImageForm::OnOpenSelected() {
   control_.CancelRequested = false;
-  Image1->SetStretch(ToolButton4->isChecked());
-  const QString path = FileListBox1->FileName();
+  previewPicture->SetStretch(stretchButton->isChecked());
+  const QString path = fileList->FileName();
   // Picture files are shown first; one that cannot be shown is reported with its reason.
   switch (SourceKindOf(QFile::encodeName(path).toStdString())) {
     case SourceKind::Icon:
-      Image1->LoadFile(path);
+      previewPicture->LoadFile(path);
       setWindowIcon(QIcon(path));
       break;
     case SourceKind::Metafile:
-      Image1->LoadFile(path);
+      previewPicture->LoadFile(path);
       break;
     case SourceKind::BmpSequence:
-      Image1->LoadFile(path);
+      previewPicture->LoadFile(path);
       ConvertFile(*this);
       break;
     case SourceKind::Img:
@@ -458,10 +462,9 @@ void TImageForm::FileListBox1Click() {
   }
 }
 
-void TImageForm::FileEditKeyPress() {
-  const QString text = FileEdit->text();
-  if (text.isEmpty() ||
-      QString::compare(text, FileListBox1->FileName(), Qt::CaseInsensitive) == 0) {
+void TImageForm::OnFileEditEnter() {
+  const QString text = fileEdit->text();
+  if (text.isEmpty() || QString::compare(text, fileList->FileName(), Qt::CaseInsensitive) == 0) {
     return;
   }
   const QString invalid = QStringLiteral("Invalid file name - %1").arg(text);
@@ -479,62 +482,62 @@ void TImageForm::FileEditKeyPress() {
     throw ZorvanError(invalid.toStdString());
   }
   if (file_part.contains(QLatin1Char('*')) || file_part.contains(QLatin1Char('?'))) {
-    FileListBox1->SetMask(file_part);
-  } else if (!file_part.isEmpty() && !FileListBox1->SelectEntry(file_part)) {
+    fileList->SetMask(file_part);
+  } else if (!file_part.isEmpty() && !fileList->SelectEntry(file_part)) {
     // A file that the mask hides becomes the mask, so that it can be listed and chosen.
     if (!QFileInfo(QDir(CurrentFolder()).filePath(file_part)).isFile()) {
       throw ZorvanError(invalid.toStdString());
     }
-    FileListBox1->SetMask(file_part);
-    FileListBox1->SelectEntry(file_part);
+    fileList->SetMask(file_part);
+    fileList->SelectEntry(file_part);
   }
 }
 
-void TImageForm::N2Click() {
-  const QString text = FileEdit->text();
-  DirectoryListBox1->Update();
-  FileListBox1->Update();
-  if (QString::compare(text, FileListBox1->FileName(), Qt::CaseInsensitive) != 0) {
-    FileListBox1->SelectEntry(text);
+void TImageForm::OnRefresh() {
+  const QString text = fileEdit->text();
+  folderList->Update();
+  fileList->Update();
+  if (QString::compare(text, fileList->FileName(), Qt::CaseInsensitive) != 0) {
+    fileList->SelectEntry(text);
   }
 }
 
 // --- The preview picture and the picture editor ------------------------------------------------
 
-void TImageForm::ViewBtnClick() {
-  if (hooks.showPicture) hooks.showPicture(Image1->Picture());
+void TImageForm::OnEditPicture() {
+  if (hooks.showPicture) hooks.showPicture(previewPicture->Picture());
 }
 
-void TImageForm::ToolButton10Click() {
+void TImageForm::OnTakePictureBack() {
   if (!hooks.takePicture) return;
   if (std::optional<QImage> picture = hooks.takePicture()) {
-    Image1->SetPicture(*picture);
+    previewPicture->SetPicture(*picture);
     control_.PictureReturned = true;
   }
 }
 
-void TImageForm::N5Click() {
+void TImageForm::OnToggleStretch() {
   stretch_ = !stretch_;
-  N5->setChecked(stretch_);
-  ToolButton4->setChecked(stretch_);
-  Image1->SetStretch(stretch_);
+  stretchItem->setChecked(stretch_);
+  stretchButton->setChecked(stretch_);
+  previewPicture->SetStretch(stretch_);
 }
 
 // --- Settings ----------------------------------------------------------------------------------
 
-void TImageForm::SaveBtnClick() {
+void TImageForm::OnShowSettings() {
   if (hooks.showSettings) hooks.showSettings(-1);
 }
 
-void TImageForm::KDX1Click() {
+void TImageForm::OnKdxSettings() {
   if (hooks.showSettings) hooks.showSettings(0);
 }
 
-void TImageForm::IMG1Click() {
+void TImageForm::OnImgSettings() {
   if (hooks.showSettings) hooks.showSettings(1);
 }
 
-void TImageForm::N1Click() {
+void TImageForm::OnColourSettings() {
   if (hooks.showSettings) hooks.showSettings(3);
 }
 
@@ -548,26 +551,26 @@ void TImageForm::SaveDesktop() {
 
 // --- Pause, next frame, blinking -----------------------------------------------------------------
 
-void TImageForm::SpeedButton6Click() {
+void TImageForm::OnPauseClicked() {
   control_.Paused = !control_.Paused;
   if (control_.Paused) {
-    Timer1->start();
+    blinkTimer->start();
   } else {
-    Timer1->stop();
+    blinkTimer->stop();
   }
-  ToolButton13->setEnabled(control_.Paused);
-  N12->setEnabled(control_.Paused);
+  nextFrameButton->setEnabled(control_.Paused);
+  nextFrameItem->setEnabled(control_.Paused);
   if (control_.Paused) {
-    SetToolImage(ToolButton12, kImageContinue);
-    SetHint(ToolButton12, QStringLiteral("Продолжить|"));
+    SetToolImage(pauseButton, kImageContinue);
+    SetHint(pauseButton, QStringLiteral("Продолжить|"));
   } else {
-    SetToolImage(ToolButton12, kImagePause);
-    SetHint(ToolButton12, QStringLiteral("Пауза|"));
+    SetToolImage(pauseButton, kImagePause);
+    SetHint(pauseButton, QStringLiteral("Пауза|"));
     FlashWindow(false);
   }
 }
 
-void TImageForm::Timer1Timer() {
+void TImageForm::OnBlinkTimer() {
   if (NextHeld) {
     control_.StepRequest = true;
     if (!FlashOn) return;
@@ -576,15 +579,15 @@ void TImageForm::Timer1Timer() {
   FlashWindow(FlashOn);
 }
 
-void TImageForm::SpeedButton5MouseDown() {
+void TImageForm::OnNextFramePressed() {
   NextHeld = true;
-  Timer1->setInterval(kFastTick);
+  blinkTimer->setInterval(kFastTick);
 }
 
-void TImageForm::SpeedButton5MouseUp() {
+void TImageForm::OnNextFrameReleased() {
   NextHeld = false;
   if (!FlashOn) FlashWindow(true);
-  Timer1->setInterval(kBlinkTick);
+  blinkTimer->setInterval(kBlinkTick);
   control_.StepRequest = true;
 }
 
@@ -595,7 +598,7 @@ void TImageForm::FlashWindow(bool invert) {
 
 // --- Quitting, help, About -----------------------------------------------------------------------
 
-void TImageForm::Exit1Click() {
+void TImageForm::OnQuit() {
   // The loop ends without closing the window, so the close handler (and the save) does not run.
   terminated_ = true;
   QCoreApplication::exit(0);
@@ -616,12 +619,12 @@ void TImageForm::closeEvent(QCloseEvent* event) {
   QCoreApplication::exit(0);
 }
 
-void TImageForm::N8Click() {
+void TImageForm::OnHelp() {
   if (!help_window_) help_window_ = new HelpWindow(this);
   help_window_->ShowContents();
 }
 
-void TImageForm::About1Click() {
+void TImageForm::OnAbout() {
   if (!about_box_) about_box_ = new TAboutBox(this);
   about_box_->exec();
 }

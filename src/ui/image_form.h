@@ -55,6 +55,19 @@ class TImageForm : public QMainWindow, public ConversionHost {
   Q_OBJECT
 
  public:
+  // The toolbar's pictures; a button shows its index as the property "imageIndex".
+  enum ToolImage {
+    kImageRefresh,
+    kImageEdit,
+    kImageStretch,
+    kImageSettings,
+    kImageContinue,
+    kImagePause,
+    kImageNextFrame,
+    kImageQuit,
+    kImageTakeBack,
+  };
+
   explicit TImageForm(ConversionSettings& settings, QWidget* parent = nullptr);
   ~TImageForm() override;
 
@@ -95,28 +108,28 @@ class TImageForm : public QMainWindow, public ConversionHost {
   // Whether the caption shows its flashed look (the blinking while paused).
   bool CaptionFlashed() const { return caption_flashed_; }
 
-  // Event handlers, named after their controls and events.
-  void FileListBox1Click();
-  void FileEditKeyPress();
-  void N2Click();
-  void ViewBtnClick();
-  void ToolButton10Click();
-  void ToolButton4MouseUp() { N5Click(); }
-  void N5Click();
-  void SaveBtnClick();
-  void KDX1Click();
-  void IMG1Click();
-  void N1Click();
+  // Event handlers.
+  void OnOpenSelected();
+  void OnFileEditEnter();
+  void OnRefresh();
+  void OnEditPicture();
+  void OnTakePictureBack();
+  void OnStretchReleased() { OnToggleStretch(); }
+  void OnToggleStretch();
+  void OnShowSettings();
+  void OnKdxSettings();
+  void OnImgSettings();
+  void OnColourSettings();
   void LoadDesktop();
   void SaveDesktop();
-  void SpeedButton6Click();
-  void SpeedButton5MouseDown();
-  void SpeedButton5MouseUp();
-  void Timer1Timer();
-  void Button1Click() { control_.CancelRequested = true; }
-  void Exit1Click();
-  void N8Click();
-  void About1Click();
+  void OnPauseClicked();
+  void OnNextFramePressed();
+  void OnNextFrameReleased();
+  void OnBlinkTimer();
+  void OnCancel() { control_.CancelRequested = true; }
+  void OnQuit();
+  void OnHelp();
+  void OnAbout();
   // The application's hint changed: the status line shows it.
   void ShowHint(const QString& hint);
 
@@ -124,44 +137,44 @@ class TImageForm : public QMainWindow, public ConversionHost {
   bool NextHeld = false;
   bool FlashOn = false;
 
-  // Controls, by their component names.
-  QWidget* ToolBar1;
-  QToolButton* ToolButton1;
-  QToolButton* ToolButton2;
-  QToolButton* ToolButton10;
-  QToolButton* ToolButton4;
-  QToolButton* ToolButton6;
-  QToolButton* ToolButton12;
-  QToolButton* ToolButton13;
-  QToolButton* ToolButton9;
-  QProgressBar* ProgressBar1;
-  QLineEdit* FileEdit;
-  QLabel* PathLabel;
-  FileListBox* FileListBox1;
-  DirectoryListBox* DirectoryListBox1;
-  FilterComboBox* FilterComboBox1;
-  DriveComboBox* DriveComboBox1;
-  QFrame* Bevel1;
-  PreviewPicture* Image1;
-  QFrame* Bevel2;
-  QPushButton* DoKDX;
-  QPushButton* Button1;
-  QTimer* Timer1;
+  // Controls.
+  QWidget* toolBar;
+  QToolButton* refreshButton;
+  QToolButton* editPictureButton;
+  QToolButton* takeBackButton;
+  QToolButton* stretchButton;
+  QToolButton* settingsButton;
+  QToolButton* pauseButton;
+  QToolButton* nextFrameButton;
+  QToolButton* quitButton;
+  QProgressBar* progressBar;
+  QLineEdit* fileEdit;
+  QLabel* pathLabel;
+  FileListBox* fileList;
+  DirectoryListBox* folderList;
+  FilterComboBox* fileTypeList;
+  DriveComboBox* driveList;
+  QFrame* previewFrame;
+  PreviewPicture* previewPicture;
+  QFrame* commandFrame;
+  QPushButton* openButton;
+  QPushButton* cancelButton;
+  QTimer* blinkTimer;
   // Menu items.
-  QAction* N2;
-  QAction* N4;
-  QAction* Exit1;
-  QAction* N7;
-  QAction* N11;
-  QAction* N12;
-  QAction* KDX1;
-  QAction* IMG1;
-  QAction* N1;
-  QAction* N14;
-  QAction* N13;
-  QAction* N5;
-  QAction* N8;
-  QAction* About1;
+  QAction* refreshItem;
+  QAction* cancelItem;
+  QAction* quitItem;
+  QAction* editPictureItem;
+  QAction* pauseItem;
+  QAction* nextFrameItem;
+  QAction* kdxSettingsItem;
+  QAction* imgSettingsItem;
+  QAction* colourSettingsItem;
+  QAction* restoreSettingsItem;
+  QAction* saveSettingsItem;
+  QAction* stretchItem;
+  QAction* helpItem;
+  QAction* aboutItem;
 
  protected:
   bool event(QEvent* event) override;
@@ -177,8 +190,8 @@ class TImageForm : public QMainWindow, public ConversionHost {
   void On(Sender* sender, Signal signal, void (TImageForm::*handler)());
   void Guarded(const std::function<void()>& command);
 
-  QToolButton* AddToolButton(QWidget* bar, int image, const char* name, const QString& hint);
-  void SetToolImage(QToolButton* button, int image);
+  QToolButton* AddToolButton(QWidget* bar, ToolImage image, const char* name, const QString& hint);
+  void SetToolImage(QToolButton* button, ToolImage image);
   // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
   void FlashWindow(bool invert);
   void FolderChanged(const QString& folder);

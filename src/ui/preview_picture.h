@@ -7,10 +7,10 @@
 
 namespace zorvan::ui {
 
-// The main window's preview picture (Image1): a picture of its own that the conversions draw
-// into through DrawingSurface, shown in a box of fixed size either at its own size or stretched
-// to the box. The picture is kept in 32-bit colour so that loaded pictures show in their own
-// colours and the frame box can be drawn with an exclusive-or pen.
+// The main window's preview picture (previewPicture): a picture of its own that the conversions
+// draw into through DrawingSurface, shown in a box of fixed size either at its own size or
+// stretched to the box. The picture is kept in 32-bit colour so that loaded pictures show in their
+// own colours and the frame box can be drawn with an exclusive-or pen.
 class PreviewPicture : public QWidget, public DrawingSurface {
   Q_OBJECT
 

@@ -104,23 +104,23 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
   setModal(false);
   setSizeGripEnabled(true);
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->addTab(CreateKdxPage(), QStringLiteral("&KDX"));
-  PageControl1->addTab(CreateImgPage(), QStringLiteral("&IMG"));
-  PageControl1->addTab(CreateFlcPage(), QStringLiteral("&FLC"));
-  PageControl1->addTab(CreateColourPage(), QStringLiteral("&Цвет"));
-  PageControl1->addTab(CreateCommonPage(), QStringLiteral("&Общие"));
+  pages = new QTabWidget(this);
+  pages->setObjectName(QStringLiteral("pages"));
+  pages->addTab(CreateKdxPage(), QStringLiteral("&KDX"));
+  pages->addTab(CreateImgPage(), QStringLiteral("&IMG"));
+  pages->addTab(CreateFlcPage(), QStringLiteral("&FLC"));
+  pages->addTab(CreateColourPage(), QStringLiteral("&Цвет"));
+  pages->addTab(CreateCommonPage(), QStringLiteral("&Общие"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(PageControl1);
+  layout->addWidget(pages);
   CreatePopupMenu();
 
   SettingsToControls();
-  RadioGroup1Click();
-  CheckBox5Click();
+  OnFrameSizeChosen();
+  OnSaveBmpToggled();
   SetStayOnTop(settings_.StayOnTop());
-  PageControl1->setCurrentIndex(kPageFlc);
+  pages->setCurrentIndex(kPageFlc);
 
   setMinimumSize(415, 353);
   resize(418, 357);
@@ -149,99 +149,102 @@ QCheckBox* TMultPageDlg::BoundCheck(QWidget* parent, const QString& caption, con
 QWidget* TMultPageDlg::CreateKdxPage() {
   auto* page = new QWidget;
 
-  RadioGroup1 = new QGroupBox(QStringLiteral("Размер кадра &KDX в пикселах"), page);
-  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-  SetHint(RadioGroup1, QStringLiteral("Значения проверяются только при создании KDX|"));
-  RadioGroup1Items = new QButtonGroup(RadioGroup1);
-  auto* items = new QVBoxLayout(RadioGroup1);
+  frameSizeGroup = new QGroupBox(QStringLiteral("Размер кадра &KDX в пикселах"), page);
+  frameSizeGroup->setObjectName(QStringLiteral("frameSizeGroup"));
+  SetHint(frameSizeGroup, QStringLiteral("Значения проверяются только при создании KDX|"));
+  frameSizeItems = new QButtonGroup(frameSizeGroup);
+  auto* items = new QVBoxLayout(frameSizeGroup);
   const QString captions[4] = {QStringLiteral("&128*64"), QStringLiteral("1&28xИсходная высота "),
                                QStringLiteral("&Исходный"), QStringLiteral("&Пользовательский")};
   for (int i = 0; i < 4; ++i) {
-    auto* item = new QRadioButton(captions[i], RadioGroup1);
-    RadioGroup1Items->addButton(item, i);
+    auto* item = new QRadioButton(captions[i], frameSizeGroup);
+    frameSizeItems->addButton(item, i);
     items->addWidget(item);
   }
 
-  SpinEdit10 = BoundSpin(page, "CustomWidth");
-  SetHint(SpinEdit10, QStringLiteral("|Ширина кадра KDX"));
-  SpinEdit11 = BoundSpin(page, "CustomHeight");
-  SetHint(SpinEdit11, QStringLiteral("|Высота кадра KDX"));
-  Label4 = BuddyLabel(QStringLiteral("&X"), SpinEdit10, page);
-  Label5 = BuddyLabel(QStringLiteral("&Y"), SpinEdit11, page);
+  customWidthEdit = BoundSpin(page, "CustomWidth");
+  SetHint(customWidthEdit, QStringLiteral("|Ширина кадра KDX"));
+  customHeightEdit = BoundSpin(page, "CustomHeight");
+  SetHint(customHeightEdit, QStringLiteral("|Высота кадра KDX"));
+  customWidthLabel = BuddyLabel(QStringLiteral("&X"), customWidthEdit, page);
+  customHeightLabel = BuddyLabel(QStringLiteral("&Y"), customHeightEdit, page);
   auto* custom = new QGridLayout;
-  custom->addWidget(Label4, 0, 0);
-  custom->addWidget(SpinEdit10, 0, 1);
-  custom->addWidget(Label5, 1, 0);
-  custom->addWidget(SpinEdit11, 1, 1);
+  custom->addWidget(customWidthLabel, 0, 0);
+  custom->addWidget(customWidthEdit, 0, 1);
+  custom->addWidget(customHeightLabel, 1, 0);
+  custom->addWidget(customHeightEdit, 1, 1);
   custom->setRowStretch(2, 1);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Начальная позиция кадра K&DX"), page);
-  SetHint(GroupBox1, QStringLiteral("Значения проверяются в каждом кадре|"));
+  startPositionGroup = new QGroupBox(QStringLiteral("Начальная позиция кадра K&DX"), page);
+  SetHint(startPositionGroup, QStringLiteral("Значения проверяются в каждом кадре|"));
   // The record pushes each new start position into the running writer, if one is linked.
-  SpinEdit12 = BoundSpin(GroupBox1, "StartX");
-  SetHint(SpinEdit12, QStringLiteral("|Позиция X кадра KDX"));
-  SpinEdit13 = BoundSpin(GroupBox1, "StartY");
-  SetHint(SpinEdit13, QStringLiteral("|Позиция Y кадра KDX"));
-  auto* start = new QGridLayout(GroupBox1);
-  start->addWidget(new QLabel(QStringLiteral("X"), GroupBox1), 0, 0);
-  start->addWidget(SpinEdit12, 0, 1);
-  start->addWidget(new QLabel(QStringLiteral("Y"), GroupBox1), 1, 0);
-  start->addWidget(SpinEdit13, 1, 1);
+  startXEdit = BoundSpin(startPositionGroup, "StartX");
+  SetHint(startXEdit, QStringLiteral("|Позиция X кадра KDX"));
+  startYEdit = BoundSpin(startPositionGroup, "StartY");
+  SetHint(startYEdit, QStringLiteral("|Позиция Y кадра KDX"));
+  auto* start = new QGridLayout(startPositionGroup);
+  start->addWidget(new QLabel(QStringLiteral("X"), startPositionGroup), 0, 0);
+  start->addWidget(startXEdit, 0, 1);
+  start->addWidget(new QLabel(QStringLiteral("Y"), startPositionGroup), 1, 0);
+  start->addWidget(startYEdit, 1, 1);
 
-  CheckBox2 = BoundCheck(page, QStringLiteral("Записывать кадры в KDX"), "WriteFrames");
-  SetHint(CheckBox2, QStringLiteral("|Можно вырезать фрагменты исходного файла"));
-  CheckBox4 = BoundCheck(page, QStringLiteral("Размножать пустые кадры"), "DuplicateFrames");
-  SetHint(CheckBox4, QStringLiteral("Для совместимости с форматом ресурсов других "
-                                    "разработчиков|Установить если небходимо иметь отельную "
-                                    "копию любого кадра"));
+  writeFramesCheck = BoundCheck(page, QStringLiteral("Записывать кадры в KDX"), "WriteFrames");
+  SetHint(writeFramesCheck, QStringLiteral("|Можно вырезать фрагменты исходного файла"));
+  duplicateFramesCheck =
+      BoundCheck(page, QStringLiteral("Размножать пустые кадры"), "DuplicateFrames");
+  SetHint(duplicateFramesCheck,
+          QStringLiteral("Для совместимости с форматом ресурсов других "
+                         "разработчиков|Установить если небходимо иметь отельную "
+                         "копию любого кадра"));
 
   auto* top = new QHBoxLayout;
-  top->addWidget(RadioGroup1, 1);
+  top->addWidget(frameSizeGroup, 1);
   top->addLayout(custom);
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(top);
-  layout->addWidget(GroupBox1);
-  layout->addWidget(CheckBox2);
-  layout->addWidget(CheckBox4);
+  layout->addWidget(startPositionGroup);
+  layout->addWidget(writeFramesCheck);
+  layout->addWidget(duplicateFramesCheck);
   layout->addStretch(1);
 
-  connect(RadioGroup1Items, &QButtonGroup::idToggled, this, [this] { RadioGroup1Click(); });
+  connect(frameSizeItems, &QButtonGroup::idToggled, this, [this] { OnFrameSizeChosen(); });
   return page;
 }
 
 QWidget* TMultPageDlg::CreateImgPage() {
   auto* page = new QWidget;
 
-  GroupBox4 = new QGroupBox(QStringLiteral("Размеры кадра IMG"), page);
-  SetHint(GroupBox4, QStringLiteral("Абсолютные значения НЕТ проверки!"));
-  SpinEdit8 = BoundSpin(GroupBox4, "ImgWidth");
-  SetHint(SpinEdit8, QStringLiteral("|Ширина кадра IMG"));
-  SpinEdit9 = BoundSpin(GroupBox4, "ImgHeight");
-  SetHint(SpinEdit9, QStringLiteral("|Высота кадра IMG"));
-  auto* size = new QGridLayout(GroupBox4);
-  size->addWidget(BuddyLabel(QStringLiteral("&X"), SpinEdit8, GroupBox4), 0, 0);
-  size->addWidget(SpinEdit8, 0, 1);
-  size->addWidget(BuddyLabel(QStringLiteral("&Y"), SpinEdit9, GroupBox4), 1, 0);
-  size->addWidget(SpinEdit9, 1, 1);
+  imgSizeGroup = new QGroupBox(QStringLiteral("Размеры кадра IMG"), page);
+  SetHint(imgSizeGroup, QStringLiteral("Абсолютные значения НЕТ проверки!"));
+  imgWidthEdit = BoundSpin(imgSizeGroup, "ImgWidth");
+  SetHint(imgWidthEdit, QStringLiteral("|Ширина кадра IMG"));
+  imgHeightEdit = BoundSpin(imgSizeGroup, "ImgHeight");
+  SetHint(imgHeightEdit, QStringLiteral("|Высота кадра IMG"));
+  auto* size = new QGridLayout(imgSizeGroup);
+  size->addWidget(BuddyLabel(QStringLiteral("&X"), imgWidthEdit, imgSizeGroup), 0, 0);
+  size->addWidget(imgWidthEdit, 0, 1);
+  size->addWidget(BuddyLabel(QStringLiteral("&Y"), imgHeightEdit, imgSizeGroup), 1, 0);
+  size->addWidget(imgHeightEdit, 1, 1);
 
-  CheckBox3 = BoundCheck(page, QStringLiteral("Сканировать I&MG всегда"), "ScanImgAlways");
-  SetHint(CheckBox3, QStringLiteral("Без этой отметки подсчёт кадров обходом записей идёт только "
-                                    "для файлов IMG одного известного происхождения"));
+  scanImgAlwaysCheck = BoundCheck(page, QStringLiteral("Сканировать I&MG всегда"), "ScanImgAlways");
+  SetHint(scanImgAlwaysCheck,
+          QStringLiteral("Без этой отметки подсчёт кадров обходом записей идёт только "
+                         "для файлов IMG одного известного происхождения"));
   // The first letter is a Latin C, as the users of this dialog have always seen it.
-  CheckBox5 = BoundCheck(page, QStringLiteral("Cохранять в файлах &BMP"), "SaveBmp");
-  connect(CheckBox5, &QCheckBox::toggled, this, [this] { CheckBox5Click(); });
-  SpinEdit7 = BoundSpin(page, "BmpPeriod");
-  Label1 = BuddyLabel(QStringLiteral("&Период"), SpinEdit7, page);
-  SetHint(Label1, QStringLiteral("1=~50Hz 2=~25Hz  3=~12,25Hz"));
+  saveBmpCheck = BoundCheck(page, QStringLiteral("Cохранять в файлах &BMP"), "SaveBmp");
+  connect(saveBmpCheck, &QCheckBox::toggled, this, [this] { OnSaveBmpToggled(); });
+  bmpPeriodEdit = BoundSpin(page, "BmpPeriod");
+  bmpPeriodLabel = BuddyLabel(QStringLiteral("&Период"), bmpPeriodEdit, page);
+  SetHint(bmpPeriodLabel, QStringLiteral("1=~50Hz 2=~25Hz  3=~12,25Hz"));
 
   auto* period = new QHBoxLayout;
-  period->addWidget(Label1);
-  period->addWidget(SpinEdit7);
+  period->addWidget(bmpPeriodLabel);
+  period->addWidget(bmpPeriodEdit);
   period->addStretch(1);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(GroupBox4);
-  layout->addWidget(CheckBox3);
-  layout->addWidget(CheckBox5);
+  layout->addWidget(imgSizeGroup);
+  layout->addWidget(scanImgAlwaysCheck);
+  layout->addWidget(saveBmpCheck);
   layout->addLayout(period);
   layout->addStretch(1);
   return page;
@@ -249,129 +252,139 @@ QWidget* TMultPageDlg::CreateImgPage() {
 
 QWidget* TMultPageDlg::CreateFlcPage() {
   auto* page = new QWidget;
-  CheckBox8 = BoundCheck(page, QStringLiteral("Принимать незавершённые флики"), "AcceptUnfinished");
-  SetHint(CheckBox8, QStringLiteral("|Преобразовывать и флики без признака завершения (флаги 0)"));
-  CancelBtn = NewButton(QStringLiteral("&Закрыть"), "CancelBtn", page);
-  CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+  acceptUnfinishedCheck =
+      BoundCheck(page, QStringLiteral("Принимать незавершённые флики"), "AcceptUnfinished");
+  SetHint(acceptUnfinishedCheck,
+          QStringLiteral("|Преобразовывать и флики без признака завершения (флаги 0)"));
+  closeButton = NewButton(QStringLiteral("&Закрыть"), "closeButton", page);
+  closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  connect(closeButton, &QPushButton::clicked, this, [this] { OnCloseClicked(); });
 
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(CheckBox8);
+  layout->addWidget(acceptUnfinishedCheck);
   layout->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(CancelBtn);
+  buttons->addWidget(closeButton);
   layout->addLayout(buttons);
   return page;
 }
 
-void TMultPageDlg::CreatePair(int n, QWidget* parent, int min, int max, const char* field) {
+void TMultPageDlg::CreatePair(Pair pair, QWidget* parent, int min, int max, const char* field) {
+  static const char* const kNames[6] = {"limitRed",  "limitGreen",  "limitBlue",
+                                        "offsetRed", "offsetGreen", "offsetBlue"};
+  const auto i = static_cast<size_t>(pair);
   SpinEdit* spin = field ? BoundSpin(parent, field) : new SpinEdit(parent);
-  spin->setObjectName(QStringLiteral("SpinEdit%1").arg(n));
+  spin->setObjectName(QStringLiteral("%1Edit").arg(QLatin1String(kNames[i])));
   spin->setRange(min, max);
   spin->setStyleSheet(QStringLiteral("QSpinBox { background-color: %1; color: white; "
                                      "font-weight: bold; }")
-                          .arg(QLatin1String(kPairColours[(n - 1) % 3])));
+                          .arg(QLatin1String(kPairColours[i % 3])));
   auto* bar = new QScrollBar(Qt::Horizontal, parent);
-  bar->setObjectName(QStringLiteral("ScrollBar%1").arg(n));
+  bar->setObjectName(QStringLiteral("%1Bar").arg(QLatin1String(kNames[i])));
   bar->setRange(min, max);
   bar->setValue(spin->value());
-  SpinEdits[static_cast<size_t>(n - 1)] = spin;
-  ScrollBars[static_cast<size_t>(n - 1)] = bar;
-  connect(spin, &QSpinBox::valueChanged, this, [this, n] { SpinEditChange(n); });
-  connect(bar, &QScrollBar::valueChanged, this, [this, n] { ScrollBarChange(n); });
+  pairEdits[i] = spin;
+  pairBars[i] = bar;
+  connect(spin, &QSpinBox::valueChanged, this, [this, pair] { OnPairEditChanged(pair); });
+  connect(bar, &QScrollBar::valueChanged, this, [this, pair] { OnPairBarMoved(pair); });
 }
 
 QWidget* TMultPageDlg::CreateColourPage() {
   auto* page = new QWidget;
 
   // The brightness limits: shown, but nothing reads them, so they stay disabled.
-  GroupBox2 = new QGroupBox(QStringLiteral("&Предел различения яркости НЕ РАБ."), page);
-  auto* limits = new QGridLayout(GroupBox2);
-  for (int n = 1; n <= 3; ++n) {
-    CreatePair(n, GroupBox2, 0, 100, nullptr);
-    SpinEdits[static_cast<size_t>(n - 1)]->setValue(kInitialLimit);
-    limits->addWidget(ScrollBars[static_cast<size_t>(n - 1)], n - 1, 0);
-    limits->addWidget(SpinEdits[static_cast<size_t>(n - 1)], n - 1, 1);
+  brightnessLimitGroup = new QGroupBox(QStringLiteral("&Предел различения яркости НЕ РАБ."), page);
+  auto* limits = new QGridLayout(brightnessLimitGroup);
+  for (int row = 0; row < 3; ++row) {
+    const auto pair = static_cast<Pair>(kLimitRed + row);
+    CreatePair(pair, brightnessLimitGroup, 0, 100, nullptr);
+    pairEdits[pair]->setValue(kInitialLimit);
+    limits->addWidget(pairBars[pair], row, 0);
+    limits->addWidget(pairEdits[pair], row, 1);
   }
-  Button2 = NewButton(QStringLiteral("&70%"), "Button2", GroupBox2);
-  Button3 = NewButton(QStringLiteral("&85%"), "Button3", GroupBox2);
-  Button1 = NewButton(QStringLiteral("&X"), "Button1", GroupBox2);
-  SetHint(Button1, QStringLiteral("Сброс"));
+  limit70Button = NewButton(QStringLiteral("&70%"), "limit70Button", brightnessLimitGroup);
+  limit85Button = NewButton(QStringLiteral("&85%"), "limit85Button", brightnessLimitGroup);
+  limitResetButton = NewButton(QStringLiteral("&X"), "limitResetButton", brightnessLimitGroup);
+  SetHint(limitResetButton, QStringLiteral("Сброс"));
   auto* limit_buttons = new QHBoxLayout;
-  for (QPushButton* b : {Button2, Button3, Button1}) limit_buttons->addWidget(b);
+  for (QPushButton* b : {limit70Button, limit85Button, limitResetButton})
+    limit_buttons->addWidget(b);
   limits->addLayout(limit_buttons, 3, 0, 1, 2);
   for (int n = 0; n < 3; ++n) {
-    SpinEdits[static_cast<size_t>(n)]->setEnabled(false);
-    ScrollBars[static_cast<size_t>(n)]->setEnabled(false);
+    pairEdits[static_cast<size_t>(n)]->setEnabled(false);
+    pairBars[static_cast<size_t>(n)]->setEnabled(false);
   }
-  for (QPushButton* b : {Button1, Button2, Button3}) b->setEnabled(false);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  for (QPushButton* b : {limitResetButton, limit70Button, limit85Button}) b->setEnabled(false);
+  connect(limitResetButton, &QPushButton::clicked, this, [this] { OnLimitReset(); });
+  connect(limit70Button, &QPushButton::clicked, this, [this] { OnLimit70(); });
+  connect(limit85Button, &QPushButton::clicked, this, [this] { OnLimit85(); });
 
-  GroupBox3 = new QGroupBox(QStringLiteral("&Яркость цвета"), page);
-  SetHint(GroupBox3, QStringLiteral("Раекомендую установить все в 1"));
-  auto* offsets = new QGridLayout(GroupBox3);
+  colourOffsetGroup = new QGroupBox(QStringLiteral("&Яркость цвета"), page);
+  SetHint(colourOffsetGroup, QStringLiteral("Раекомендую установить все в 1"));
+  auto* offsets = new QGridLayout(colourOffsetGroup);
   const char* const fields[3] = {"OffsetRed", "OffsetGreen", "OffsetBlue"};
-  for (int n = 4; n <= 6; ++n) {
-    CreatePair(n, GroupBox3, -255, 255, fields[n - 4]);
-    offsets->addWidget(ScrollBars[static_cast<size_t>(n - 1)], n - 4, 0);
-    offsets->addWidget(SpinEdits[static_cast<size_t>(n - 1)], n - 4, 1);
+  for (int row = 0; row < 3; ++row) {
+    const auto pair = static_cast<Pair>(kOffsetRed + row);
+    CreatePair(pair, colourOffsetGroup, -255, 255, fields[row]);
+    offsets->addWidget(pairBars[pair], row, 0);
+    offsets->addWidget(pairEdits[pair], row, 1);
   }
-  Button4 = NewButton(QStringLiteral("+&+1"), "Button4", GroupBox3);
-  SetHint(Button4, QStringLiteral("Увеличить на +1 для всех цветов"));
-  Button5 = NewButton(QStringLiteral("-&-1"), "Button5", GroupBox3);
-  SetHint(Button5, QStringLiteral("Уменьшить на -1 для всех цветов"));
-  Button6 = NewButton(QStringLiteral("&0"), "Button6", GroupBox3);
-  SetHint(Button6, QStringLiteral("Сброс"));
+  offsetsUpButton = NewButton(QStringLiteral("+&+1"), "offsetsUpButton", colourOffsetGroup);
+  SetHint(offsetsUpButton, QStringLiteral("Увеличить на +1 для всех цветов"));
+  offsetsDownButton = NewButton(QStringLiteral("-&-1"), "offsetsDownButton", colourOffsetGroup);
+  SetHint(offsetsDownButton, QStringLiteral("Уменьшить на -1 для всех цветов"));
+  offsetsResetButton = NewButton(QStringLiteral("&0"), "offsetsResetButton", colourOffsetGroup);
+  SetHint(offsetsResetButton, QStringLiteral("Сброс"));
   auto* offset_buttons = new QHBoxLayout;
-  for (QPushButton* b : {Button4, Button5, Button6}) offset_buttons->addWidget(b);
+  for (QPushButton* b : {offsetsUpButton, offsetsDownButton, offsetsResetButton})
+    offset_buttons->addWidget(b);
   offsets->addLayout(offset_buttons, 3, 0, 1, 2);
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-  connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  connect(offsetsUpButton, &QPushButton::clicked, this, [this] { OnOffsetsUp(); });
+  connect(offsetsDownButton, &QPushButton::clicked, this, [this] { OnOffsetsDown(); });
+  connect(offsetsResetButton, &QPushButton::clicked, this, [this] { OnOffsetsReset(); });
 
-  CheckBox6 =
+  useColourOffsetsCheck =
       BoundCheck(page, QStringLiteral("Использовать насторойки цветов"), "UseColourOffsets");
 
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(GroupBox2);
-  layout->addWidget(GroupBox3);
-  layout->addWidget(CheckBox6);
+  layout->addWidget(brightnessLimitGroup);
+  layout->addWidget(colourOffsetGroup);
+  layout->addWidget(useColourOffsetsCheck);
   layout->addStretch(1);
   return page;
 }
 
 QWidget* TMultPageDlg::CreateCommonPage() {
   auto* page = new QWidget;
-  CheckBox1 =
+  previewInWindowCheck =
       BoundCheck(page, QStringLiteral("П&редваритеьный просмотр в окне"), "PreviewInWindow");
-  SetHint(CheckBox1, QStringLiteral("В ver 0.7 можно запускать по 2 флика!"));
-  CheckBox7 =
+  SetHint(previewInWindowCheck, QStringLiteral("В ver 0.7 можно запускать по 2 флика!"));
+  showFrameBoxCheck =
       BoundCheck(page, QStringLiteral("&Показывать ограничивающую рамку  "), "ShowFrameBox");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(CheckBox1);
-  layout->addWidget(CheckBox7);
+  layout->addWidget(previewInWindowCheck);
+  layout->addWidget(showFrameBoxCheck);
   layout->addStretch(1);
   return page;
 }
 
 void TMultPageDlg::CreatePopupMenu() {
-  PopupMenu1 = new QMenu(this);
-  QMenu* placement = PopupMenu1->addMenu(QStringLiteral("&Размещение Окна"));
-  N3 = placement->addAction(QStringLiteral("&Стандартное"));
-  N2 = placement->addAction(QStringLiteral("&Поверх остальных"));
+  popupMenu = new QMenu(this);
+  QMenu* placement = popupMenu->addMenu(QStringLiteral("&Размещение Окна"));
+  standardPlacementItem = placement->addAction(QStringLiteral("&Стандартное"));
+  stayOnTopItem = placement->addAction(QStringLiteral("&Поверх остальных"));
   auto* group = new QActionGroup(this);
-  for (QAction* item : {N3, N2}) {
+  for (QAction* item : {standardPlacementItem, stayOnTopItem}) {
     item->setCheckable(true);
     group->addAction(item);
   }
-  connect(N2, &QAction::triggered, this, [this] { N2Click(); });
-  connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+  connect(stayOnTopItem, &QAction::triggered, this, [this] { OnStayOnTopChosen(); });
+  connect(standardPlacementItem, &QAction::triggered, this,
+          [this] { OnStandardPlacementChosen(); });
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+          [this](const QPoint& at) { popupMenu->popup(mapToGlobal(at)); });
 }
 
 // --- Showing ----------------------------------------------------------------------------------
@@ -384,17 +397,17 @@ void TMultPageDlg::ShowOnTab(int tab) {
 }
 
 int TMultPageDlg::ActivePage() const {
-  return PageControl1->currentIndex();
+  return pages->currentIndex();
 }
 
 void TMultPageDlg::SetActivePage(int tab) {
-  PageControl1->setCurrentIndex(std::clamp(tab, 0, PageControl1->count() - 1));
+  pages->setCurrentIndex(std::clamp(tab, 0, pages->count() - 1));
 }
 
 void TMultPageDlg::SettingsRead(int32_t active_page) {
   SettingsToControls();
-  RadioGroup1Click();
-  if (settings_.StayOnTop() != N2->isChecked()) SetStayOnTop(settings_.StayOnTop());
+  OnFrameSizeChosen();
+  if (settings_.StayOnTop() != stayOnTopItem->isChecked()) SetStayOnTop(settings_.StayOnTop());
   SetActivePage(active_page);
 }
 
@@ -414,7 +427,7 @@ void TMultPageDlg::keyPressEvent(QKeyEvent* event) {
   // Esc presses the close button, and only while the button's tab is shown; the dialog is never
   // rejected behind the user's back.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (CancelBtn->isVisible()) CancelBtn->click();
+    if (closeButton->isVisible()) closeButton->click();
     event->accept();
     return;
   }
@@ -423,75 +436,78 @@ void TMultPageDlg::keyPressEvent(QKeyEvent* event) {
 
 // --- Handlers ---------------------------------------------------------------------------------
 
-void TMultPageDlg::RadioGroup1Click() {
-  const int item = RadioGroup1Items->checkedId();
+void TMultPageDlg::OnFrameSizeChosen() {
+  const int item = frameSizeItems->checkedId();
   settings_.SetFrameSizeMode(item);
   const bool custom = item == 3;
-  if (custom == Label4->isEnabled()) return;
-  for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5),
-                     static_cast<QWidget*>(SpinEdit10), static_cast<QWidget*>(SpinEdit11)})
+  if (custom == customWidthLabel->isEnabled()) return;
+  for (QWidget* w :
+       {static_cast<QWidget*>(customWidthLabel), static_cast<QWidget*>(customHeightLabel),
+        static_cast<QWidget*>(customWidthEdit), static_cast<QWidget*>(customHeightEdit)})
     w->setEnabled(custom);
 }
 
 void TMultPageDlg::SetFrameSizeItem(int item) {
   if (item >= 0) {
-    RadioGroup1Items->button(item)->setChecked(true);
+    frameSizeItems->button(item)->setChecked(true);
     return;
   }
   // No size chosen: no item checked, which an exclusive group does not allow by itself.
-  RadioGroup1Items->setExclusive(false);
-  for (QAbstractButton* b : RadioGroup1Items->buttons()) b->setChecked(false);
-  RadioGroup1Items->setExclusive(true);
+  frameSizeItems->setExclusive(false);
+  for (QAbstractButton* b : frameSizeItems->buttons()) b->setChecked(false);
+  frameSizeItems->setExclusive(true);
 }
 
-void TMultPageDlg::CheckBox5Click() {
-  SpinEdit7->setEnabled(CheckBox5->isChecked());
+void TMultPageDlg::OnSaveBmpToggled() {
+  bmpPeriodEdit->setEnabled(saveBmpCheck->isChecked());
 }
 
-void TMultPageDlg::SpinEditChange(int n) {
-  SpinEdit* spin = SpinEdits[static_cast<size_t>(n - 1)];
-  QScrollBar* bar = ScrollBars[static_cast<size_t>(n - 1)];
+void TMultPageDlg::OnPairEditChanged(int pair) {
+  SpinEdit* spin = pairEdits.at(static_cast<size_t>(pair));
+  QScrollBar* bar = pairBars.at(static_cast<size_t>(pair));
   // The bar holds the number within its range; when that moves it, its own handler shows the
   // limit in the field.
   if (spin->TypedValue() != bar->value()) bar->setValue(spin->TypedValue());
   control_.PaletteChanged = control_.LastPaletteChange;
 }
 
-void TMultPageDlg::ScrollBarChange(int n) {
-  SpinEdit* spin = SpinEdits[static_cast<size_t>(n - 1)];
-  QScrollBar* bar = ScrollBars[static_cast<size_t>(n - 1)];
+void TMultPageDlg::OnPairBarMoved(int pair) {
+  SpinEdit* spin = pairEdits.at(static_cast<size_t>(pair));
+  QScrollBar* bar = pairBars.at(static_cast<size_t>(pair));
   if (spin->TypedValue() != bar->value()) spin->setValue(bar->value());
   control_.PaletteChanged = control_.LastPaletteChange;
 }
 
 void TMultPageDlg::SetLimits(int value) {
-  for (size_t i = 0; i < 3; ++i) SpinEdits[i]->setValue(value);
+  for (int i = kLimitRed; i <= kLimitBlue; ++i) pairEdits[i]->setValue(value);
 }
 
 void TMultPageDlg::StepOffsets(int step) {
-  for (size_t i = 3; i < 6; ++i) SpinEdits[i]->setValue(SpinEdits[i]->value() + step);
+  for (int i = kOffsetRed; i <= kOffsetBlue; ++i)
+    pairEdits[i]->setValue(pairEdits[i]->value() + step);
 }
 
-void TMultPageDlg::Button6Click() {
-  for (size_t i = 3; i < 6; ++i) SpinEdits[i]->setValue(0);
+void TMultPageDlg::OnOffsetsReset() {
+  for (int i = kOffsetRed; i <= kOffsetBlue; ++i) pairEdits[i]->setValue(0);
 }
 
 std::array<int, 3> TMultPageDlg::BrightnessLimits() const {
-  return {SpinEdits[0]->value(), SpinEdits[1]->value(), SpinEdits[2]->value()};
+  return {pairEdits[kLimitRed]->value(), pairEdits[kLimitGreen]->value(),
+          pairEdits[kLimitBlue]->value()};
 }
 
-void TMultPageDlg::N2Click() {
+void TMultPageDlg::OnStayOnTopChosen() {
   SetStayOnTop(true);
 }
 
-void TMultPageDlg::N3Click() {
+void TMultPageDlg::OnStandardPlacementChosen() {
   SetStayOnTop(false);
 }
 
 void TMultPageDlg::SetStayOnTop(bool on) {
   settings_.SetStayOnTop(on);
-  N3->setChecked(!on);
-  N2->setChecked(on);
+  standardPlacementItem->setChecked(!on);
+  stayOnTopItem->setChecked(on);
   if (on == bool(windowFlags() & Qt::WindowStaysOnTopHint)) return;
   // Changing a window's flags hides it; an open dialog stays open where it was.
   const bool shown = isVisible();

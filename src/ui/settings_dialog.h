@@ -45,6 +45,9 @@ class TMultPageDlg : public QDialog {
  public:
   // The tabs, in order.
   enum Page { kPageKdx = 0, kPageImg = 1, kPageFlc = 2, kPageColour = 3, kPageCommon = 4 };
+  // The coupled pairs of the colour tab, indexes into pairEdits and pairBars: the three
+  // brightness limits, then the three colour offsets.
+  enum Pair { kLimitRed, kLimitGreen, kLimitBlue, kOffsetRed, kOffsetGreen, kOffsetBlue };
 
   // control is the main window's: colour edits make a paused FLIC conversion redraw its frame.
   TMultPageDlg(ConversionSettings& settings, ConversionControl& control, QWidget* parent = nullptr);
@@ -63,76 +66,66 @@ class TMultPageDlg : public QDialog {
   // The brightness limits (red, green, blue). Shown, disabled, and used by nothing.
   std::array<int, 3> BrightnessLimits() const;
 
-  // Event handlers, named after their controls and events.
-  void RadioGroup1Click();
-  void CheckBox5Click();
-  // Coupled pairs 1-6: spin field n and scroll bar n hold the same value.
-  void SpinEdit1Change() { SpinEditChange(1); }
-  void SpinEdit2Change() { SpinEditChange(2); }
-  void SpinEdit3Change() { SpinEditChange(3); }
-  void SpinEdit4Change() { SpinEditChange(4); }
-  void SpinEdit5Change() { SpinEditChange(5); }
-  void SpinEdit6Change() { SpinEditChange(6); }
-  void ScrollBar1Change() { ScrollBarChange(1); }
-  void ScrollBar2Change() { ScrollBarChange(2); }
-  void ScrollBar3Change() { ScrollBarChange(3); }
-  void ScrollBar4Change() { ScrollBarChange(4); }
-  void ScrollBar5Change() { ScrollBarChange(5); }
-  void ScrollBar6Change() { ScrollBarChange(6); }
-  void Button1Click() { SetLimits(100); }
-  void Button2Click() { SetLimits(70); }
-  void Button3Click() { SetLimits(85); }
-  void Button4Click() { StepOffsets(+1); }
-  void Button5Click() { StepOffsets(-1); }
-  void Button6Click();
-  void N2Click();
-  void N3Click();
-  void CancelBtnClick() { hide(); }
+  // Event handlers.
+  void OnFrameSizeChosen();
+  void OnSaveBmpToggled();
+  // Coupled pairs: a pair's spin field and scroll bar hold the same value.
+  void OnPairEditChanged(int pair);
+  void OnPairBarMoved(int pair);
+  void OnLimitReset() { SetLimits(100); }
+  void OnLimit70() { SetLimits(70); }
+  void OnLimit85() { SetLimits(85); }
+  void OnOffsetsUp() { StepOffsets(+1); }
+  void OnOffsetsDown() { StepOffsets(-1); }
+  void OnOffsetsReset();
+  void OnStayOnTopChosen();
+  void OnStandardPlacementChosen();
+  void OnCloseClicked() { hide(); }
 
-  // Controls, by their component names.
-  QTabWidget* PageControl1;
+  // Controls.
+  QTabWidget* pages;
   // Tab 0
-  QGroupBox* RadioGroup1;
-  QButtonGroup* RadioGroup1Items;  // ids 0-3 are the item indexes
-  QLabel* Label4;
-  QLabel* Label5;
-  SpinEdit* SpinEdit10;
-  SpinEdit* SpinEdit11;
-  QGroupBox* GroupBox1;
-  SpinEdit* SpinEdit12;
-  SpinEdit* SpinEdit13;
-  QCheckBox* CheckBox2;
-  QCheckBox* CheckBox4;
+  QGroupBox* frameSizeGroup;
+  QButtonGroup* frameSizeItems;  // ids 0-3 are the item indexes
+  QLabel* customWidthLabel;
+  QLabel* customHeightLabel;
+  SpinEdit* customWidthEdit;
+  SpinEdit* customHeightEdit;
+  QGroupBox* startPositionGroup;
+  SpinEdit* startXEdit;
+  SpinEdit* startYEdit;
+  QCheckBox* writeFramesCheck;
+  QCheckBox* duplicateFramesCheck;
   // Tab 1
-  QGroupBox* GroupBox4;
-  SpinEdit* SpinEdit8;
-  SpinEdit* SpinEdit9;
-  QCheckBox* CheckBox3;
-  QCheckBox* CheckBox5;
-  QLabel* Label1;
-  SpinEdit* SpinEdit7;
+  QGroupBox* imgSizeGroup;
+  SpinEdit* imgWidthEdit;
+  SpinEdit* imgHeightEdit;
+  QCheckBox* scanImgAlwaysCheck;
+  QCheckBox* saveBmpCheck;
+  QLabel* bmpPeriodLabel;
+  SpinEdit* bmpPeriodEdit;
   // Tab 2
-  QCheckBox* CheckBox8;  // AcceptUnfinished
-  QPushButton* CancelBtn;
+  QCheckBox* acceptUnfinishedCheck;
+  QPushButton* closeButton;
   // Tab 3
-  QGroupBox* GroupBox2;
-  QGroupBox* GroupBox3;
-  std::array<SpinEdit*, 6> SpinEdits;     // SpinEdit1 .. SpinEdit6
-  std::array<QScrollBar*, 6> ScrollBars;  // ScrollBar1 .. ScrollBar6
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QPushButton* Button6;
-  QCheckBox* CheckBox6;
+  QGroupBox* brightnessLimitGroup;
+  QGroupBox* colourOffsetGroup;
+  std::array<SpinEdit*, 6> pairEdits;  // by Pair
+  std::array<QScrollBar*, 6> pairBars;
+  QPushButton* limitResetButton;
+  QPushButton* limit70Button;
+  QPushButton* limit85Button;
+  QPushButton* offsetsUpButton;
+  QPushButton* offsetsDownButton;
+  QPushButton* offsetsResetButton;
+  QCheckBox* useColourOffsetsCheck;
   // Tab 4
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox7;
-  // The window's popup menu: "&Размещение Окна" with "&Стандартное" (N3), "&Поверх остальных" (N2).
-  QMenu* PopupMenu1;
-  QAction* N3;
-  QAction* N2;
+  QCheckBox* previewInWindowCheck;
+  QCheckBox* showFrameBoxCheck;
+  // The window's popup menu: "&Размещение Окна" with "&Стандартное" and "&Поверх остальных".
+  QMenu* popupMenu;
+  QAction* standardPlacementItem;
+  QAction* stayOnTopItem;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -149,10 +142,8 @@ class TMultPageDlg : public QDialog {
   // is written into the record at once.
   SpinEdit* BoundSpin(QWidget* parent, const char* field);
   QCheckBox* BoundCheck(QWidget* parent, const QString& caption, const char* field);
-  // A coupled pair n (1-6); the spin field of an offset pair is also bound to its field.
-  void CreatePair(int n, QWidget* parent, int min, int max, const char* field);
-  void SpinEditChange(int n);
-  void ScrollBarChange(int n);
+  // A coupled pair; the spin field of an offset pair is also bound to its field.
+  void CreatePair(Pair pair, QWidget* parent, int min, int max, const char* field);
   void SetLimits(int value);
   void StepOffsets(int step);
   void SetFrameSizeItem(int item);

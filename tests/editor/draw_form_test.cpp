@@ -39,14 +39,15 @@ TEST(DrawForm, StartsWithTheControlsAndValuesOfItsForm) {
   EXPECT_EQ(form.objectName(), "DrawForm");
   EXPECT_EQ(form.windowTitle(), "Light Lib Ruror Azidido");
   EXPECT_EQ(form.geometry(), QRect(501, 27, 601, 404));
-  EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 193, 404));
-  EXPECT_EQ(form.ImageWindow1->geometry(), QRect(193, 0, 408, 404));
+  EXPECT_EQ(form.controlPanel->geometry(), QRect(0, 0, 193, 404));
+  EXPECT_EQ(form.imageView->geometry(), QRect(193, 0, 408, 404));
 
   QStringList groups;
-  for (const QGroupBox* group : form.Panel1->findChildren<QGroupBox*>()) groups << group->title();
+  for (const QGroupBox* group : form.controlPanel->findChildren<QGroupBox*>())
+    groups << group->title();
   EXPECT_EQ(groups, QStringList({"Outline ", "Fill"}));
   QStringList labels;
-  for (const QLabel* label : form.Panel1->findChildren<QLabel*>()) labels << label->text();
+  for (const QLabel* label : form.controlPanel->findChildren<QLabel*>()) labels << label->text();
   EXPECT_EQ(labels, QStringList({"Style", "Width", "Style", "Tool", "Sample Text for TextOut",
                                  "Start", "End"}));
 
@@ -78,15 +79,15 @@ TEST(DrawForm, StartsWithTheControlsAndValuesOfItsForm) {
   EXPECT_FALSE(form.Drawing);
   EXPECT_FALSE(form.Panning);
 
-  const editor::DrawingAttributes& attributes = form.ImageWindow1->Attributes();
+  const editor::DrawingAttributes& attributes = form.imageView->Attributes();
   EXPECT_EQ(attributes.line_style, LineStyle::Solid);
   EXPECT_EQ(attributes.line_width, 1);
   EXPECT_EQ(attributes.line_colour, QColor(Qt::black));
   EXPECT_EQ(attributes.fill_style, FillStyle::Solid);
   EXPECT_EQ(attributes.fill_colour, QColor(Qt::white));
-  EXPECT_EQ(attributes.font, form.ImageWindow1->font());
-  EXPECT_EQ(form.ImageWindow1->Fit(), FitStyle::None);
-  EXPECT_DOUBLE_EQ(form.ImageWindow1->ZoomFactor(), 1.5);
+  EXPECT_EQ(attributes.font, form.imageView->font());
+  EXPECT_EQ(form.imageView->Fit(), FitStyle::None);
+  EXPECT_DOUBLE_EQ(form.imageView->ZoomFactor(), 1.5);
 }
 
 TEST(DrawForm, ResizingGivesTheViewTheWidthBesideThePanel) {
@@ -94,9 +95,9 @@ TEST(DrawForm, ResizingGivesTheViewTheWidthBesideThePanel) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.resize(800, 500);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.ImageWindow1->width() == 607; }));
-  EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 193, 500));
-  EXPECT_EQ(form.ImageWindow1->geometry(), QRect(193, 0, 607, 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.imageView->width() == 607; }));
+  EXPECT_EQ(form.controlPanel->geometry(), QRect(0, 0, 193, 500));
+  EXPECT_EQ(form.imageView->geometry(), QRect(193, 0, 607, 500));
 }
 
 // --- Coordinates ----------------------------------------------------------------------------
@@ -304,7 +305,7 @@ TEST_F(DrawFormTest, OneColourDialogServesBothButtonsAndOpensOnTheColourChosenLa
   QColor answer;
   dialogs.answer = [&](QDialog& dialog) {
     auto& colours = dynamic_cast<QColorDialog&>(dialog);
-    EXPECT_EQ(&colours, form.ColorDialog1);
+    EXPECT_EQ(&colours, form.colourDialog);
     opened_on.push_back(colours.currentColor());
     if (!answer.isValid()) return false;
     colours.setCurrentColor(answer);
@@ -350,7 +351,7 @@ TEST_F(DrawFormTest, TheFontDialogOpensOnTheViewsFontAndSetsIt) {
 
   accept = true;
   form.btnFont->click();
-  EXPECT_EQ(view().Attributes().font, form.FontDialog1->currentFont());
+  EXPECT_EQ(view().Attributes().font, form.fontDialog->currentFont());
   EXPECT_EQ(view().Attributes().font.pointSize(), chosen.pointSize());
   EXPECT_EQ(form.ebFont->text(), view().Attributes().font.family());
   EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"QFontDialog", "QFontDialog"}));
@@ -509,20 +510,20 @@ TEST(PictureEditor, IsMadeOnFirstUseAndKeptHiddenAfterClosing) {
   editor::TDrawForm* form = editor.Form();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(form->ImageWindow1->Fit(), FitStyle::Best);
+  EXPECT_EQ(form->imageView->Fit(), FitStyle::Best);
   ASSERT_TRUE(editor.TakePicture().has_value());
   EXPECT_EQ(*editor.TakePicture(), Plain(64, 40, 0xFF00FF00));
 
-  form->ImageWindow1->SetZoomFactor(4);
+  form->imageView->SetZoomFactor(4);
   form->close();
   EXPECT_EQ(editor.Form(), form);
   EXPECT_EQ(*editor.TakePicture(), Plain(64, 40, 0xFF00FF00));  // closing keeps the picture
-  EXPECT_DOUBLE_EQ(form->ImageWindow1->ZoomFactor(), 4);
+  EXPECT_DOUBLE_EQ(form->imageView->ZoomFactor(), 4);
 
   editor.ShowPicture(Plain(32, 20));
   EXPECT_EQ(editor.Form(), form);
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(form->ImageWindow1->Fit(), FitStyle::Best);
+  EXPECT_EQ(form->imageView->Fit(), FitStyle::Best);
   form->hide();
 }
 

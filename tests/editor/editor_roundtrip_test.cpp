@@ -62,7 +62,7 @@ TEST(EditorRoundTrip, ARectangleDrawnWhilePausedAtFrameTwoIsStoredInFrameTwo) {
     form.btnLineColor->click();
     form.btnFillColor->click();
     form.cbTool->setCurrentText(QStringLiteral("Rectangle"));
-    DragInPicture(*form.ImageWindow1, {4, 3}, {12, 9});
+    DragInPicture(*form.imageView, {4, 3}, {12, 9});
     // What its take-back command does.
     CopyInto(h.picture, *editor.TakePicture());
     h.control.PictureReturned = true;

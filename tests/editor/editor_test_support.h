@@ -62,7 +62,7 @@ class DrawFormTest : public ::testing::Test {
   DrawFormTest();
   ~DrawFormTest() override;
 
-  editor::ImageView& view() { return *form.ImageWindow1; }
+  editor::ImageView& view() { return *form.imageView; }
   // Sets a zoom and the scroll positions.
   void ShowAt(double zoom, int column = 0, int row = 0);
   // Chooses a tool by its text in the tool list, as the list does.

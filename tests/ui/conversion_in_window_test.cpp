@@ -31,13 +31,13 @@ QRgb KdxColourRgb(unsigned k) {
 
 TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   WriteSolidFlic(Path("walk.flc"), 8, 6, 6);
-  QTest::mouseClick(form.ToolButton1, Qt::LeftButton);   // refresh: the new file is listed
-  QTest::mouseClick(form.ToolButton12, Qt::LeftButton);  // pause before anything runs
+  QTest::mouseClick(form.refreshButton, Qt::LeftButton);  // refresh: the new file is listed
+  QTest::mouseClick(form.pauseButton, Qt::LeftButton);    // pause before anything runs
   ASSERT_TRUE(form.Control().Paused);
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_TRUE(form.ToolButton13->isEnabled());
-  ClickEntry(form.FileListBox1, "walk.flc");
-  EXPECT_EQ(form.FileEdit->text(), "walk.flc");
+  EXPECT_TRUE(form.blinkTimer->isActive());
+  EXPECT_TRUE(form.nextFrameButton->isEnabled());
+  ClickEntry(form.fileList, "walk.flc");
+  EXPECT_EQ(form.fileEdit->text(), "walk.flc");
 
   const QString status = QStringLiteral("WALK.KDX : 8 x 6 пиксел");
   double busy_share = 1.0;
@@ -47,12 +47,12 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.StatusText() == status; })
       .Check([&] { return form.OwnHint() == status; }, "own hint is the status text")
-      .Check([&] { return form.ProgressMax() == 6 && form.ProgressBar1->maximum() == 6; },
+      .Check([&] { return form.ProgressMax() == 6 && form.progressBar->maximum() == 6; },
              "progress bar maximum is the frame count")
       .Check(
           [&] {
-            return form.Control().RunningCount == 1 && form.Image1->Width() == 8 &&
-                   form.Image1->Height() == 6;
+            return form.Control().RunningCount == 1 && form.previewPicture->Width() == 8 &&
+                   form.previewPicture->Height() == 6;
           },
           "one conversion, preview at the frame size")
       // Held: the caption blinks at the first tick of the timer.
@@ -71,17 +71,18 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
         return true;
       })
       // One click on the next-frame button lets frame 0 through.
-      .Act([&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); })
-      .WaitUntil([&] { return form.Image1->Picture().pixel(0, 0) == FrameColour(0); })
+      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
+      .WaitUntil([&] { return form.previewPicture->Picture().pixel(0, 0) == FrameColour(0); })
       .Check([&] { return form.Control().Paused && form.ProgressPosition() == 0; },
              "still held after one step")
-      .Act([&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); })
+      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
       .WaitUntil([&] { return form.ProgressPosition() == 1; })
-      .Check([&] { return form.Image1->Picture().pixel(7, 5) == FrameColour(1); }, "frame 1 shown")
+      .Check([&] { return form.previewPicture->Picture().pixel(7, 5) == FrameColour(1); },
+             "frame 1 shown")
       // Esc presses the cancel button: the held frame 2 is still stored.
       .Act([&] { QTest::keyClick(&form, Qt::Key_Escape); });
   script.Start();
-  QTest::mouseClick(form.DoKDX, Qt::LeftButton);  // the conversion runs inside this click
+  QTest::mouseClick(form.openButton, Qt::LeftButton);  // the conversion runs inside this click
 
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_TRUE(script.Finished());
@@ -94,41 +95,41 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   EXPECT_EQ(form.StatusText(), status);
   EXPECT_EQ(form.ProgressPosition(), 0);
   EXPECT_EQ(form.ProgressMax(), 100);
-  EXPECT_EQ(form.ProgressBar1->value(), 0);
-  EXPECT_EQ(form.ProgressBar1->maximum(), 100);
-  EXPECT_EQ(form.Image1->Picture().pixel(0, 0),
+  EXPECT_EQ(form.progressBar->value(), 0);
+  EXPECT_EQ(form.progressBar->maximum(), 100);
+  EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0),
             FrameColour(2));  // the picture keeps the last frame
 
   // Continuing ends the blinking in the normal look.
-  QTest::mouseClick(form.ToolButton12, Qt::LeftButton);
+  QTest::mouseClick(form.pauseButton, Qt::LeftButton);
   EXPECT_FALSE(form.Control().Paused);
-  EXPECT_FALSE(form.Timer1->isActive());
-  EXPECT_FALSE(form.ToolButton13->isEnabled());
+  EXPECT_FALSE(form.blinkTimer->isActive());
+  EXPECT_FALSE(form.nextFrameButton->isEnabled());
   EXPECT_FALSE(form.CaptionFlashed());
   EXPECT_EQ(form.windowTitle(), kCaption);
 }
 
 TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
   WriteSolidFlic(Path("run.flc"), 5, 3, 10);
-  form.N2Click();
+  form.OnRefresh();
   std::vector<int32_t> positions;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] { positions.push_back(form.ProgressPosition()); });
   watch.start(0);
-  ClickEntry(form.FileListBox1, "run.flc", /*twice=*/true);
+  ClickEntry(form.fileList, "run.flc", /*twice=*/true);
   watch.stop();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("run.KDX")), 11);  // ten frames and the ring frame
   EXPECT_EQ(form.ProgressPosition(), 0);
   EXPECT_EQ(form.StatusText(), QStringLiteral("RUN.KDX : 5 x 3 пиксел"));
-  EXPECT_EQ(form.Image1->Width(), 5);
+  EXPECT_EQ(form.previewPicture->Width(), 5);
 }
 
 TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   WriteSolidFlic(Path("hold.flc"), 4, 4, 40);
-  form.N2Click();
-  form.SpeedButton6Click();
-  ClickEntry(form.FileListBox1, "hold.flc");
+  form.OnRefresh();
+  form.OnPauseClicked();
+  ClickEntry(form.fileList, "hold.flc");
   // Timing on a loaded machine varies, so the checks follow what happened rather than a clock:
   // frames go through while the button is held, never more than one a tick, and a release that
   // lands while the conversion is not waiting is dropped, as a step request there always is.
@@ -140,27 +141,28 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   script.WaitUntil([&] { return form.Control().RunningCount == 1; })
       .Act([&] {
         held_since = std::chrono::steady_clock::now();
-        QTest::mousePress(form.ToolButton13, Qt::LeftButton);
+        QTest::mousePress(form.nextFrameButton, Qt::LeftButton);
       })
-      .Check([&] { return form.NextHeld && form.Timer1->interval() == 100; }, "held: fast ticks")
+      .Check([&] { return form.NextHeld && form.blinkTimer->interval() == 100; },
+             "held: fast ticks")
       .WaitUntil([&] { return form.ProgressPosition() >= 2; })
       .Act([&] {
         held_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - held_since)
                 .count();
         before_release = form.ProgressPosition();
-        QTest::mouseRelease(form.ToolButton13, Qt::LeftButton);
+        QTest::mouseRelease(form.nextFrameButton, Qt::LeftButton);
       })
-      .Check([&] { return !form.NextHeld && form.Timer1->interval() == 1500; }, "released")
+      .Check([&] { return !form.NextHeld && form.blinkTimer->interval() == 1500; }, "released")
       .Wait(std::chrono::milliseconds(300))
       .Check([&] { return form.ProgressPosition() <= before_release + 1; },
              "at most one more after the release")
       .Act([&] {
         at_cancel = form.ProgressPosition();
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QTest::mouseClick(form.cancelButton, Qt::LeftButton);
       });
   script.Start();
-  QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  QTest::mouseClick(form.openButton, Qt::LeftButton);
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   // Never more than one frame a 100 ms tick while held (and one for the press itself).
   EXPECT_LE(before_release, held_ms / 100 + 2);
@@ -171,27 +173,28 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
 TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
   WriteSolidFlic(Path("outer.flc"), 8, 6, 4);
   WriteSolidFlic(Path("inner.flc"), 5, 4, 3);
-  form.N2Click();
-  form.SpeedButton6Click();
-  ClickEntry(form.FileListBox1, "outer.flc");
+  form.OnRefresh();
+  form.OnPauseClicked();
+  ClickEntry(form.fileList, "outer.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.StatusText() == QStringLiteral("OUTER.KDX : 8 x 6 пиксел"); })
-      .Act([&] { ClickEntry(form.FileListBox1, "inner.flc", /*twice=*/true); })
+      .Act([&] { ClickEntry(form.fileList, "inner.flc", /*twice=*/true); })
       // The pause is the window's: the inner conversion holds after its first frame too.
       .WaitUntil([&] { return form.StatusText() == QStringLiteral("INNER.KDX : 5 x 4 пиксел"); })
-      .Check([&] { return form.Control().RunningCount == 2 && form.Image1->Width() == 5; },
+      .Check([&] { return form.Control().RunningCount == 2 && form.previewPicture->Width() == 5; },
              "two conversions, preview at the inner size")
       // A third one is refused while two run.
-      .Act([&] { ClickEntry(form.FileListBox1, "outer.flc", /*twice=*/true); })
+      .Act([&] { ClickEntry(form.fileList, "outer.flc", /*twice=*/true); })
       .Check([&] { return form.Control().RunningCount == 2; }, "third conversion refused")
-      .Act([&] { QTest::mouseClick(form.ToolButton12, Qt::LeftButton); })  // continue
+      .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); })  // continue
       .WaitUntil([&] { return form.Control().RunningCount == 1; })
       .Check([&] { return LibraryFrameCount(Path("inner.KDX")) == 4; }, "inner library complete")
-      .Check([&] { return form.Image1->Width() == 8 && form.Image1->Height() == 6; },
-             "preview back at the outer size");
+      .Check(
+          [&] { return form.previewPicture->Width() == 8 && form.previewPicture->Height() == 6; },
+          "preview back at the outer size");
   script.Start();
-  QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  QTest::mouseClick(form.openButton, Qt::LeftButton);
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_EQ(form.Control().RunningCount, 0);
   EXPECT_EQ(LibraryFrameCount(Path("outer.KDX")), 5);
@@ -201,12 +204,12 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
 
 TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
   WriteFileBytes(Path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
-  form.N2Click();
-  EXPECT_TRUE(form.FileListBox1->findItems("notes.txt", Qt::MatchExactly).isEmpty());
-  form.FilterComboBox1->setCurrentIndex(1);
-  ASSERT_EQ(form.FilterComboBox1->currentText(), QStringLiteral("All files (*.*)"));
-  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("*.*"));
-  ClickEntry(form.FileListBox1, "notes.txt", /*twice=*/true);
+  form.OnRefresh();
+  EXPECT_TRUE(form.fileList->findItems("notes.txt", Qt::MatchExactly).isEmpty());
+  form.fileTypeList->setCurrentIndex(1);
+  ASSERT_EQ(form.fileTypeList->currentText(), QStringLiteral("All files (*.*)"));
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.*"));
+  ClickEntry(form.fileList, "notes.txt", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Плохой флик"));
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Ошибка"));
@@ -218,11 +221,11 @@ TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
 TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndTheStatus) {
   WriteSolidFlic(Path("keep.flc"), 4, 4, 2);
   WriteFileBytes(Path("keep.KDX"), {1, 2, 3});
-  form.N2Click();
+  form.OnRefresh();
   form.SetStatusText("before");
   boxes.answer = false;
-  ClickEntry(form.FileListBox1, "keep.flc");
-  QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+  ClickEntry(form.fileList, "keep.flc");
+  QTest::mouseClick(form.openButton, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
   EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Question);
@@ -233,10 +236,10 @@ TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndTheStatus) {
 
 TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   WriteSolidFlic(Path("late.flc"), 4, 4, 3);
-  form.N2Click();
+  form.OnRefresh();
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_TRUE(form.Control().CancelRequested);
-  ClickEntry(form.FileListBox1, "late.flc", /*twice=*/true);
+  ClickEntry(form.fileList, "late.flc", /*twice=*/true);
   EXPECT_FALSE(form.Control().CancelRequested);
   EXPECT_EQ(LibraryFrameCount(Path("late.KDX")), 4);
 }
@@ -252,8 +255,8 @@ TEST_F(FormTest, ImgAnimationSavesNumberedBmpFilesIntoTheFolderShown) {
       .Block(1, 0, ImgRun(63, 32))
       .Trailer("Ab", 3)
       .WriteTo(Path("ab.img"));
-  form.N2Click();
-  ClickEntry(form.FileListBox1, "ab.img", /*twice=*/true);
+  form.OnRefresh();
+  ClickEntry(form.fileList, "ab.img", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral("Ab ¤3 §2"));
   EXPECT_EQ(LibraryFrameCount(Path("ab.KDX")), 3);
@@ -277,18 +280,19 @@ TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
     picture.fill(FrameColour(i));
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("WALK000" + std::to_string(i) + ".bmp"))));
   }
-  form.FilterComboBox1->setCurrentIndex(7);  // Bitmap Files (*.bmp)
-  ClickEntry(form.FileListBox1, "WALK0000.bmp", /*twice=*/true);
+  form.fileTypeList->setCurrentIndex(7);  // Bitmap Files (*.bmp)
+  ClickEntry(form.fileList, "WALK0000.bmp", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(),
             QString::fromStdString(Path("WALK0000.bmp")) + QStringLiteral(" Всего:3 Начиная с №0"));
   EXPECT_EQ(LibraryFrameCount(Path("WALK0000.KDX")), 3);
-  EXPECT_EQ(form.Image1->Picture().pixel(5, 3), FrameColour(2));  // the last picture, as loaded
+  EXPECT_EQ(form.previewPicture->Picture().pixel(5, 3),
+            FrameColour(2));  // the last picture, as loaded
 
   // A picture that cannot be loaded in the middle of the sequence is reported.
   WriteFileBytes(Path("WALK0001.bmp"), {'B', 'M'});
   boxes.answer = true;  // replace the library
-  ClickEntry(form.FileListBox1, "WALK0000.bmp", /*twice=*/true);
+  ClickEntry(form.fileList, "WALK0000.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
   EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("WALK0001.bmp")))
@@ -309,7 +313,7 @@ class QuitTest : public FormTest {
 };
 
 TEST_F(QuitTest, CloseMenuItemEndsTheProgramWithoutSaving) {
-  EXPECT_TRUE(LoopEnds([&] { form.Exit1->trigger(); }));
+  EXPECT_TRUE(LoopEnds([&] { form.quitItem->trigger(); }));
   EXPECT_EQ(saves, 0);
   EXPECT_TRUE(form.Terminated());
 }
@@ -322,18 +326,18 @@ TEST_F(QuitTest, CloseBoxSavesAndEndsTheProgram) {
 
 TEST_F(QuitTest, QuittingDuringAConversionStopsItAfterTheHeldFrame) {
   WriteSolidFlic(Path("quit.flc"), 4, 4, 8);
-  form.N2Click();
-  form.SpeedButton6Click();
-  ClickEntry(form.FileListBox1, "quit.flc");
+  form.OnRefresh();
+  form.OnPauseClicked();
+  ClickEntry(form.fileList, "quit.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.Control().RunningCount == 1; })
-      .Act([&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); })
-      .WaitUntil([&] { return form.Image1->Picture().pixel(0, 0) == FrameColour(0); })
+      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
+      .WaitUntil([&] { return form.previewPicture->Picture().pixel(0, 0) == FrameColour(0); })
       .Act([&] { form.close(); });
   EXPECT_TRUE(LoopEnds([&] {
     script.Start();
-    QTest::mouseClick(form.DoKDX, Qt::LeftButton);
+    QTest::mouseClick(form.openButton, Qt::LeftButton);
   }));
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_EQ(saves, 1);

@@ -78,11 +78,11 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
   const QRect rectangle(QPoint(4, 3), QPoint(12, 9));  // corners included
   const QRgb blue = qRgb(0, 0, 255);                   // a colour no frame of the source has
   WriteSolidFlic(Path("retouch.flc"), kWidth, kHeight, 6);
-  QTest::mouseClick(form.ToolButton1, Qt::LeftButton);   // refresh: the new file is listed
-  QTest::mouseClick(form.ToolButton12, Qt::LeftButton);  // pause before anything runs
-  ClickEntry(form.FileListBox1, "retouch.flc");
+  QTest::mouseClick(form.refreshButton, Qt::LeftButton);  // refresh: the new file is listed
+  QTest::mouseClick(form.pauseButton, Qt::LeftButton);    // pause before anything runs
+  ClickEntry(form.fileList, "retouch.flc");
 
-  const auto step = [&] { QTest::mouseClick(form.ToolButton13, Qt::LeftButton); };
+  const auto step = [&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); };
   QImage given_to_editor;
   Script script;
   script.on_timeout = [&] {
@@ -90,7 +90,7 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
     form.Control().Paused = false;
   };
   // Frame 0 carries the colours, so the held wait draws it: it is held, not merely decoded.
-  script.WaitUntil([&] { return form.Image1->Picture().pixel(0, 0) == FrameColour(0); })
+  script.WaitUntil([&] { return form.previewPicture->Picture().pixel(0, 0) == FrameColour(0); })
       .Act(step)
       // The request is cleared only once frame 0 is stored and frame 1 decoded.
       .WaitUntil([&] { return !form.Control().StepRequest; })
@@ -99,10 +99,11 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
       // Frame 2 is held; the preview still shows frame 1, the last one stored.
       .Check(
           [&] {
-            return form.Control().Paused && form.Image1->Picture().pixel(0, 0) == FrameColour(1);
+            return form.Control().Paused &&
+                   form.previewPicture->Picture().pixel(0, 0) == FrameColour(1);
           },
           "held at frame 2 with frame 1 in the preview")
-      .Act([&] { QTest::mouseDClick(form.Image1, Qt::LeftButton, {}, QPoint(5, 5)); })
+      .Act([&] { QTest::mouseDClick(form.previewPicture, Qt::LeftButton, {}, QPoint(5, 5)); })
       .WaitUntil([&] { return editor.Form() && editor.Form()->isVisible(); })
       .Then([&] {
         given_to_editor = *editor.TakePicture();
@@ -111,7 +112,7 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
       .Check(
           [&] {
             return given_to_editor.convertToFormat(QImage::Format_RGB32) ==
-                   form.Image1->Picture().convertToFormat(QImage::Format_RGB32);
+                   form.previewPicture->Picture().convertToFormat(QImage::Format_RGB32);
           },
           "the editor got the preview picture")
       .Act([&] {
@@ -123,7 +124,7 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
         QTest::mouseClick(drawing.btnLineColor, Qt::LeftButton);
         QTest::mouseClick(drawing.btnFillColor, Qt::LeftButton);
         drawing.cbTool->setCurrentText(QStringLiteral("Rectangle"));
-        DragInPicture(*drawing.ImageWindow1, rectangle.topLeft(), rectangle.bottomRight());
+        DragInPicture(*drawing.imageView, rectangle.topLeft(), rectangle.bottomRight());
       })
       .Check(
           [&] {
@@ -134,16 +135,19 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
           },
           "the rectangle is drawn in the editor")
       // The preview is not touched until the picture is taken back.
-      .Check([&] { return form.Image1->Picture().pixel(rectangle.center()) == FrameColour(1); },
-             "preview unchanged before the take-back")
-      .Act([&] { QTest::mouseClick(form.ToolButton10, Qt::LeftButton); })
-      .Check([&] { return form.Image1->Picture().pixel(rectangle.center()) == blue; },
+      .Check(
+          [&] {
+            return form.previewPicture->Picture().pixel(rectangle.center()) == FrameColour(1);
+          },
+          "preview unchanged before the take-back")
+      .Act([&] { QTest::mouseClick(form.takeBackButton, Qt::LeftButton); })
+      .Check([&] { return form.previewPicture->Picture().pixel(rectangle.center()) == blue; },
              "the preview shows the taken-back picture")
       // The held wait reads the picture back over the held frame.
       .WaitUntil([&] { return !form.Control().PictureReturned; })
-      .Act([&] { QTest::mouseClick(form.ToolButton12, Qt::LeftButton); });  // continue
+      .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); });  // continue
   script.Start();
-  QTest::mouseClick(form.DoKDX, Qt::LeftButton);  // the conversion runs inside this click
+  QTest::mouseClick(form.openButton, Qt::LeftButton);  // the conversion runs inside this click
 
   ASSERT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_TRUE(script.Finished());

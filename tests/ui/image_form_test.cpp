@@ -44,47 +44,53 @@ TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Преобразование анимационных файлов 32"));
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("*.flc;*.fli;*.img"));
-  EXPECT_EQ(form.FileListBox1->Mask(), QStringLiteral("*.flc;*.fli;*.img"));
-  EXPECT_EQ(form.focusWidget(), form.FileEdit);
-  EXPECT_EQ(form.ProgressBar1->minimum(), 0);
-  EXPECT_EQ(form.ProgressBar1->maximum(), 100);
-  EXPECT_FALSE(form.Timer1->isActive());
-  EXPECT_EQ(form.Timer1->interval(), 1500);
-  EXPECT_FALSE(form.ToolButton13->isEnabled());
-  EXPECT_FALSE(form.ToolButton9->isVisible());
-  EXPECT_EQ(form.DoKDX->text(), QStringLiteral("O&K"));
-  EXPECT_EQ(form.Button1->text(), QStringLiteral("&Отмена"));
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img"));
+  EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img"));
+  EXPECT_EQ(form.focusWidget(), form.fileEdit);
+  EXPECT_EQ(form.progressBar->minimum(), 0);
+  EXPECT_EQ(form.progressBar->maximum(), 100);
+  EXPECT_FALSE(form.blinkTimer->isActive());
+  EXPECT_EQ(form.blinkTimer->interval(), 1500);
+  EXPECT_FALSE(form.nextFrameButton->isEnabled());
+  EXPECT_FALSE(form.quitButton->isVisible());
+  EXPECT_EQ(form.openButton->text(), QStringLiteral("O&K"));
+  EXPECT_EQ(form.cancelButton->text(), QStringLiteral("&Отмена"));
 
   // The preview picture: 64 x 40, green.
-  const QImage& picture = form.Image1->Picture();
+  const QImage& picture = form.previewPicture->Picture();
   EXPECT_EQ(picture.size(), QSize(64, 40));
   EXPECT_EQ(picture.pixel(0, 0), qRgb(0, 128, 0));
   EXPECT_EQ(picture.pixel(63, 39), qRgb(0, 128, 0));
 
   // Places in the client area.
   const std::pair<QWidget*, QRect> places[] = {
-      {form.ToolBar1, {0, 0, 629, 36}},          {form.ProgressBar1, {0, 36, 629, 9}},
-      {form.FileEdit, {9, 57, 219, 24}},         {form.PathLabel, {244, 58, 373, 20}},
-      {form.FileListBox1, {9, 89, 219, 193}},    {form.DirectoryListBox1, {240, 89, 182, 196}},
-      {form.FilterComboBox1, {9, 289, 219, 24}}, {form.DriveComboBox1, {241, 290, 182, 22}},
-      {form.Image1, {434, 93, 170, 106}},        {form.DoKDX, {441, 228, 160, 34}},
-      {form.Button1, {441, 268, 160, 34}},
+      {form.toolBar, {0, 0, 629, 36}},
+      {form.progressBar, {0, 36, 629, 9}},
+      {form.fileEdit, {9, 57, 219, 24}},
+      {form.pathLabel, {244, 58, 373, 20}},
+      {form.fileList, {9, 89, 219, 193}},
+      {form.folderList, {240, 89, 182, 196}},
+      {form.fileTypeList, {9, 289, 219, 24}},
+      {form.driveList, {241, 290, 182, 22}},
+      {form.previewPicture, {434, 93, 170, 106}},
+      {form.openButton, {441, 228, 160, 34}},
+      {form.cancelButton, {441, 268, 160, 34}},
   };
   for (const auto& [widget, place] : places) {
     EXPECT_EQ(widget->geometry(), place) << widget->objectName().toStdString();
   }
   EXPECT_EQ(form.statusBar()->height(), 25);
-  EXPECT_EQ(form.ToolButton1->size(), QSize(33, 32));
-  EXPECT_EQ(form.ToolButton1->iconSize(), QSize(26, 26));
+  EXPECT_EQ(form.refreshButton->size(), QSize(33, 32));
+  EXPECT_EQ(form.refreshButton->iconSize(), QSize(26, 26));
   // The toolbar in order, the separators between.
-  const int x1 = form.ToolButton1->x(), x2 = form.ToolButton2->x(), x10 = form.ToolButton10->x();
+  const int x1 = form.refreshButton->x(), x2 = form.editPictureButton->x(),
+            x10 = form.takeBackButton->x();
   EXPECT_EQ(x2 - x1, 33 + 8);
   EXPECT_EQ(x10 - x2, 33);
-  EXPECT_EQ(form.ToolButton4->x() - x10, 33 + 8);
-  EXPECT_EQ(form.ToolButton6->x() - form.ToolButton4->x(), 33 + 26);
-  EXPECT_EQ(form.ToolButton12->x() - form.ToolButton6->x(), 33 + 26);
-  EXPECT_EQ(form.ToolButton13->x() - form.ToolButton12->x(), 33);
+  EXPECT_EQ(form.stretchButton->x() - x10, 33 + 8);
+  EXPECT_EQ(form.settingsButton->x() - form.stretchButton->x(), 33 + 26);
+  EXPECT_EQ(form.pauseButton->x() - form.settingsButton->x(), 33 + 26);
+  EXPECT_EQ(form.nextFrameButton->x() - form.pauseButton->x(), 33);
 }
 
 TEST_F(FormTest, MenusHoldTheirItemsAndShortcuts) {
@@ -114,9 +120,9 @@ TEST_F(FormTest, MenusHoldTheirItemsAndShortcuts) {
                                    "&Вызов справки",
                                    "",
                                    "&О программе"}));
-  EXPECT_EQ(form.N11->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-  EXPECT_EQ(form.N12->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
-  EXPECT_EQ(form.N8->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(form.pauseItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_EQ(form.nextFrameItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+  EXPECT_EQ(form.helpItem->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(FormTest, HintsSplitIntoTooltipAndStatusText) {
@@ -126,18 +132,18 @@ TEST_F(FormTest, HintsSplitIntoTooltipAndStatusText) {
     QString status;
   };
   const Case cases[] = {
-      {form.ToolButton1, "Обновить", "Обновить содержиное каталога"},
-      {form.ToolButton2, "Редактировать", "Редактировать картинку из окна просмотра"},
-      {form.ToolButton10, "Вернуть", "Вернуть картинку из редактора в окно просмотра"},
-      {form.ToolButton4, "Растянуть", "Растянуть  картинку в окне просмотра"},
-      {form.ToolButton6, "Настройка", "Настройка параметров программы"},
-      {form.ToolButton12, "Пауза/Продолжить", ""},
-      {form.Image1, "Исходная картинка в цветах KDX",
+      {form.refreshButton, "Обновить", "Обновить содержиное каталога"},
+      {form.editPictureButton, "Редактировать", "Редактировать картинку из окна просмотра"},
+      {form.takeBackButton, "Вернуть", "Вернуть картинку из редактора в окно просмотра"},
+      {form.stretchButton, "Растянуть", "Растянуть  картинку в окне просмотра"},
+      {form.settingsButton, "Настройка", "Настройка параметров программы"},
+      {form.pauseButton, "Пауза/Продолжить", ""},
+      {form.previewPicture, "Исходная картинка в цветах KDX",
        "Двойной щелчок переносит картинку в редактор"},
-      {form.PathLabel, "Версия 0.3 от 25 Июня 96", "Версия 0.3 от 25 Июня 96"},
+      {form.pathLabel, "Версия 0.3 от 25 Июня 96", "Версия 0.3 от 25 Июня 96"},
       // Controls without a hint of their own show the window's.
-      {form.FileListBox1, "", kOwnHint},
-      {form.DoKDX, "", kOwnHint},
+      {form.fileList, "", kOwnHint},
+      {form.openButton, "", kOwnHint},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->objectName().toStdString());
@@ -148,136 +154,136 @@ TEST_F(FormTest, HintsSplitIntoTooltipAndStatusText) {
 
   // Leaving a control for the window itself shows the window's hint, now a conversion's status.
   form.SetOwnHint("A.KDX : 4 x 4 пиксел");
-  Enter(form.ToolButton1);
-  Leave(form.ToolButton1);
-  Leave(form.ToolBar1);
+  Enter(form.refreshButton);
+  Leave(form.refreshButton);
+  Leave(form.toolBar);
   EXPECT_EQ(form.StatusText(), QStringLiteral("A.KDX : 4 x 4 пиксел"));
 
   // A highlighted menu item shows its status text, or nothing when it has none.
-  form.N4->showStatusText(&form);
+  form.cancelItem->showStatusText(&form);
   EXPECT_EQ(form.StatusText(), QStringLiteral("Отменить текущее преобразование файла"));
-  form.KDX1->showStatusText(&form);
+  form.kdxSettingsItem->showStatusText(&form);
   EXPECT_EQ(form.StatusText(), QStringLiteral("Настройка библиотек KDX"));
-  form.About1->showStatusText(&form);
+  form.aboutItem->showStatusText(&form);
   EXPECT_EQ(form.StatusText(), QString());
 
   // The status line follows the hint only when it changes, so a conversion's status stays while
   // the pointer moves within one control.
-  Enter(form.Image1);
+  Enter(form.previewPicture);
   form.SetStatusText("converting");
-  Enter(form.Image1);
+  Enter(form.previewPicture);
   EXPECT_EQ(form.StatusText(), QStringLiteral("converting"));
 }
 
 TEST_F(FormTest, PauseButtonTurnsIntoContinue) {
-  form.SpeedButton6Click();
-  EXPECT_EQ(form.ToolButton12->toolTip(), QStringLiteral("Продолжить"));
-  EXPECT_EQ(form.ToolButton12->property("imageIndex").toInt(), 4);
-  EXPECT_TRUE(form.N12->isEnabled());
-  form.SpeedButton6Click();
-  EXPECT_EQ(form.ToolButton12->toolTip(), QStringLiteral("Пауза"));
-  EXPECT_EQ(form.ToolButton12->property("imageIndex").toInt(), 5);
-  EXPECT_FALSE(form.N12->isEnabled());
+  form.OnPauseClicked();
+  EXPECT_EQ(form.pauseButton->toolTip(), QStringLiteral("Продолжить"));
+  EXPECT_EQ(form.pauseButton->property("imageIndex").toInt(), ui::TImageForm::kImageContinue);
+  EXPECT_TRUE(form.nextFrameItem->isEnabled());
+  form.OnPauseClicked();
+  EXPECT_EQ(form.pauseButton->toolTip(), QStringLiteral("Пауза"));
+  EXPECT_EQ(form.pauseButton->property("imageIndex").toInt(), ui::TImageForm::kImagePause);
+  EXPECT_FALSE(form.nextFrameItem->isEnabled());
   // The menu twin acts like the button.
-  form.N11->trigger();
+  form.pauseItem->trigger();
   EXPECT_TRUE(form.Control().Paused);
 }
 
 TEST_F(FormTest, BlinkTimerAndNextFrameButton) {
-  form.SpeedButton6Click();  // paused, nothing running
+  form.OnPauseClicked();  // paused, nothing running
   // Each tick turns the caption over.
-  form.Timer1Timer();
+  form.OnBlinkTimer();
   EXPECT_TRUE(form.FlashOn);
   EXPECT_TRUE(form.CaptionFlashed());
-  form.Timer1Timer();
+  form.OnBlinkTimer();
   EXPECT_FALSE(form.FlashOn);
   EXPECT_FALSE(form.CaptionFlashed());
 
   // Held with the caption normal: every tick asks for a frame, the caption stays normal.
-  form.SpeedButton5MouseDown();
+  form.OnNextFramePressed();
   EXPECT_TRUE(form.NextHeld);
-  EXPECT_EQ(form.Timer1->interval(), 100);
-  form.Timer1Timer();
+  EXPECT_EQ(form.blinkTimer->interval(), 100);
+  form.OnBlinkTimer();
   EXPECT_TRUE(form.Control().StepRequest);
   EXPECT_FALSE(form.FlashOn);
   EXPECT_FALSE(form.CaptionFlashed());
   // The release flashes the caption without touching FlashOn, and asks for one more frame.
   form.Control().StepRequest = false;
-  form.SpeedButton5MouseUp();
+  form.OnNextFrameReleased();
   EXPECT_FALSE(form.NextHeld);
   EXPECT_TRUE(form.Control().StepRequest);
-  EXPECT_EQ(form.Timer1->interval(), 1500);
+  EXPECT_EQ(form.blinkTimer->interval(), 1500);
   EXPECT_TRUE(form.CaptionFlashed());
   EXPECT_FALSE(form.FlashOn);
 
   // Held while flashed: the tick asks for a frame and still blinks.
-  form.Timer1Timer();
+  form.OnBlinkTimer();
   EXPECT_TRUE(form.FlashOn);
-  form.SpeedButton5MouseDown();
+  form.OnNextFramePressed();
   form.Control().StepRequest = false;
-  form.Timer1Timer();
+  form.OnBlinkTimer();
   EXPECT_TRUE(form.Control().StepRequest);
   EXPECT_FALSE(form.FlashOn);
 
   // A real tick of the timer while paused.
-  form.SpeedButton5MouseUp();
+  form.OnNextFrameReleased();
   const bool flash_before = form.FlashOn;
   EXPECT_TRUE(PumpUntil([&] { return form.FlashOn != flash_before; }, 3000));
 }
 
 TEST_F(FormTest, StretchMenuButtonAndPictureChangeTogether) {
-  form.N5->trigger();
-  EXPECT_TRUE(form.N5->isChecked());
-  EXPECT_TRUE(form.ToolButton4->isChecked());
-  EXPECT_TRUE(form.Image1->Stretch());
+  form.stretchItem->trigger();
+  EXPECT_TRUE(form.stretchItem->isChecked());
+  EXPECT_TRUE(form.stretchButton->isChecked());
+  EXPECT_TRUE(form.previewPicture->Stretch());
   EXPECT_TRUE(form.PreviewStretch());
-  QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
-  EXPECT_FALSE(form.N5->isChecked());
-  EXPECT_FALSE(form.ToolButton4->isChecked());
-  EXPECT_FALSE(form.Image1->Stretch());
-  form.N5Click();  // as the settings file runs it
-  EXPECT_TRUE(form.N5->isChecked());
-  EXPECT_TRUE(form.ToolButton4->isChecked());
+  QTest::mouseClick(form.stretchButton, Qt::LeftButton);
+  EXPECT_FALSE(form.stretchItem->isChecked());
+  EXPECT_FALSE(form.stretchButton->isChecked());
+  EXPECT_FALSE(form.previewPicture->Stretch());
+  form.OnToggleStretch();  // as the settings file runs it
+  EXPECT_TRUE(form.stretchItem->isChecked());
+  EXPECT_TRUE(form.stretchButton->isChecked());
 }
 
 TEST_F(FormTest, CommandsReachTheirHooks) {
   std::vector<int> tabs;
   form.hooks.showSettings = [&](int tab) { tabs.push_back(tab); };
-  QTest::mouseClick(form.ToolButton6, Qt::LeftButton);
-  form.KDX1->trigger();
-  form.IMG1->trigger();
-  form.N1->trigger();
+  QTest::mouseClick(form.settingsButton, Qt::LeftButton);
+  form.kdxSettingsItem->trigger();
+  form.imgSettingsItem->trigger();
+  form.colourSettingsItem->trigger();
   EXPECT_EQ(tabs, (std::vector<int>{-1, 0, 1, 3}));
 
   int loads = 0, saves = 0;
   form.hooks.loadDesktop = [&] { ++loads; };
   form.hooks.saveDesktop = [&] { ++saves; };
-  form.N14->trigger();
-  form.N13->trigger();
+  form.restoreSettingsItem->trigger();
+  form.saveSettingsItem->trigger();
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(saves, 1);
 
   // The picture editor gets a copy of the preview and gives its picture back.
   std::vector<QImage> shown;
   form.hooks.showPicture = [&](const QImage& picture) { shown.push_back(picture); };
-  QTest::mouseDClick(form.Image1, Qt::LeftButton);
-  QTest::mouseClick(form.ToolButton2, Qt::LeftButton);
-  form.N7->trigger();
+  QTest::mouseDClick(form.previewPicture, Qt::LeftButton);
+  QTest::mouseClick(form.editPictureButton, Qt::LeftButton);
+  form.editPictureItem->trigger();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].size(), QSize(64, 40));
   EXPECT_EQ(shown[0].pixel(5, 5), qRgb(0, 128, 0));
 
   // Taking back before any editor exists does nothing.
   form.hooks.takePicture = [] { return std::optional<QImage>(); };
-  QTest::mouseClick(form.ToolButton10, Qt::LeftButton);
+  QTest::mouseClick(form.takeBackButton, Qt::LeftButton);
   EXPECT_FALSE(form.Control().PictureReturned);
   QImage edited(10, 7, QImage::Format_RGB32);
   edited.fill(qRgb(255, 0, 0));
   form.hooks.takePicture = [&] { return std::optional<QImage>(edited); };
-  QTest::mouseClick(form.ToolButton10, Qt::LeftButton);
+  QTest::mouseClick(form.takeBackButton, Qt::LeftButton);
   EXPECT_TRUE(form.Control().PictureReturned);
-  EXPECT_EQ(form.Image1->Picture().size(), QSize(10, 7));
-  EXPECT_EQ(form.Image1->Picture().pixel(9, 6), qRgb(255, 0, 0));
+  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(10, 7));
+  EXPECT_EQ(form.previewPicture->Picture().pixel(9, 6), qRgb(255, 0, 0));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 
@@ -294,7 +300,7 @@ TEST_F(FormTest, ErrorsStopAtTheEventBoundary) {
   for (const Case& c : cases) {
     boxes.boxes.clear();
     form.hooks.showSettings = [&](int) { c.raise(); };
-    QTest::mouseClick(form.ToolButton6, Qt::LeftButton);
+    QTest::mouseClick(form.settingsButton, Qt::LeftButton);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.text));
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Преобразование файлов в KDX 32 DuzavAza"));
@@ -310,27 +316,27 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
   ASSERT_TRUE(picture.save(QString::fromStdString(Path("shot.bmp")), "BMP"));
   WriteFileBytes(Path("draw.wmf"), {0xD7, 0xCD, 0xC6, 0x9A, 0, 0});
   WriteFileBytes(Path("broken.bmp"), {'B', 'M', 1, 2});
-  form.FilterComboBox1->setCurrentIndex(6);  // Image Files (*.bmp, *.ico, *.wmf)
+  form.fileTypeList->setCurrentIndex(6);  // Image Files (*.bmp, *.ico, *.wmf)
   const qint64 icon_before = form.windowIcon().cacheKey();
 
-  ClickEntry(form.FileListBox1, "icon.ico", /*twice=*/true);
+  ClickEntry(form.fileList, "icon.ico", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-  EXPECT_EQ(form.Image1->Picture().size(), QSize(6, 5));
-  EXPECT_EQ(form.Image1->Picture().pixel(2, 2), qRgb(10, 200, 30));
+  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(6, 5));
+  EXPECT_EQ(form.previewPicture->Picture().pixel(2, 2), qRgb(10, 200, 30));
   EXPECT_NE(form.windowIcon().cacheKey(), icon_before);
 
-  ClickEntry(form.FileListBox1, "shot.bmp", /*twice=*/true);
+  ClickEntry(form.fileList, "shot.bmp", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-  EXPECT_EQ(form.Image1->Picture().pixel(5, 4), qRgb(10, 200, 30));
+  EXPECT_EQ(form.previewPicture->Picture().pixel(5, 4), qRgb(10, 200, 30));
 
   // A metafile cannot be shown: the report says so and the picture stays.
-  ClickEntry(form.FileListBox1, "draw.wmf", /*twice=*/true);
+  ClickEntry(form.fileList, "draw.wmf", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("Картинки WMF")));
   EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral("draw.wmf.")));
-  EXPECT_EQ(form.Image1->Picture().size(), QSize(6, 5));
+  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(6, 5));
 
-  ClickEntry(form.FileListBox1, "broken.bmp", /*twice=*/true);
+  ClickEntry(form.fileList, "broken.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("Не удалось загрузить картинку")));
   EXPECT_FALSE(std::filesystem::exists(Path("icon.KDX")));
@@ -343,23 +349,23 @@ TEST_F(FormTest, FileEditEnterAppliesNamesFoldersAndMasks) {
   WriteFileBytes(Path("readme"), {'x'});
   std::filesystem::create_directory(dir.path() / "sub");
   WriteSolidFlic(Path("sub/deep.flc"), 2, 2, 1);
-  form.N2Click();
+  form.OnRefresh();
   const auto enter = [&](const QString& text) {
-    form.FileEdit->setText(text);
-    QTest::keyClick(form.FileEdit, Qt::Key_Return);
+    form.fileEdit->setText(text);
+    QTest::keyClick(form.fileEdit, Qt::Key_Return);
   };
 
   enter(QStringLiteral("TWO.fli"));  // a listed name, in other case
-  EXPECT_EQ(form.FileListBox1->SelectedEntry(), QStringLiteral("two.FLI"));
-  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("two.FLI"));
+  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("two.FLI"));
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("two.FLI"));
 
   enter(QStringLiteral("*.FLC"));  // a mask, matched without regard to case
-  EXPECT_EQ(form.FileListBox1->Mask(), QStringLiteral("*.FLC"));
-  EXPECT_EQ(form.FileListBox1->count(), 1);
-  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("*.FLC"));
+  EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.FLC"));
+  EXPECT_EQ(form.fileList->count(), 1);
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.FLC"));
 
   enter(QStringLiteral("readme"));  // an existing file the mask hides becomes the mask
-  EXPECT_EQ(form.FileListBox1->SelectedEntry(), QStringLiteral("readme"));
+  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("readme"));
 
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   enter(QStringLiteral("nothere.flc"));
@@ -371,43 +377,43 @@ TEST_F(FormTest, FileEditEnterAppliesNamesFoldersAndMasks) {
   EXPECT_EQ(QDir::currentPath(), Folder() + "/sub");
   enter(QStringLiteral("../*.fli"));
   EXPECT_EQ(form.CurrentFolder(), Folder());
-  EXPECT_EQ(form.FileListBox1->count(), 1);
+  EXPECT_EQ(form.fileList->count(), 1);
 }
 
 TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {
   WriteSolidFlic(Path("a.flc"), 2, 2, 1);
-  form.N2Click();
-  ClickEntry(form.FileListBox1, "a.flc");
+  form.OnRefresh();
+  ClickEntry(form.fileList, "a.flc");
   WriteSolidFlic(Path("b.flc"), 2, 2, 1);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
-  EXPECT_EQ(form.FileListBox1->count(), 2);
-  EXPECT_EQ(form.FileListBox1->SelectedEntry(), QStringLiteral("a.flc"));
-  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("a.flc"));
+  EXPECT_EQ(form.fileList->count(), 2);
+  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("a.flc"));
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("a.flc"));
 
   // With the mask in the edit nothing is selected afterwards, and the edit keeps the mask.
-  form.FileEdit->setText(QStringLiteral("*.flc;*.fli;*.img"));
+  form.fileEdit->setText(QStringLiteral("*.flc;*.fli;*.img"));
   WriteSolidFlic(Path("c.flc"), 2, 2, 1);
-  QTest::mouseClick(form.ToolButton1, Qt::LeftButton);
-  EXPECT_EQ(form.FileListBox1->count(), 3);
-  EXPECT_EQ(form.FileListBox1->SelectedEntry(), QString());
-  EXPECT_EQ(form.FileEdit->text(), QStringLiteral("*.flc;*.fli;*.img"));
+  QTest::mouseClick(form.refreshButton, Qt::LeftButton);
+  EXPECT_EQ(form.fileList->count(), 3);
+  EXPECT_EQ(form.fileList->SelectedEntry(), QString());
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img"));
 }
 
 TEST_F(FormTest, FolderListEntersFoldersAndSetsTheCurrentFolder) {
   std::filesystem::create_directory(dir.path() / "Anims");
   WriteSolidFlic(Path("Anims/x.flc"), 2, 2, 1);
-  form.N2Click();
-  EXPECT_EQ(form.PathLabel->text(), form.PathLabel->fontMetrics().elidedText(
-                                        Folder(), Qt::ElideMiddle, form.PathLabel->width()));
+  form.OnRefresh();
+  EXPECT_EQ(form.pathLabel->text(), form.pathLabel->fontMetrics().elidedText(
+                                        Folder(), Qt::ElideMiddle, form.pathLabel->width()));
   QTreeWidgetItem* sub = nullptr;
-  for (QTreeWidgetItemIterator it(form.DirectoryListBox1); *it; ++it) {
+  for (QTreeWidgetItemIterator it(form.folderList); *it; ++it) {
     if ((*it)->text(0) == QStringLiteral("Anims")) sub = *it;
   }
   ASSERT_NE(sub, nullptr);
-  emit form.DirectoryListBox1->itemActivated(sub, 0);
+  emit form.folderList->itemActivated(sub, 0);
   EXPECT_EQ(form.CurrentFolder(), Folder() + "/Anims");
   EXPECT_EQ(QDir::currentPath(), Folder() + "/Anims");
-  EXPECT_EQ(form.FileListBox1->count(), 1);
+  EXPECT_EQ(form.fileList->count(), 1);
   EXPECT_FALSE(form.SetCurrentFolder(Folder() + "/missing"));
   EXPECT_EQ(form.CurrentFolder(), Folder() + "/Anims");
 }
@@ -422,9 +428,9 @@ TEST_F(FormTest, AboutBoxShowsItsTextsAndCloses) {
     title = box->windowTitle();
     size = box->size();
     for (QLabel* label : box->findChildren<QLabel*>()) labels << label->text();
-    QTest::mouseClick(static_cast<ui::TAboutBox*>(box)->Button1, Qt::LeftButton);
+    QTest::mouseClick(static_cast<ui::TAboutBox*>(box)->okButton, Qt::LeftButton);
   });
-  form.About1->trigger();
+  form.aboutItem->trigger();
   EXPECT_EQ(title, QStringLiteral("О программе"));
   EXPECT_EQ(size, QSize(373, 266));
   EXPECT_TRUE(labels.contains(QStringLiteral("Product Name: Zorvan")));
@@ -434,7 +440,7 @@ TEST_F(FormTest, AboutBoxShowsItsTextsAndCloses) {
 }
 
 TEST_F(FormTest, HelpOpensAtItsContents) {
-  form.N8->trigger();
+  form.helpItem->trigger();
   auto* help = form.findChild<ui::HelpWindow*>();
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());

@@ -42,11 +42,9 @@ class DialogTest : public ::testing::Test {
     QTest::keyClicks(spin, text);
   }
 
-  QRadioButton* Item(int i) {
-    return static_cast<QRadioButton*>(dialog.RadioGroup1Items->button(i));
-  }
-  QSpinBox* Spin(int n) { return dialog.SpinEdits[static_cast<size_t>(n - 1)]; }
-  QScrollBar* Bar(int n) { return dialog.ScrollBars[static_cast<size_t>(n - 1)]; }
+  QRadioButton* Item(int i) { return static_cast<QRadioButton*>(dialog.frameSizeItems->button(i)); }
+  QSpinBox* Spin(int n) { return dialog.pairEdits[static_cast<size_t>(n - 1)]; }
+  QScrollBar* Bar(int n) { return dialog.pairBars[static_cast<size_t>(n - 1)]; }
 
   ConversionSettings settings;
   ConversionControl control;
@@ -61,9 +59,9 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
   EXPECT_EQ(dialog.size(), QSize(418, 357));
   EXPECT_EQ(dialog.minimumSize(), QSize(415, 353));
   EXPECT_TRUE(dialog.font().bold());
-  ASSERT_EQ(dialog.PageControl1->count(), 5);
+  ASSERT_EQ(dialog.pages->count(), 5);
   const char* const tabs[] = {"&KDX", "&IMG", "&FLC", "&Цвет", "&Общие"};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(dialog.PageControl1->tabText(i), tabs[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(dialog.pages->tabText(i), tabs[i]);
   EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageFlc);
 
   // No OK or Apply: the only buttons are the close button and the value buttons.
@@ -75,17 +73,17 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
 
   EXPECT_TRUE(Item(2)->isChecked());
   EXPECT_EQ(Item(1)->text(), "1&28xИсходная высота ");
-  EXPECT_EQ(dialog.CheckBox5->text(), "Cохранять в файлах &BMP");
-  EXPECT_EQ(dialog.CheckBox7->text(), "&Показывать ограничивающую рамку  ");
-  EXPECT_EQ(dialog.SpinEdit10->value(), 64);
-  EXPECT_EQ(dialog.SpinEdit11->value(), 40);
-  EXPECT_EQ(dialog.SpinEdit12->maximum(), 2147483647);
-  EXPECT_EQ(dialog.SpinEdit7->maximum(), 9999);
-  EXPECT_TRUE(dialog.CheckBox2->isChecked());
-  EXPECT_FALSE(dialog.CheckBox4->isChecked());
-  EXPECT_TRUE(dialog.CheckBox6->isChecked());
-  EXPECT_TRUE(dialog.CheckBox1->isChecked());
-  EXPECT_FALSE(dialog.CheckBox8->isChecked());
+  EXPECT_EQ(dialog.saveBmpCheck->text(), "Cохранять в файлах &BMP");
+  EXPECT_EQ(dialog.showFrameBoxCheck->text(), "&Показывать ограничивающую рамку  ");
+  EXPECT_EQ(dialog.customWidthEdit->value(), 64);
+  EXPECT_EQ(dialog.customHeightEdit->value(), 40);
+  EXPECT_EQ(dialog.startXEdit->maximum(), 2147483647);
+  EXPECT_EQ(dialog.bmpPeriodEdit->maximum(), 9999);
+  EXPECT_TRUE(dialog.writeFramesCheck->isChecked());
+  EXPECT_FALSE(dialog.duplicateFramesCheck->isChecked());
+  EXPECT_TRUE(dialog.useColourOffsetsCheck->isChecked());
+  EXPECT_TRUE(dialog.previewInWindowCheck->isChecked());
+  EXPECT_FALSE(dialog.acceptUnfinishedCheck->isChecked());
   for (int n = 4; n <= 6; ++n) {
     EXPECT_EQ(Spin(n)->value(), 1);
     EXPECT_EQ(Bar(n)->value(), 1);
@@ -98,25 +96,25 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
     EXPECT_FALSE(Bar(n)->isEnabled());
     EXPECT_EQ(Bar(n)->value(), 99);
   }
-  EXPECT_FALSE(dialog.Button1->isEnabled());
-  EXPECT_FALSE(dialog.Button2->isEnabled());
-  EXPECT_TRUE(dialog.Button4->isEnabled());
+  EXPECT_FALSE(dialog.limitResetButton->isEnabled());
+  EXPECT_FALSE(dialog.limit70Button->isEnabled());
+  EXPECT_TRUE(dialog.offsetsUpButton->isEnabled());
 
   // Hints: the tooltip before "|", the status text after it.
-  EXPECT_EQ(dialog.RadioGroup1->toolTip(), "Значения проверяются только при создании KDX");
-  EXPECT_EQ(dialog.SpinEdit10->toolTip(), "");
-  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.SpinEdit10)).status, "Ширина кадра KDX");
-  EXPECT_EQ(dialog.Label1->toolTip(), "1=~50Hz 2=~25Hz  3=~12,25Hz");
-  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.CheckBox4)).status,
+  EXPECT_EQ(dialog.frameSizeGroup->toolTip(), "Значения проверяются только при создании KDX");
+  EXPECT_EQ(dialog.customWidthEdit->toolTip(), "");
+  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.customWidthEdit)).status, "Ширина кадра KDX");
+  EXPECT_EQ(dialog.bmpPeriodLabel->toolTip(), "1=~50Hz 2=~25Hz  3=~12,25Hz");
+  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.duplicateFramesCheck)).status,
             "Установить если небходимо иметь отельную копию любого кадра");
-  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.CheckBox8)).status,
+  EXPECT_EQ(ui::SplitHint(ui::HintOf(dialog.acceptUnfinishedCheck)).status,
             "Преобразовывать и флики без признака завершения (флаги 0)");
 }
 
 TEST_F(DialogTest, OnlyTheCustomItemEnablesTheCustomSize) {
   dialog.ShowOnTab(TMultPageDlg::kPageKdx);
-  dialog.SpinEdit10->setValue(40);
-  dialog.SpinEdit11->setValue(24);
+  dialog.customWidthEdit->setValue(40);
+  dialog.customHeightEdit->setValue(24);
   const struct {
     int item;
     int width, height;
@@ -125,16 +123,17 @@ TEST_F(DialogTest, OnlyTheCustomItemEnablesTheCustomSize) {
     Item(c.item)->click();
     const bool custom = c.item == 3;
     EXPECT_EQ(settings.FrameSizeMode(), c.item);
-    for (QWidget* w :
-         {static_cast<QWidget*>(dialog.Label4), static_cast<QWidget*>(dialog.Label5),
-          static_cast<QWidget*>(dialog.SpinEdit10), static_cast<QWidget*>(dialog.SpinEdit11)})
+    for (QWidget* w : {static_cast<QWidget*>(dialog.customWidthLabel),
+                       static_cast<QWidget*>(dialog.customHeightLabel),
+                       static_cast<QWidget*>(dialog.customWidthEdit),
+                       static_cast<QWidget*>(dialog.customHeightEdit)})
       EXPECT_EQ(w->isEnabled(), custom) << c.item;
     EXPECT_EQ(settings.KdxFrameWidth(), c.width) << c.item;
     EXPECT_EQ(settings.KdxFrameHeight(), c.height) << c.item;
   }
   // Disabled fields keep their values.
   Item(0)->click();
-  EXPECT_EQ(dialog.SpinEdit10->value(), 40);
+  EXPECT_EQ(dialog.customWidthEdit->value(), 40);
   EXPECT_EQ(settings.CustomHeight(), 24);
 }
 
@@ -142,19 +141,19 @@ TEST_F(DialogTest, OffsetButtonsStopAtTheLimits) {
   Spin(4)->setValue(255);
   Spin(5)->setValue(0);
   Spin(6)->setValue(-3);
-  dialog.Button4->click();
+  dialog.offsetsUpButton->click();
   EXPECT_EQ(settings.OffsetRed(), 255);
   EXPECT_EQ(settings.OffsetGreen(), 1);
   EXPECT_EQ(settings.OffsetBlue(), -2);
   EXPECT_EQ(Bar(6)->value(), -2);
 
   for (int n = 4; n <= 6; ++n) Spin(n)->setValue(-255);
-  dialog.Button5->click();
+  dialog.offsetsDownButton->click();
   EXPECT_EQ(settings.OffsetRed(), -255);
   EXPECT_EQ(Bar(5)->value(), -255);
 
   Spin(5)->setValue(9);
-  dialog.Button6->click();
+  dialog.offsetsResetButton->click();
   EXPECT_EQ(settings.OffsetRed(), 0);
   EXPECT_EQ(settings.OffsetGreen(), 0);
   EXPECT_EQ(Bar(4)->value(), 0);
@@ -193,62 +192,64 @@ TEST_F(DialogTest, SpinFieldAndScrollBarFollowEachOther) {
   // A field without a bar shows the limit once it loses the focus, and is read as the limit
   // before that.
   dialog.ShowOnTab(TMultPageDlg::kPageImg);
-  dialog.CheckBox5->click();
-  Type(dialog.SpinEdit7, "123456");
+  dialog.saveBmpCheck->click();
+  Type(dialog.bmpPeriodEdit, "123456");
   EXPECT_EQ(settings.BmpPeriod(), 9999);
-  dialog.SpinEdit8->setFocus();
-  EXPECT_EQ(dialog.SpinEdit7->text(), "9999");
+  dialog.imgWidthEdit->setFocus();
+  EXPECT_EQ(dialog.bmpPeriodEdit->text(), "9999");
 }
 
 TEST_F(DialogTest, StartPositionMovesOnlyTheRunningWriter) {
-  dialog.SpinEdit12->setValue(5);
+  dialog.startXEdit->setValue(5);
   EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
   EXPECT_EQ(settings.StartX(), 5);
   {
     TKDXSaver writer(settings, {}, 3, 32, 16);
     EXPECT_EQ(writer.StartX, 5);
     // Frame 1 is cut at the old place; the edit moves the window for the next frame.
-    dialog.SpinEdit12->setValue(9);
-    dialog.SpinEdit13->setValue(3);
+    dialog.startXEdit->setValue(9);
+    dialog.startYEdit->setValue(3);
     EXPECT_EQ(writer.StartX, 9);
     EXPECT_EQ(writer.StartY, 3);
   }
   EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
-  dialog.SpinEdit12->setValue(2);
+  dialog.startXEdit->setValue(2);
   EXPECT_EQ(settings.StartX(), 2);
 }
 
 TEST_F(DialogTest, BmpPeriodIsEditableOnlyWhileSavingBmpFiles) {
-  EXPECT_FALSE(dialog.SpinEdit7->isEnabled());
+  EXPECT_FALSE(dialog.bmpPeriodEdit->isEnabled());
   dialog.ShowOnTab(TMultPageDlg::kPageImg);
-  dialog.CheckBox5->click();
+  dialog.saveBmpCheck->click();
   EXPECT_TRUE(settings.SaveBmp());
-  EXPECT_TRUE(dialog.SpinEdit7->isEnabled());
-  dialog.SpinEdit7->setValue(3);
-  dialog.CheckBox5->click();
+  EXPECT_TRUE(dialog.bmpPeriodEdit->isEnabled());
+  dialog.bmpPeriodEdit->setValue(3);
+  dialog.saveBmpCheck->click();
   EXPECT_FALSE(settings.SaveBmp());
-  EXPECT_FALSE(dialog.SpinEdit7->isEnabled());
-  EXPECT_EQ(dialog.SpinEdit7->value(), 3);
+  EXPECT_FALSE(dialog.bmpPeriodEdit->isEnabled());
+  EXPECT_EQ(dialog.bmpPeriodEdit->value(), 3);
   EXPECT_EQ(settings.BmpPeriod(), 3);
 }
 
 TEST_F(DialogTest, PlacementMenuKeepsExactlyOneItemChecked) {
-  const QList<QAction*> top = dialog.PopupMenu1->actions();
+  const QList<QAction*> top = dialog.popupMenu->actions();
   ASSERT_EQ(top.size(), 1);
   EXPECT_EQ(top[0]->text(), "&Размещение Окна");
-  EXPECT_EQ(top[0]->menu()->actions(), (QList<QAction*>{dialog.N3, dialog.N2}));
-  EXPECT_EQ(dialog.N3->text(), "&Стандартное");
-  EXPECT_EQ(dialog.N2->text(), "&Поверх остальных");
-  EXPECT_TRUE(dialog.N3->isChecked());
-  EXPECT_FALSE(dialog.N2->isChecked());
+  EXPECT_EQ(top[0]->menu()->actions(),
+            (QList<QAction*>{dialog.standardPlacementItem, dialog.stayOnTopItem}));
+  EXPECT_EQ(dialog.standardPlacementItem->text(), "&Стандартное");
+  EXPECT_EQ(dialog.stayOnTopItem->text(), "&Поверх остальных");
+  EXPECT_TRUE(dialog.standardPlacementItem->isChecked());
+  EXPECT_FALSE(dialog.stayOnTopItem->isChecked());
 
   dialog.ShowOnTab(TMultPageDlg::kPageKdx);
   const QRect place = dialog.geometry();
-  for (QAction* item : {dialog.N2, dialog.N2, dialog.N3, dialog.N2}) {
+  for (QAction* item : {dialog.stayOnTopItem, dialog.stayOnTopItem, dialog.standardPlacementItem,
+                        dialog.stayOnTopItem}) {
     item->trigger();
-    const bool on_top = item == dialog.N2;
-    EXPECT_EQ(dialog.N2->isChecked(), on_top);
-    EXPECT_EQ(dialog.N3->isChecked(), !on_top);
+    const bool on_top = item == dialog.stayOnTopItem;
+    EXPECT_EQ(dialog.stayOnTopItem->isChecked(), on_top);
+    EXPECT_EQ(dialog.standardPlacementItem->isChecked(), !on_top);
     EXPECT_EQ(bool(dialog.windowFlags() & Qt::WindowStaysOnTopHint), on_top);
     EXPECT_EQ(settings.StayOnTop(), on_top);
     // The open dialog stays open where it was.
@@ -260,7 +261,7 @@ TEST_F(DialogTest, PlacementMenuKeepsExactlyOneItemChecked) {
 TEST_F(DialogTest, ClosingOnlyHidesAndReopeningShowsTheSameValues) {
   dialog.ShowOnTab(TMultPageDlg::kPageColour);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  dialog.Button6->click();
+  dialog.offsetsResetButton->click();
   // Esc closes only on the tab of the close button.
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_TRUE(dialog.isVisible());
@@ -271,7 +272,7 @@ TEST_F(DialogTest, ClosingOnlyHidesAndReopeningShowsTheSameValues) {
   dialog.ShowOnTab(-1);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageFlc);
-  dialog.CancelBtn->click();
+  dialog.closeButton->click();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(settings.OffsetBlue(), 0);
 
@@ -289,23 +290,23 @@ TEST_F(DialogTest, ReadSettingsShowsTheRecordAndItsPlacement) {
   control.PaletteChanged = 0;
   dialog.SettingsRead(4);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(Item(i)->isChecked());
-  EXPECT_FALSE(dialog.SpinEdit10->isEnabled());
+  EXPECT_FALSE(dialog.customWidthEdit->isEnabled());
   EXPECT_EQ(settings.FrameSizeMode(), -1);
   EXPECT_EQ(Spin(4)->value(), -7);
   EXPECT_EQ(Bar(4)->value(), -7);
   EXPECT_EQ(control.PaletteChanged, 11);
-  EXPECT_EQ(dialog.SpinEdit13->value(), 12);
-  EXPECT_TRUE(dialog.CheckBox8->isChecked());
-  EXPECT_TRUE(dialog.N2->isChecked());
+  EXPECT_EQ(dialog.startYEdit->value(), 12);
+  EXPECT_TRUE(dialog.acceptUnfinishedCheck->isChecked());
+  EXPECT_TRUE(dialog.stayOnTopItem->isChecked());
   EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog.ActivePage(), 4);
 
   settings.SetStayOnTop(false);
   settings.SetFrameSizeMode(3);
   dialog.SettingsRead(0);
-  EXPECT_TRUE(dialog.N3->isChecked());
+  EXPECT_TRUE(dialog.standardPlacementItem->isChecked());
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(dialog.SpinEdit10->isEnabled());
+  EXPECT_TRUE(dialog.customWidthEdit->isEnabled());
 }
 
 TEST(WindowPlacement, AMaximizedWindowComesBackMaximizedOverItsNormalRectangle) {
@@ -350,28 +351,28 @@ class DesktopTest : public FormTest {
 };
 
 TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
-  form.KDX1->trigger();
+  form.kdxSettingsItem->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   dialog.move(120, 90);
-  dialog.SpinEdit12->setValue(33);
-  dialog.N2->trigger();
-  form.N5Click();
-  form.N13->trigger();  // "&Сохранить параметры"
+  dialog.startXEdit->setValue(33);
+  dialog.stayOnTopItem->trigger();
+  form.OnToggleStretch();
+  form.saveSettingsItem->trigger();  // "&Сохранить параметры"
   ASSERT_TRUE(std::filesystem::exists(desktop.File()));
   const std::string saved = ReadText(desktop.File());
   const QRect dialog_place = dialog.geometry();
 
-  dialog.SpinEdit12->setValue(4);
-  dialog.N3->trigger();
+  dialog.startXEdit->setValue(4);
+  dialog.standardPlacementItem->trigger();
   dialog.SetActivePage(TMultPageDlg::kPageCommon);
   dialog.hide();
-  form.N5Click();
+  form.OnToggleStretch();
   ASSERT_TRUE(form.SetCurrentFolder(QString::fromStdString(config.path().string())));
 
-  form.N14->trigger();  // "&Восстановить параметры"
+  form.restoreSettingsItem->trigger();  // "&Восстановить параметры"
   EXPECT_EQ(settings.StartX(), 33);
-  EXPECT_EQ(dialog.SpinEdit12->value(), 33);
-  EXPECT_TRUE(dialog.N2->isChecked());
+  EXPECT_EQ(dialog.startXEdit->value(), 33);
+  EXPECT_TRUE(dialog.stayOnTopItem->isChecked());
   EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageKdx);
   EXPECT_TRUE(dialog.isVisible());
@@ -380,16 +381,16 @@ TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
   EXPECT_EQ(form.CurrentFolder(), Folder());
 
   // Saving what was loaded writes the same file again.
-  form.N13->trigger();
+  form.saveSettingsItem->trigger();
   EXPECT_EQ(ReadText(desktop.File()), saved);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {
-  form.N13->trigger();
+  form.saveSettingsItem->trigger();
   const std::string before = ReadText(desktop.File());
-  dialog.SpinEdit12->setValue(77);
-  EXPECT_TRUE(LoopEnds([&] { form.Exit1->trigger(); }));  // "&Закрыть"
+  dialog.startXEdit->setValue(77);
+  EXPECT_TRUE(LoopEnds([&] { form.quitItem->trigger(); }));  // "&Закрыть"
   EXPECT_EQ(ReadText(desktop.File()), before);
 
   EXPECT_TRUE(LoopEnds([&] { form.close(); }));
