@@ -257,27 +257,40 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       continue;
     }
     host.BeginFile(path);
+    ConversionResult result;
     try {
-      ConvertFile(host);
+      result = ConvertFile(host);
     } catch (const std::bad_alloc&) {
-      std::fprintf(err, "%s: error: not enough memory\n", file.c_str());
-      ++failures;
-      continue;
+      result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
     } catch (const std::exception& e) {
-      std::fprintf(err, "%s: error: %s\n", file.c_str(), e.what());
-      ++failures;
-      continue;
+      result = {ConversionEnd::Failed, 0, {}, e.what()};
     }
-    if (!host.FileFailed()) continue;
+    if (result.ok()) continue;
     ++failures;
-    if (!host.FailureExplained())
-      std::fprintf(err, "%s: no library was written (it cannot be created beside the file)\n",
-                   file.c_str());
+    std::fputs(EndingMessage(file, result).c_str(), err);
   }
   return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
+
+std::string EndingMessage(const std::string& file, const ConversionResult& result) {
+  if (result.ok() || result.reason_shown) return {};
+  std::string line = file + ": ";
+  switch (result.end) {
+    case ConversionEnd::Refused:
+      line += "no library was written: " + result.reason;
+      break;
+    case ConversionEnd::Failed:
+      line += "error: " + result.reason;
+      break;
+    default:
+      line += result.reason + "; " + std::to_string(result.frames_stored) + " frames stored in " +
+              result.library_path;
+      break;
+  }
+  return line + "\n";
+}
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

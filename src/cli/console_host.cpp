@@ -23,8 +23,6 @@ ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, st
 void ConsoleHost::BeginFile(const std::string& path) {
   selected_ = path;
   control_.CancelRequested = false;
-  failed_ = false;
-  library_opened_ = false;
 }
 
 void ConsoleHost::SetStatusText(const std::string& text) {
@@ -56,7 +54,6 @@ void ConsoleHost::ClearProgressLine() {
 void ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
                              MessageIcon icon) {
   ClearProgressLine();
-  failed_ = true;
   const char* kind = icon == MessageIcon::Error ? "error" : "warning";
   std::fprintf(err_, "%s: %s: %s %s\n", selected_.c_str(), kind, caption.c_str(), text.c_str());
 }
@@ -73,7 +70,6 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
     std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
                  selected_.c_str());
   }
-  if (!ok) failed_ = true;
   return ok;
 }
 
@@ -91,14 +87,6 @@ bool ConsoleHost::LoadPicture(const std::string& path) {
               static_cast<uint8_t>(qBlue(row[x]))});
   }
   return true;
-}
-
-LibraryFileFactory ConsoleHost::LibraryFiles() {
-  return [this](const std::string& path) {
-    auto file = CreateDiskLibraryFile(path);
-    if (file) library_opened_ = true;
-    return file;
-  };
 }
 
 bool ConsoleHost::SavePreviewBmp(const std::string& path) {

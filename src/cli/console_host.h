@@ -18,12 +18,8 @@ class ConsoleHost : public ConversionHost {
   ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err = stderr,
               std::FILE* in = stdin);
 
-  // Prepares the host for the next file; returns what the last file left behind.
+  // Prepares the host for the next file.
   void BeginFile(const std::string& path);
-  // True when the conversion of the current file reported a problem or stored nothing.
-  bool FileFailed() const { return failed_ || !library_opened_; }
-  // True when the user has already been told why the current file failed.
-  bool FailureExplained() const { return failed_; }
 
   ConversionSettings& Settings() override { return settings_; }
   ConversionControl& Control() override { return control_; }
@@ -41,8 +37,6 @@ class ConsoleHost : public ConversionHost {
   void NoteUnfinishedRefused(const std::string& file_name) override;
   bool LoadPicture(const std::string& path) override;
   bool SavePreviewBmp(const std::string& path) override;
-  // Notes each library created, so a conversion that ended without one counts as failed.
-  LibraryFileFactory LibraryFiles() override;
 
  private:
   void ClearProgressLine();
@@ -57,8 +51,6 @@ class ConsoleHost : public ConversionHost {
   std::string selected_;
   int32_t progress_max_ = 100;
   int32_t drawn_cells_ = -1;
-  bool failed_ = false;
-  bool library_opened_ = false;
 };
 
 }  // namespace zorvan::cli

@@ -74,6 +74,26 @@ bool ConversionScope::OpenLibrary(std::string& file_name) {
   return false;
 }
 
+ConversionResult ConversionScope::LibraryRefused(const std::string& path) const {
+  if (writer->LastFailure == WriteFailure::ReplaceDeclined) {
+    // The user answered the question, so the reason is known already.
+    return ConversionResult::Refused(FormatText("Библиотека KDX %s не заменена", path.c_str()),
+                                     true);
+  }
+  return ConversionResult::Refused(
+      FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(),
+                 Parenthesised(writer->CreationFailureReason).c_str()));
+}
+
+ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {
+  return ConversionResult{end, writer->Entry.FrameIndex, writer->LibraryPath, std::move(reason),
+                          shown};
+}
+
+std::string CannotOpen(const std::string& path) {
+  return FormatText("Не удалось открыть файл %s", path.c_str());
+}
+
 std::string FormatText(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -6,10 +6,18 @@
 #include <string>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_result.h"
 #include "kdx/kdx_writer.h"
 #include "preview/can_viewer.h"
 
 namespace zorvan {
+
+// Why a conversion did not start, in the words of its result.
+inline constexpr const char* kNothingSelected = "Файл не выбран";
+inline constexpr const char* kTwoRunning = "Уже идут два преобразования";
+inline constexpr const char* kBeingConverted = "Этот файл уже преобразуется";
+inline constexpr const char* kCancelled = "Преобразование прервано";
+std::string CannotOpen(const std::string& path);
 
 // What every conversion does the same way: the writer's question goes through the host, the
 // conversion counts itself in and out of the control fields, and the clean-up runs in one order
@@ -27,8 +35,12 @@ class ConversionScope {
   void Enter(const std::string* source);
   std::unique_ptr<TKDXSaver> MakeWriter(int64_t frame_count, int32_t width, int32_t height);
   // The writer's OpenLibrary: false when the user declined or the file cannot be created (nothing
-  // is shown); a library created but whose header cannot be written is an error.
+  // is shown; LibraryRefused, given the path OpenLibrary left, says which); a library created but
+  // whose header cannot be written is an error.
   bool OpenLibrary(std::string& file_name);
+  ConversionResult LibraryRefused(const std::string& path) const;
+  // How a conversion that created its library ended: the frames it holds and where it is.
+  ConversionResult Ended(ConversionEnd end, std::string reason = {}, bool shown = false) const;
 
   std::unique_ptr<TCanViewer> viewer;
   std::unique_ptr<TKDXSaver> writer;

@@ -8,11 +8,11 @@
 
 namespace zorvan {
 
-void ConvertBmpSequence(ConversionHost& host) {
+ConversionResult ConvertBmpSequence(ConversionHost& host) {
   ConversionControl& control = host.Control();
-  if (control.RunningCount >= 2) return;
+  if (control.RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   const std::string file_name = host.SelectedFileName();
-  if (file_name.empty()) return;
+  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
 
   ConversionSettings& settings = host.Settings();
   // The pictures are not measured: every one is read back at this size.
@@ -21,7 +21,7 @@ void ConvertBmpSequence(ConversionHost& host) {
   TBMPLoader reader(width, height);  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
   host.SetStatusText("Подсчёт BMP файлов...");
-  if (!reader.FindSequence(file_name)) return;
+  if (!reader.FindSequence(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
 
   const std::string status =
       FormatText("%s Всего:%d Начиная с №%d", file_name.c_str(), reader.Count, reader.FirstNumber);
@@ -35,13 +35,14 @@ void ConvertBmpSequence(ConversionHost& host) {
   scope.writer = scope.MakeWriter(reader.Count, width, height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return;
+  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
   scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;
 
   writer.Entry.FrameIndex = 0;
   reader.CurrentNumber = reader.FirstNumber;
+  ConversionEnd end = ConversionEnd::Done;
   WithFrameCountFixUp(writer, [&] {
     for (int32_t k = 1; k <= reader.Count; ++k) {
       const std::string picture = reader.CurrentName();
@@ -58,9 +59,13 @@ void ConvertBmpSequence(ConversionHost& host) {
       if (reader.CurrentNumber < std::numeric_limits<int32_t>::max()) ++reader.CurrentNumber;
       host.SetProgressPosition(k);
       host.ProcessMessages();
-      if (host.Terminated() || control.CancelRequested) break;
+      if (host.Terminated() || control.CancelRequested) {
+        end = ConversionEnd::Cancelled;
+        break;
+      }
     }
   });
+  return end == ConversionEnd::Cancelled ? scope.Ended(end, kCancelled) : scope.Ended(end);
 }
 
 }  // namespace zorvan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_result.h"
 
 namespace zorvan {
 
@@ -8,7 +9,7 @@ namespace zorvan {
 // walk0006.bmp, ...) into one KDX library named after it, one frame per picture. Each picture is
 // loaded into the preview by the host and read back at the IMG frame size of the settings. A
 // picture that cannot be loaded ends the conversion with a ZorvanError, after the library's
-// header has been made to count the frames stored before it.
-void ConvertBmpSequence(ConversionHost& host);
+// header has been made to count the frames stored before it. Tells how it ended.
+ConversionResult ConvertBmpSequence(ConversionHost& host);
 
 }  // namespace zorvan

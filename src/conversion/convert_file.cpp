@@ -21,21 +21,20 @@ SourceKind SourceKindOf(const std::string& path) {
   return SourceKind::Flic;
 }
 
-void ConvertFile(ConversionHost& host) {
+ConversionResult ConvertFile(ConversionHost& host) {
   host.Control().CancelRequested = false;
   switch (SourceKindOf(host.SelectedFileName())) {
     case SourceKind::Flic:
-      ConvertFlic(host);
-      break;
+      return ConvertFlic(host);
     case SourceKind::Img:
-      ConvertImg(host);
-      break;
+      return ConvertImg(host);
     case SourceKind::BmpSequence:
-      ConvertBmpSequence(host);
-      break;
-    default:
+      return ConvertBmpSequence(host);
+    case SourceKind::Icon:
+    case SourceKind::Metafile:
       break;
   }
+  return ConversionResult::Refused("Это рисунок, а не анимация");
 }
 
 }  // namespace zorvan

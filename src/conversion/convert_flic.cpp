@@ -28,20 +28,21 @@ void WaitWhilePaused(ConversionHost& host, TCanViewer& viewer) {
 
 }  // namespace
 
-void ConvertFlic(ConversionHost& host) {
+ConversionResult ConvertFlic(ConversionHost& host) {
   ConversionControl& control = host.Control();
-  if (control.RunningCount >= 2) return;
+  if (control.RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   const std::string file_name = host.SelectedFileName();
-  if (file_name.empty()) return;
+  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
 
   ConversionSettings& settings = host.Settings();
   control.LastPaletteChange = 0;
   TFLCLoader reader;  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
   reader.PaletteChange = &control.PaletteChanged;
-  if (!reader.Open(file_name)) return;
+  if (!reader.Open(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
   // The file that is being converted is not converted a second time.
-  if (control.CurrentSource && *control.CurrentSource == reader.SourceName) return;
+  if (control.CurrentSource && *control.CurrentSource == reader.SourceName)
+    return ConversionResult::Refused(kBeingConverted);
   scope.Enter(&reader.SourceName);
 
   reader.AcceptUnfinished = settings.AcceptUnfinished();
@@ -50,11 +51,11 @@ void ConvertFlic(ConversionHost& host) {
       break;
     case 2:
       host.MessageBox("Количество цветов флика не определено,", "Ошибка", MessageIcon::Warning);
-      return;
+      return ConversionResult::Refused("Количество цветов флика не определено", true);
     default:
       host.MessageBox("Плохой флик", "Ошибка", MessageIcon::Error);
       if (reader.RefusedAsUnfinished()) host.NoteUnfinishedRefused(file_name);
-      return;
+      return ConversionResult::Refused("Плохой флик", true);
   }
 
   const uint16_t frames = reader.Header.Frames();
@@ -63,7 +64,7 @@ void ConvertFlic(ConversionHost& host) {
   scope.writer = scope.MakeWriter(int64_t{frames} + 1, width, height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return;
+  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
 
   const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
                                         int{writer.FrameWidth}, int{writer.FrameHeight});
@@ -75,10 +76,14 @@ void ConvertFlic(ConversionHost& host) {
 
   writer.Entry.FrameIndex = 0;
   host.SetProgressMax(frames);
+  ConversionEnd end = ConversionEnd::Done;
   WithFrameCountFixUp(writer, [&] {
     for (uint32_t i = 0; i <= frames; ++i) {
       if (reader.ReadFrame() != 0) {
+        // Text and caption are the other way round from every other box, as the program has
+        // always shown them.
         host.MessageBox("Ошибка", "Плохой кадр,", MessageIcon::Error);
+        end = ConversionEnd::Failed;
         break;
       }
       host.ProcessMessages();
@@ -90,10 +95,16 @@ void ConvertFlic(ConversionHost& host) {
       }
       viewer.ConvertAndShow(settings.PreviewInWindow());
       if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
-      if (host.Terminated() || control.CancelRequested) break;
+      if (host.Terminated() || control.CancelRequested) {
+        end = ConversionEnd::Cancelled;
+        break;
+      }
       host.SetProgressPosition(static_cast<int32_t>(i));
     }
   });
+  if (end == ConversionEnd::Failed) return scope.Ended(end, "Плохой кадр", true);
+  if (end == ConversionEnd::Cancelled) return scope.Ended(end, kCancelled);
+  return scope.Ended(end);
 }
 
 }  // namespace zorvan

@@ -65,13 +65,14 @@ std::string ImgBmpPrefix(const std::string& library_name) {
   return prefix;
 }
 
-void ConvertImg(ConversionHost& host) {
+ConversionResult ConvertImg(ConversionHost& host) {
   ConversionControl& control = host.Control();
-  if (control.RunningCount >= 2) return;
+  if (control.RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   const std::string file_name = host.SelectedFileName();
   // The file that is being converted is not converted a second time.
-  if (control.CurrentSource && *control.CurrentSource == file_name) return;
-  if (file_name.empty()) return;
+  if (control.CurrentSource && *control.CurrentSource == file_name)
+    return ConversionResult::Refused(kBeingConverted);
+  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
 
   ConversionSettings& settings = host.Settings();
   const bool walked = settings.ScanImgAlways();
@@ -81,7 +82,7 @@ void ConvertImg(ConversionHost& host) {
   host.SetStatusText("Открытие IMG файла...");
   if (reader.Scan(walked) != 0) {
     ShowStatus(host, kUnknownFormat);
-    return;
+    return ConversionResult::Refused(kUnknownFormat);
   }
   ImgScanInfo& info = reader.ImgInfo;
   if (info.Title.empty()) {
@@ -89,14 +90,14 @@ void ConvertImg(ConversionHost& host) {
   }
   ShowStatus(host,
              FormatText("%s ¤%d §%d", info.Title.c_str(), info.TotalFrames, info.RecordCount));
-  if (info.TotalFrames < 0 || info.RecordCount < 0 ||
-      (info.TotalFrames == 0 && info.RecordCount == 0)) {
-    return;
-  }
+  if (info.TotalFrames < 0 || info.RecordCount < 0)
+    return ConversionResult::Refused(kUnknownFormat);
+  if (info.TotalFrames == 0 && info.RecordCount == 0)
+    return ConversionResult::Refused("В IMG файле нет кадров");
   const int32_t frames = CountOutputFrames(reader, walked);
   if (frames < 0) {
     ShowStatus(host, kUnknownFormat);
-    return;
+    return ConversionResult::Refused(kUnknownFormat);
   }
 
   host.SetProgressMax(frames);
@@ -104,7 +105,7 @@ void ConvertImg(ConversionHost& host) {
   scope.writer = scope.MakeWriter(frames, reader.Width, reader.Height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return;
+  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
   const std::string bmp_prefix = ImgBmpPrefix(library);
   int32_t bmp_number = 0;
 
@@ -157,6 +158,8 @@ void ConvertImg(ConversionHost& host) {
       }
     }
   });
+  return stopped() ? scope.Ended(ConversionEnd::Cancelled, kCancelled)
+                   : scope.Ended(ConversionEnd::Done);
 }
 
 }  // namespace zorvan

@@ -279,9 +279,17 @@ bool TKDXSaver::ConfirmReplace(const std::string& path) {
 bool TKDXSaver::OpenLibrary(std::string& s) {
   s = KdxLibraryPath(s);
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::path(s), ec) && !ConfirmReplace(s)) return false;
+  if (std::filesystem::exists(std::filesystem::path(s), ec) && !ConfirmReplace(s)) {
+    LastFailure = WriteFailure::ReplaceDeclined;
+    return false;
+  }
+  errno = 0;
   std::unique_ptr<LibraryFile> file = file_factory_ ? file_factory_(s) : nullptr;
-  if (!file) return false;
+  if (!file) {
+    CreationFailureReason = errno != 0 ? std::strerror(errno) : "";
+    LastFailure = WriteFailure::NotCreated;
+    return false;
+  }
   File = std::move(file);
   LibraryPath = s;
 

@@ -33,13 +33,15 @@ std::unique_ptr<LibraryFile> CreateDiskLibraryFile(const std::string& path);
 // Asks the user whether an existing library may be replaced: (text, caption) -> OK pressed.
 using ConfirmReplaceFn = std::function<bool(const std::string& text, const std::string& caption)>;
 
-// Why the last WriteHeader/WriteFrame/WriteRepeat returned false.
+// Why the last OpenLibrary/WriteHeader/WriteFrame/WriteRepeat returned false.
 enum class WriteFailure {
   None,
-  Io,             // a seek or write of the library failed
-  CodesTooLong,   // the frame's codes would not fit the 16-bit code length
-  DirectoryFull,  // the frame's slot lies beyond the directory announced at creation
-  FileTooLarge,   // the frame's record would end beyond the 32-bit offsets of the directory
+  ReplaceDeclined,  // the library exists and the user kept it
+  NotCreated,       // the library file could not be created
+  Io,               // a seek or write of the library failed
+  CodesTooLong,     // the frame's codes would not fit the 16-bit code length
+  DirectoryFull,    // the frame's slot lies beyond the directory announced at creation
+  FileTooLarge,     // the frame's record would end beyond the 32-bit offsets of the directory
 };
 
 // An allocator whose resize leaves the new elements unwritten. A buffer that is always written
@@ -160,8 +162,9 @@ class TKDXSaver : public TKDXw_Global {
 
   // Turns s into the library's name beside its source, asks before replacing, creates the
   // library and writes its header. On success s is the library's file name without its folder,
-  // with a-z upper-cased. False when the user declines, when the file cannot be created, or
-  // (LastFailure Io) when its header cannot be written.
+  // with a-z upper-cased. False, with LastFailure saying which, when the user declines
+  // (ReplaceDeclined), when the file cannot be created (NotCreated, the system's words in
+  // CreationFailureReason when it gives any) or when its header cannot be written (Io).
   bool OpenLibrary(std::string& s);
   // Closes the library; false when closing fails, for then what was written may not have
   // reached the disk. The destructor closes a library still open without a word: only an
@@ -178,6 +181,7 @@ class TKDXSaver : public TKDXw_Global {
 
   StartPositionLink PreviousLink;
   std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
+  std::string CreationFailureReason;
 
  private:
   bool ConfirmReplace(const std::string& path);

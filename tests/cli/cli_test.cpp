@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "conversion/conversion_result.h"
 #include "kdx/kdx_reader.h"
 #include "support/flic_builder.h"
 #include "support/temp_dir.h"
@@ -149,6 +150,68 @@ TEST(Cli, MissingFilesFailAndTheOthersStillConvert) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos);
   EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 4);
+}
+
+// The line that closes a file tells how it ended, unless the user has been told already.
+TEST(Cli, EachEndingClosesWithItsOwnLine) {
+  struct Case {
+    ConversionResult result;
+    const char* line;
+  } cases[] = {
+      {{ConversionEnd::Done, 4, "/d/a.KDX", "", false}, ""},
+      {{ConversionEnd::Refused, 0, "", "IMG файл не известного формата", false},
+       "a.img: no library was written: IMG файл не известного формата\n"},
+      {{ConversionEnd::Refused, 0, "", "Плохой флик", true}, ""},
+      {{ConversionEnd::Failed, 0, "", "not enough memory", false},
+       "a.img: error: not enough memory\n"},
+      {{ConversionEnd::Failed, 3, "/d/a.KDX", "Плохой кадр", true}, ""},
+      {{ConversionEnd::Cancelled, 3, "/d/a.KDX", "Преобразование прервано", false},
+       "a.img: Преобразование прервано; 3 frames stored in /d/a.KDX\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::EndingMessage("a.img", c.result), c.line);
+}
+
+TEST(Cli, FilesThatGiveNoLibraryNameTheRealReason) {
+  TempDir dir;
+  testing::WriteFileBytes(dir.file("junk.img"), {'n', 'o', 'p', 'e'});
+  WriteSmallFlic(dir.file("a.flc"));
+  std::filesystem::create_directory(dir.file("a.KDX"));  // no file can be created in its place
+  auto r = RunTool({"convert", "--yes", dir.file("junk.img"), dir.file("a.flc")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("junk.img: no library was written: IMG файл не известного формата\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("a.flc: no library was written: Не удалось создать библиотеку KDX " +
+                       dir.file("a.KDX") + " (" + std::strerror(EISDIR) + ")\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Cli, AWarningDoesNotFailTheFile) {
+  // One frame more than a library can count: the rest is stored, and the user is warned.
+  TempDir dir;
+  testing::FlicBuilder b(1, 1);
+  b.Frame().FliCopy({0});
+  for (int k = 1; k < 65535; ++k) b.Frame();
+  b.RingFrame();
+  b.WriteTo(dir.file("long.flc"));
+  auto r = RunTool({"convert", dir.file("long.flc")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: Предупреждение"), std::string::npos) << r.err;
+  EXPECT_EQ(Info(dir.file("long.KDX")).FrameCount, 65535);
+}
+
+TEST(Cli, ABadFrameFailsTheFileAndIsToldOnce) {
+  TempDir dir;
+  testing::FlicBuilder b(4, 4);
+  b.Frame().ByteRun(std::vector<uint8_t>(16, 1));
+  b.Frame().ByteRun(std::vector<uint8_t>(16, 1)).Type(0x1234);
+  b.WriteTo(dir.file("a.flc"));
+  auto r = RunTool({"convert", dir.file("a.flc")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("error: Плохой кадр, Ошибка\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Плохой кадр"), r.err.rfind("Плохой кадр")) << r.err;
+  EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 1);
 }
 
 TEST(Cli, InfoAndExtractReadTheLibraryBack) {

@@ -188,7 +188,10 @@ TEST_F(ConvertImgTest, AtMost65535FramesAreStoredAndTheUserIsToldOfTheRest) {
   img.Record().Block(255, 0, ImgRun(1, 1));
   for (int k = 1; k < 258; ++k) img.Block(255, 0, {});
   auto host = Host(Source(img));
-  ConvertImg(*host);
+  const ConversionResult result = ConvertImg(*host);
+  // The frames that fit are stored whole: a warning, not a failure.
+  EXPECT_EQ(result.end, ConversionEnd::Done);
+  EXPECT_EQ(result.frames_stored, 65535u);
   ASSERT_EQ(host->boxes.size(), 1u);
   EXPECT_EQ(host->boxes[0].icon, MessageIcon::Warning);
   EXPECT_NE(host->boxes[0].text.find("65535"), std::string::npos) << host->boxes[0].text;

@@ -30,7 +30,7 @@ struct Kind {
   const char* name;
   // Writes the source into the folder and returns the host that converts it.
   std::function<ScriptedHost(const TempDir&)> source;
-  void (*convert)(ConversionHost&);
+  ConversionResult (*convert)(ConversionHost&);
   const char* library;
   // Calls of a clean run: the header (1, 1), per stored frame (2, 3), per repeat (1, 1), the
   // fix-up (1, 1).

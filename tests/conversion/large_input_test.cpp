@@ -65,7 +65,7 @@ bool ResetPeakMemory() {
 }
 
 // The message of the error the conversion raised; empty when it raised none.
-std::string ErrorOf(ScriptedHost& host, void (*convert)(ConversionHost&)) {
+std::string ErrorOf(ScriptedHost& host, ConversionResult (*convert)(ConversionHost&)) {
   try {
     convert(host);
   } catch (const ZorvanError& e) {

@@ -311,7 +311,8 @@ struct Converted {
   std::vector<std::string> library;
 };
 
-Converted Convert(const std::string& source, void (*convert)(ConversionHost&), ScriptedHost& host) {
+Converted Convert(const std::string& source, ConversionResult (*convert)(ConversionHost&),
+                  ScriptedHost& host) {
   Converted out;
   try {
     convert(host);

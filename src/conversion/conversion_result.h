@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace zorvan {
+
+// How a conversion ended.
+enum class ConversionEnd {
+  Done,       // the library holds every frame the source gave
+  Cancelled,  // the user cancelled or quit; the library holds the frames stored until then
+  Refused,    // nothing was converted: no library was created, an existing one is untouched
+  Failed,     // the source broke off; the library holds the frames stored before the fault
+};
+
+// What a conversion did, for the host to report. Errors raised by a callee (a failed read or
+// write, no memory) still leave the conversion as exceptions; this is every other way out.
+struct ConversionResult {
+  ConversionEnd end = ConversionEnd::Done;
+  uint32_t frames_stored = 0;
+  std::string library_path;  // the library created, full path; empty when none was
+  std::string reason;        // why it did not end Done, in words a person can act on
+  // The host has shown the reason already (a message box, the replace question), so a host that
+  // reports endings need not say it again.
+  bool reason_shown = false;
+
+  bool ok() const { return end == ConversionEnd::Done; }
+  static ConversionResult Refused(std::string why, bool shown = false) {
+    return ConversionResult{ConversionEnd::Refused, 0, {}, std::move(why), shown};
+  }
+};
+
+}  // namespace zorvan
