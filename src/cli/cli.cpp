@@ -6,8 +6,10 @@
 #include <fstream>
 #include <new>
 
+#include "cli/completion.h"
 #include "cli/console_host.h"
 #include "cli/kdx_commands.h"
+#include "common/version.h"
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
 #include "settings/conversion_settings.h"
@@ -24,6 +26,10 @@ const char kUsage[] =
     "  convert [options] FILE...   convert FLIC, IMG and numbered BMP files into KDX libraries\n"
     "  info LIB.KDX                show a library's header and directory\n"
     "  extract LIB.KDX DIR         write each frame of a library as a PNG file into DIR\n"
+    "\n"
+    "options:\n"
+    "  --version                   print the version\n"
+    "  --completion bash           print the bash completion script of this tool\n"
     "\n"
     "'zorvan-cli <command> --help' tells more about a command.\n";
 
@@ -296,6 +302,18 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kUsage, args.empty() ? err : out);
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::fprintf(out, "zorvan-cli %s\n", kVersion);
+    return 0;
+  }
+  if (args[0] == "--completion") {
+    if (args.size() != 2 || args[1] != "bash") {
+      std::fprintf(err, "zorvan-cli: --completion knows only 'bash'\n");
+      return 2;
+    }
+    std::fputs(BashCompletion().c_str(), out);
+    return 0;
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/version.h"
 #include "ui/zorvan_program.h"
 
 namespace zorvan::ui {
@@ -40,6 +41,9 @@ TAboutBox::TAboutBox(QWidget* parent)
   auto* head = new QVBoxLayout;
   head->addWidget(PlainLabel(QStringLiteral("Product Name: Zorvan"), panel));
   head->addWidget(PlainLabel(QStringLiteral("Версия 0.9.3  от 25 января 1999"), panel));
+  // The build's own version, beside the box's historic texts, so a report can name the build.
+  head->addWidget(
+      PlainLabel(QStringLiteral("Product Version: %1").arg(QLatin1String(kVersion)), panel));
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);
   top->addSpacing(8);

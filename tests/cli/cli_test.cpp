@@ -109,6 +109,12 @@ TEST(Cli, HelpForEachCommand) {
   EXPECT_NE(RunTool({"convert", "--help"}).out.find("--no-write-frames"), std::string::npos);
 }
 
+TEST(Cli, VersionIsTheProjectVersion) {
+  auto r = RunTool({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "zorvan-cli " ZORVAN_PROJECT_VERSION "\n");
+}
+
 TEST(Cli, UnfinishedFileNamesTheOptionThatAcceptsIt) {
   TempDir dir;
   WriteSmallFlic(dir.file("old.fli"), 0);

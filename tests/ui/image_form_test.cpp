@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "common/version.h"
 #include "common/zorvan_error.h"
 #include "ui/about_box.h"
 #include "ui/file_browser.h"
@@ -435,6 +436,7 @@ TEST_F(FormTest, AboutBoxShowsItsTextsAndCloses) {
   EXPECT_EQ(size, QSize(373, 266));
   EXPECT_TRUE(labels.contains(QStringLiteral("Product Name: Zorvan")));
   EXPECT_TRUE(labels.contains(QStringLiteral("Версия 0.9.3  от 25 января 1999")));
+  EXPECT_TRUE(labels.contains(QStringLiteral("Product Version: ") + kVersion));
   EXPECT_TRUE(labels.contains(QStringLiteral("Comments: Converting Flic, BMP or  IMG to our KDX")));
   EXPECT_TRUE(labels.contains(QStringLiteral("For Windows 95/NT")));
 }
