@@ -76,7 +76,8 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   CreateControls();
   // Smaller, the panel's controls would crowd over one another.
   setMinimumSize(kPanelWidth + 120, controlPanel->minimumSizeHint().height());
-  setGeometry(501, 27, 601, 404);
+  // No position of its own: the program puts it beside the main window.
+  resize(601, 404);
   FormResize();  // a hidden window hears of its size only when it is first shown
   FormCreate();
 }
@@ -246,10 +247,10 @@ void TDrawForm::OnViewMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mo
   if (modifiers & Qt::ControlModifier) {
     if (button == Qt::LeftButton) {
       imageView->SetViewCursor(ImageView::ViewCursor::ZoomIn);
-      imageView->ZoomIn();
+      imageView->ZoomIn(at);
     } else {
       imageView->SetViewCursor(ImageView::ViewCursor::ZoomOut);
-      imageView->ZoomOut();
+      imageView->ZoomOut(at);
     }
   } else if (button != Qt::LeftButton) {
     Panning = true;
@@ -358,7 +359,10 @@ PictureEditor::PictureEditor() = default;
 PictureEditor::~PictureEditor() = default;
 
 void PictureEditor::ShowPicture(const QImage& picture) {
-  if (!form_) form_ = std::make_unique<TDrawForm>();
+  if (!form_) {
+    form_ = std::make_unique<TDrawForm>();
+    if (placeNew) placeNew(*form_);
+  }
   form_->ShowPicture(picture);
 }
 

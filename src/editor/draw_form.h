@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,9 @@ class PictureEditor {
   std::optional<QImage> TakePicture() const;
   // The editor, once made.
   TDrawForm* Form() const { return form_.get(); }
+
+  // Places the editor when it has just been made, before it is first shown.
+  std::function<void(QWidget& editor)> placeNew;
 
  private:
   std::unique_ptr<TDrawForm> form_;

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 // Resources of a static library must be registered by hand, from outside any namespace.
 static void InitEditorResources() {
@@ -93,6 +94,7 @@ class PictureSurface : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override {
     emit view_->MouseUp(event->button(), event->modifiers(), At(event));
   }
+  void wheelEvent(QWheelEvent* event) override { view_->WheelTurned(event); }
 
  private:
   QPoint At(const QMouseEvent* event) const { return mapTo(view_, event->position().toPoint()); }
@@ -279,12 +281,50 @@ void ImageView::SetZoomFactor(double zoom) {
   UpdateActions();
 }
 
-void ImageView::ZoomIn() {
-  SetZoomFactor(zoom_ * (1 + kZoomStep));
+void ImageView::ZoomIn(std::optional<QPoint> at) {
+  ZoomAround(zoom_ * (1 + kZoomStep), at);
 }
 
-void ImageView::ZoomOut() {
-  SetZoomFactor(zoom_ * (1 - kZoomStep));
+void ImageView::ZoomOut(std::optional<QPoint> at) {
+  ZoomAround(zoom_ * (1 - kZoomStep), at);
+}
+
+void ImageView::ZoomAround(double zoom, std::optional<QPoint> at) {
+  const QPointF area = PictureArea();
+  const QPointF fixed =
+      at ? QPointF(*at) - area : QPointF(surface_->width(), surface_->height()) / 2;
+  const QPointF picture_point(fixed.x() / h_scale_ + FirstColumn(),
+                              fixed.y() / v_scale_ + FirstRow());
+  SetZoomFactor(zoom);
+  // The scroll positions count whole picture pixels, so the point stays within half a pixel.
+  SetHorzScrollPosition(int(std::lrint(picture_point.x() - fixed.x() / h_scale_)));
+  SetVertScrollPosition(int(std::lrint(picture_point.y() - fixed.y() / v_scale_)));
+}
+
+void ImageView::WheelTurned(QWheelEvent* event) {
+  event->accept();
+  constexpr int kNotch = 120;  // QWheelEvent's eighths of a degree for one step of a wheel
+  QPoint turn = wheel_rest_ + event->angleDelta();
+  const QPoint notches(turn.x() / kNotch, turn.y() / kNotch);
+  wheel_rest_ = turn - notches * kNotch;
+  if (event->modifiers() & Qt::ControlModifier) {
+    const QPoint at = surface_->mapTo(this, event->position().toPoint());
+    for (int i = 0; i < std::abs(notches.y()); ++i) {
+      if (notches.y() > 0) {
+        ZoomIn(at);
+      } else {
+        ZoomOut(at);
+      }
+    }
+    return;
+  }
+  // Shift turns the wheel's scrolling sideways, as in every picture viewer.
+  int across = notches.x(), down = notches.y();
+  if (event->modifiers() & Qt::ShiftModifier) std::swap(across, down);
+  constexpr int kLinesPerNotch = 3;
+  if (across != 0)
+    h_bar_->setValue(h_bar_->value() - across * kLinesPerNotch * h_bar_->singleStep());
+  if (down != 0) v_bar_->setValue(v_bar_->value() - down * kLinesPerNotch * v_bar_->singleStep());
 }
 
 void ImageView::SetFit(FitStyle fit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,10 @@ class ImageView : public QWidget {
   // Window pixels per picture pixel. Setting it ends any fitting.
   double ZoomFactor() const { return zoom_; }
   void SetZoomFactor(double zoom);
-  void ZoomIn();
-  void ZoomOut();
+  // One zoom step in or out. The picture point under a window point of the view stays where it
+  // is; without a point, the one in the middle of the picture area.
+  void ZoomIn(std::optional<QPoint> at = std::nullopt);
+  void ZoomOut(std::optional<QPoint> at = std::nullopt);
   FitStyle Fit() const { return fit_; }
   void SetFit(FitStyle fit);
   // The scale on each axis: the zoom factor, unless fitting into the window stretches the
@@ -119,6 +122,10 @@ class ImageView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Ctrl with the wheel zooms at the pointer; the wheel scrolls up and down, with Shift (or
+  // sideways on a touchpad) left and right.
+  void WheelTurned(QWheelEvent* event);
+  void ZoomAround(double zoom, std::optional<QPoint> at);
   friend class PictureSurface;
 
   void CreateActions();
@@ -159,6 +166,7 @@ class ImageView : public QWidget {
   QAction* copy_ = nullptr;
   QAction* paste_ = nullptr;
   QAction* crop_ = nullptr;
+  QPoint wheel_rest_;  // wheel turns of less than a notch, kept for the next
 };
 
 }  // namespace zorvan::editor

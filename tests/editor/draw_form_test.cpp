@@ -1,5 +1,6 @@
 // The picture editor driven through its real controls and mouse events.
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 #include "editor_test_support.h"
 
@@ -38,7 +40,7 @@ TEST(DrawForm, StartsWithTheControlsAndValuesOfItsForm) {
   editor::TDrawForm form;
   EXPECT_EQ(form.objectName(), "DrawForm");
   EXPECT_EQ(form.windowTitle(), "Light Lib Ruror Azidido");
-  EXPECT_EQ(form.geometry(), QRect(501, 27, 601, 404));
+  EXPECT_EQ(form.size(), QSize(601, 404));
   EXPECT_EQ(form.controlPanel->geometry(), QRect(0, 0, 193, 404));
   EXPECT_EQ(form.imageView->geometry(), QRect(193, 0, 408, 404));
 
@@ -424,6 +426,68 @@ TEST_F(DrawFormTest, CtrlClicksZoomInWithTheLeftButtonAndOutWithAnyOtherDrawingN
   }
   EXPECT_EQ(Changed(view().Picture(), kWhite), QRect());
   EXPECT_EQ(view().History()->count(), 0);
+}
+
+// A wheel turn of some notches on the view's surface, at a window point of the view.
+void Turn(editor::ImageView& view, QPoint at, QPoint notches,
+          Qt::KeyboardModifiers modifiers = {}) {
+  const QPointF local = view.Surface()->mapFrom(&view, at);
+  QWheelEvent event(local, view.Surface()->mapToGlobal(local), QPoint(), notches * 120,
+                    Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.Surface(), &event);
+}
+
+TEST_F(DrawFormTest, EveryZoomKeepsThePicturePointUnderThePointer) {
+  // Ctrl+click and Ctrl+wheel, in and out, near the corners and the middle of a scrolled view.
+  struct Case {
+    const char* what;
+    QPoint picture_point;
+    std::function<void(QPoint at)> zoom;
+  };
+  const Case cases[] = {
+      {"ctrl+left click",
+       {150, 120},
+       [&](QPoint at) { Press(view(), Qt::LeftButton, at, Qt::ControlModifier); }},
+      {"ctrl+right click",
+       {60, 50},
+       [&](QPoint at) { Press(view(), Qt::RightButton, at, Qt::ControlModifier); }},
+      {"ctrl+wheel up",
+       {170, 140},
+       [&](QPoint at) {
+         Turn(view(), at, {0, 1}, Qt::ControlModifier);
+       }},
+      {"ctrl+wheel down twice",
+       {45, 40},
+       [&](QPoint at) {
+         Turn(view(), at, {0, -2}, Qt::ControlModifier);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowAt(3, 40, 30);
+    const QPoint at = WindowPointOf(view(), c.picture_point);
+    const double zoom = view().ZoomFactor();
+    c.zoom(at);
+    Release(view(), Qt::LeftButton, at);
+    EXPECT_NE(view().ZoomFactor(), zoom);
+    const QPoint after = form.PicturePoint(at);
+    EXPECT_LE(std::abs(after.x() - c.picture_point.x()), 1) << after.x();
+    EXPECT_LE(std::abs(after.y() - c.picture_point.y()), 1) << after.y();
+  }
+  EXPECT_EQ(Changed(view().Picture(), kWhite), QRect());
+}
+
+TEST_F(DrawFormTest, TheWheelScrollsDownAndWithShiftAcross) {
+  ShowAt(4, 50, 50);
+  const QPoint at = WindowPointOf(view(), {60, 60});
+  Turn(view(), at, {0, -1});  // towards the user: further down the picture
+  EXPECT_GT(view().FirstRow(), 50);
+  EXPECT_EQ(view().FirstColumn(), 50);
+  const int row = view().FirstRow();
+  Turn(view(), at, {0, 1}, Qt::ShiftModifier);
+  EXPECT_LT(view().FirstColumn(), 50);
+  EXPECT_EQ(view().FirstRow(), row);
+  EXPECT_EQ(view().ZoomFactor(), 4);
 }
 
 TEST_F(DrawFormTest, DraggingWithTheRightButtonMakesThePictureFollowTheMouse) {
