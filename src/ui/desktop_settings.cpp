@@ -7,6 +7,7 @@
 
 #include "ui/image_form.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_places.h"
 
 namespace zorvan::ui {
 
@@ -41,7 +42,8 @@ WindowPlacement PlacementOf(const QWidget& window) {
 
 void ApplyPlacement(QWidget& window, const WindowPlacement& p) {
   window.setWindowState(Qt::WindowNoState);
-  window.setGeometry(p.left, p.top, std::max(1, p.width), std::max(1, p.height));
+  window.setGeometry(
+      PulledOntoScreen(QRect(p.left, p.top, std::max(1, p.width), std::max(1, p.height))));
   Qt::WindowStates state = Qt::WindowNoState;
   if (p.state == kWindowMinimized) state = Qt::WindowMinimized;
   if (p.state == kWindowMaximized) state = Qt::WindowMaximized;
@@ -61,6 +63,8 @@ void DesktopSettings::LoadDesktop() {
 }
 
 void DesktopSettings::SaveDesktop() {
+  // A dialog never opened is stored where it would have opened, not where nobody put it.
+  PlaceBesideOnce(dialog_, form_);
   zorvan::SaveDesktop(file_, *this, dialog_.Settings());
 }
 

@@ -46,7 +46,8 @@ class DesktopSettings : public DesktopWindows {
 // rectangles (without the window frame), the way they are given back.
 WindowPlacement PlacementOf(const QWidget& window);
 // Gives a top-level window its normal rectangle first, so that un-maximizing returns there, then
-// its state and its visibility. The window system sizes a maximized window itself.
+// its state and its visibility. The window system sizes a maximized window itself. A rectangle
+// that lies off every screen (stored on another monitor setup) is pulled back onto one.
 void ApplyPlacement(QWidget& window, const WindowPlacement& placement);
 
 // The window program's settings file: beside its executable, or in the user's configuration

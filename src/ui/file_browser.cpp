@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -65,6 +66,17 @@ bool MatchesMask(const QString& name, const QString& mask) {
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::changed);
+  connect(this, &QListWidget::itemDoubleClicked, this, &FileListBox::entryChosen);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !SelectedEntry().isEmpty()) {
+    event->accept();
+    emit entryChosen();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 void FileListBox::SetDirectory(const QString& directory) {

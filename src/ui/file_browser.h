@@ -39,6 +39,11 @@ class FileListBox : public QListWidget {
  signals:
   // The selection or the list changed: the linked edit shows the selected name or the mask.
   void changed();
+  // An entry was double-clicked, or Enter was pressed on the selected one: open it.
+  void entryChosen();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString directory_;

@@ -265,7 +265,7 @@ void TImageForm::CreateControls() {
   });
   folderList->SetDirectory(QDir::currentPath());
 
-  On(fileList, &QListWidget::itemDoubleClicked, &TImageForm::OnOpenSelected);
+  On(fileList, &FileListBox::entryChosen, &TImageForm::OnOpenSelected);
   On(openButton, &QPushButton::clicked, &TImageForm::OnOpenSelected);
   On(fileEdit, &QLineEdit::returnPressed, &TImageForm::OnFileEditEnter);
   On(previewPicture, &PreviewPicture::doubleClicked, &TImageForm::OnEditPicture);

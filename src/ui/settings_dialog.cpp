@@ -124,7 +124,8 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
 
   setMinimumSize(415, 353);
   resize(418, 357);
-  move(10, 10);
+  // No position of its own: the program puts it beside the main window when it is first shown,
+  // unless the settings file gives it one.
 }
 
 SpinEdit* TMultPageDlg::BoundSpin(QWidget* parent, const char* field) {
@@ -424,10 +425,10 @@ void TMultPageDlg::SettingsToControls() {
 }
 
 void TMultPageDlg::keyPressEvent(QKeyEvent* event) {
-  // Esc presses the close button, and only while the button's tab is shown; the dialog is never
-  // rejected behind the user's back.
+  // Esc closes the dialog from every tab, as the close button does: it only hides, so nothing
+  // set is lost.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (closeButton->isVisible()) closeButton->click();
+    OnCloseClicked();
     event->accept();
     return;
   }

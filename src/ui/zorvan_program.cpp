@@ -8,6 +8,7 @@
 #include "ui/image_form.h"
 #include "ui/message_box.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_places.h"
 
 namespace zorvan::ui {
 
@@ -35,7 +36,12 @@ int RunZorvan(int argc, char** argv) {
   // Declared after the form, so it goes first at the end.
   TMultPageDlg settings_dialog(settings, form.Control());
   DesktopSettings desktop(form, settings_dialog, ProgramSettingsFile());
-  form.hooks.showSettings = [&](int tab) { settings_dialog.ShowOnTab(tab); };
+  // The two windows open beside the main window, not over it, unless placed before.
+  form.hooks.showSettings = [&](int tab) {
+    PlaceBesideOnce(settings_dialog, form);
+    settings_dialog.ShowOnTab(tab);
+  };
+  editor.placeNew = [&form](QWidget& window) { PlaceBeside(window, form); };
   form.hooks.loadDesktop = [&] { desktop.LoadDesktop(); };
   form.hooks.saveDesktop = [&] { desktop.SaveDesktop(); };
   form.hooks.showPicture = [&editor](const QImage& picture) { editor.ShowPicture(picture); };

@@ -125,6 +125,17 @@ TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
   EXPECT_EQ(form.previewPicture->Width(), 5);
 }
 
+TEST_F(FormTest, EnterInTheFileListOpensTheSelectedFile) {
+  WriteSolidFlic(Path("key.flc"), 4, 4, 3);
+  form.OnRefresh();
+  QTest::keyClick(form.fileList, Qt::Key_Return);  // nothing selected: nothing happens
+  EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), -1);
+  ClickEntry(form.fileList, "key.flc");
+  QTest::keyClick(form.fileList, Qt::Key_Return);
+  EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), 4);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   WriteSolidFlic(Path("hold.flc"), 4, 4, 40);
   form.OnRefresh();

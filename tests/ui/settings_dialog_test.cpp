@@ -10,10 +10,12 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "ui/desktop_settings.h"
 #include "ui/hints.h"
+#include "ui/window_places.h"
 #include "ui_test_support.h"
 
 namespace zorvan::testing {
@@ -262,9 +265,11 @@ TEST_F(DialogTest, ClosingOnlyHidesAndReopeningShowsTheSameValues) {
   dialog.ShowOnTab(TMultPageDlg::kPageColour);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   dialog.offsetsResetButton->click();
-  // Esc closes only on the tab of the close button.
+  // Esc closes from every tab, and the tab stays.
   QTest::keyClick(&dialog, Qt::Key_Escape);
-  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(dialog.isVisible());
+  dialog.ShowOnTab(-1);
+  EXPECT_EQ(dialog.ActivePage(), TMultPageDlg::kPageColour);
   dialog.SetActivePage(TMultPageDlg::kPageFlc);
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
@@ -328,6 +333,46 @@ TEST(WindowPlacement, AMaximizedWindowComesBackMaximizedOverItsNormalRectangle) 
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(window.geometry(), QRect(50, 60, 310, 210));
   EXPECT_EQ(ui::PlacementOf(window).state, kWindowNormal);
+}
+
+TEST(WindowPlaces, ANewWindowOpensBesideTheMainWindowOnItsScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // The main window at the left edge, at the right edge and filling the width: right of it, left
+  // of it, below it.
+  const QRect anchors[] = {
+      {screen.left() + 10, screen.top() + 10, 200, 150},
+      {screen.right() - 220, screen.top() + 10, 200, 150},
+      {screen.left(), screen.top(), screen.width(), 150},
+  };
+  for (const QRect& place : anchors) {
+    QWidget anchor;
+    anchor.setGeometry(place);
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    QWidget window;
+    window.resize(300, 200);
+    ui::PlaceBesideOnce(window, anchor);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.frameGeometry().intersects(anchor.frameGeometry()))
+        << place.x() << " " << window.x() << "," << window.y();
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
+  }
+}
+
+TEST(WindowPlaces, AStoredPlaceWinsAndOneOffEveryScreenIsPulledBack) {
+  QWidget anchor;
+  anchor.setGeometry(10, 10, 200, 150);
+  QWidget window;
+  ui::ApplyPlacement(window, WindowPlacement{false, kWindowNormal, 40, 30, 300, 200, 0, 0, 0, 0});
+  ui::PlaceBesideOnce(window, anchor);
+  EXPECT_EQ(window.geometry(), QRect(40, 30, 300, 200));
+
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ui::ApplyPlacement(window,
+                     WindowPlacement{false, kWindowNormal, 9000, -4000, 300, 200, 0, 0, 0, 0});
+  EXPECT_TRUE(screen.contains(window.geometry())) << window.x() << "," << window.y();
+  EXPECT_EQ(window.size(), QSize(300, 200));
 }
 
 std::string ReadText(const std::filesystem::path& path) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace zorvan::ui {
+
+// Puts a window beside another one (to its right, else its left, else below or above it) on that
+// window's screen, so that neither covers the other. Where the screen has no such room, the window
+// goes where it covers least.
+void PlaceBeside(QWidget& window, const QWidget& anchor);
+// The same for a window that nobody has placed yet (neither the program nor a stored placement):
+// a window keeps the place it was given, or the one the user moved it to.
+void PlaceBesideOnce(QWidget& window, const QWidget& anchor);
+
+// A window rectangle (without its frame) moved onto the screen it overlaps most, or onto the
+// primary screen when it overlaps none, so that a stored place from another monitor setup cannot
+// leave a window out of reach. A rectangle wholly on a screen comes back as it was.
+QRect PulledOntoScreen(const QRect& rect);
+
+}  // namespace zorvan::ui
