@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "conversion/convert_flic.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "readers/flc_loader.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/colour_reduction.h"
+#include "kdx/run_coder.h"
 #include "support/reference_codes.h"
 
 namespace zorvan {

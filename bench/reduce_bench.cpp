@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kdx/colour_reduction.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 
 namespace zorvan {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "kdx/kdx_writer.h"
+#include "kdx/library_file.h"
 #include "preview/drawing_surface.h"
 #include "settings/conversion_settings.h"
 

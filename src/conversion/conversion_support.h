@@ -7,7 +7,7 @@
 
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_result.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "preview/can_viewer.h"
 
 namespace zorvan {

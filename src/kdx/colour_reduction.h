@@ -4,9 +4,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_format.h"
 
 namespace zorvan {
+
+// Colour offsets as one reduction applies them; all zero when offsets are off.
+struct ColourOffsets {
+  int32_t red = 0, green = 0, blue = 0;
+};
+
+// The colour reduction kernel: `pixels` red-green-blue pixels of `rgb` become KdxColours in out.
+void ReduceRgb(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets);
+// The same rule, one pixel at a time: the reference the fast kernel must match.
+KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets);
 
 // The kernels ReduceRgb chooses among at run time; exposed so that a test can hold every kernel
 // this machine can run to the per-pixel rule, not only the one that happens to be chosen.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "preview/drawing_surface.h"
 #include "settings/conversion_settings.h"
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "kdx/kdx_reader.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/run_coder.h"
 #include "kdx_test_util.h"
 #include "support/reference_codes.h"
 

@@ -4,7 +4,6 @@
 #include <random>
 
 #include "kdx/colour_reduction.h"
-#include "kdx/kdx_writer.h"
 #include "kdx_test_util.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kdx/kdx_reader.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "kdx_test_util.h"
 #include "support/failing_library_file.h"
 #include "support/temp_dir.h"

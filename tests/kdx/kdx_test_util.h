@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kdx/kdx_reader.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "settings/conversion_settings.h"
 
 namespace zorvan::testing {

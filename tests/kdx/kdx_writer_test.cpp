@@ -6,7 +6,7 @@
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_reader.h"
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "kdx_test_util.h"
 #include "support/failing_library_file.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "kdx/kdx_writer.h"
+#include "kdx/library_file.h"
 
 namespace zorvan::testing {
 

@@ -20,7 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "kdx/kdx_writer.h"
+#include "kdx/kdx_saver.h"
 #include "support/temp_dir.h"
 #include "ui/desktop_settings.h"
 #include "ui/hints.h"

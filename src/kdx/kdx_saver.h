@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kdx/kdx_writer.h"
+#include "settings/conversion_settings.h"
+
+namespace zorvan {
+
+// Asks the user whether an existing library may be replaced: (text, caption) -> OK pressed.
+using ConfirmReplaceFn = std::function<bool(const std::string& text, const std::string& caption)>;
+
+// The writer as the conversions use it: frame size and start position from the settings, the
+// library's name, and the question before an existing library is replaced.
+class TKDXSaver : public TKDXw_Global {
+ public:
+  // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535 (below 0, 0).
+  // Throws ZorvanError, before anything is allocated or linked, when the source or the KDX frame
+  // is wider or higher than 65535 (or has a negative side), when even a one-colour KDX frame
+  // would code to more than 65535 bytes, or when the machine cannot hold the buffers.
+  // ConfirmReplace may be empty: an existing library is then never replaced.
+  TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
+            int32_t source_width, int32_t source_height,
+            LibraryFileFactory file_factory = CreateDiskLibraryFile);
+  ~TKDXSaver();
+  TKDXSaver(const TKDXSaver&) = delete;
+  TKDXSaver& operator=(const TKDXSaver&) = delete;
+
+  // Turns s into the library's name beside its source, asks before replacing, creates the
+  // library and writes its header. On success s is the library's file name without its folder,
+  // with a-z upper-cased. False, with LastFailure saying which, when the user declines
+  // (ReplaceDeclined), when the file cannot be created (NotCreated, the system's words in
+  // CreationFailureReason when it gives any) or when its header cannot be written (Io).
+  bool OpenLibrary(std::string& s);
+  // Closes the library; false when closing fails, for then what was written may not have
+  // reached the disk. The destructor closes a library still open without a word: only an
+  // error's way out leaves one open. A failure's reason, when the system gives one, goes to
+  // reason.
+  bool CloseLibrary(std::string* reason = nullptr);
+  // Closes the library and deletes its file (a plain file only, never a link or a device), for a
+  // library whose header cannot be made to count what it holds; false when it is still there.
+  bool RemoveLibrary();
+
+  // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
+  // settings as they are at this moment.
+  void ReduceFrame(const uint8_t* source);
+
+  StartPositionLink PreviousLink;
+  std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
+  std::string CreationFailureReason;
+
+ private:
+  bool ConfirmReplace(const std::string& path);
+
+  ConversionSettings& settings_;
+  ConfirmReplaceFn confirm_replace_;
+  LibraryFileFactory file_factory_;
+};
+
+// Library name helpers, exposed for tests.
+std::string KdxLibraryPath(const std::string& source_path);  // extension replaced by ".KDX"
+// The 8-byte entry name for a library file name (folder and extension dropped, Windows-1251).
+std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name);
+
+}  // namespace zorvan
