@@ -56,6 +56,15 @@ bool Writable(const std::filesystem::path& file) {
 #endif
 }
 
+// Installed programs live here; even where such a folder can be written (a root session), a
+// settings file in it would be a stray file that no package owns.
+bool InSystemFolder(const std::filesystem::path& executable) {
+  const std::string path = executable.lexically_normal().string();
+  for (const char* prefix : {"/usr/", "/bin/", "/sbin/", "/opt/"})
+    if (path.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
 std::filesystem::path ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   // The XDG base-directory rules ignore a relative path here.
@@ -172,7 +181,7 @@ void LoadDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executable) {
   std::filesystem::path file = executable;
   file.replace_extension(".INI");
-  if (Writable(file)) return file;
+  if (!InSystemFolder(executable) && Writable(file)) return file;
   const std::filesystem::path home = ConfigHome();
   if (home.empty()) return file;
   return home / executable.stem() / file.filename();

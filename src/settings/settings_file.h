@@ -81,8 +81,9 @@ void LoadDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
                  ConversionSettings& settings);
 
 // The settings file of a program: named like the executable with ".INI" in the executable's
-// folder, or, where that folder cannot be written (an installed program), the same name in
-// $XDG_CONFIG_HOME/<program>/ (~/.config/<program>/ when that is not set).
+// folder, or, where that folder cannot be written or is a system one (/usr, /bin, /sbin, /opt:
+// an installed program), the same name in $XDG_CONFIG_HOME/<program>/ (~/.config/<program>/ when
+// that is not set).
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executable);
 
 }  // namespace zorvan

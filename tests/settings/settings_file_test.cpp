@@ -318,6 +318,12 @@ TEST_F(SettingsFileTest, TheFileLiesBesideTheProgramOrInTheUsersConfiguration) {
   const std::string saved_xdg = old_xdg ? old_xdg : "";
   setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
   EXPECT_EQ(SettingsFilePath(absent), dir.path() / "config" / "zorvan" / "zorvan.INI");
+  // An installed program keeps its settings in the configuration folder even when its own folder
+  // can be written (as root it can).
+  for (const char* installed : {"/usr/bin/zorvan", "/usr/local/bin/zorvan", "/bin/zorvan",
+                                "/opt/zorvan/bin/zorvan", "/usr/bin/../bin/zorvan"})
+    EXPECT_EQ(SettingsFilePath(installed), dir.path() / "config" / "zorvan" / "zorvan.INI")
+        << installed;
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
   const char* home = std::getenv("HOME");
   if (home) {
