@@ -94,11 +94,15 @@ ConversionResult ConvertImg(ConversionHost& host) {
     return ConversionResult::Refused(kUnknownFormat);
   if (info.TotalFrames == 0 && info.RecordCount == 0)
     return ConversionResult::Refused("В IMG файле нет кадров");
-  const int32_t frames = CountOutputFrames(reader, walked);
-  if (frames < 0) {
+  const int32_t walked_frames = CountOutputFrames(reader, walked);
+  if (walked_frames < 0) {
     ShowStatus(host, kUnknownFormat);
     return ConversionResult::Refused(kUnknownFormat);
   }
+  // Room for every frame the blocks give, and for every frame the trailer announces even when the
+  // blocks give fewer: the format's own writer reserves the announced directory, and the frames'
+  // offsets follow from it.
+  const int32_t frames = std::max(info.TotalFrames, walked_frames);
 
   host.SetProgressMax(frames);
   scope.Enter(&reader.SourceName);

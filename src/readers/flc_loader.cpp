@@ -350,13 +350,20 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
     ByteReader head(body.subspan(start, kChunkHeaderSize));
     const uint32_t size = head.u32();
     const uint16_t type = head.u16();
-    // A size below the chunk's own header (0 above all) gives no place where the next chunk
-    // begins: the walk ends here, and the frame keeps what the chunks before it did.
-    if (size < kChunkHeaderSize) break;
-    // Worked out once: the next chunk begins here whatever this one's data does. A chunk that
-    // claims more than the body holds is cut to the body and decoded from what there is.
-    const size_t end = size > body.size() - start ? body.size() : start + size;
-    ByteReader data(body.subspan(start + kChunkHeaderSize, end - start - kChunkHeaderSize));
+    // A size of 0 gives no place where the next chunk begins: the walk ends here, and the frame
+    // keeps what the chunks before it did.
+    if (size == 0) break;
+    // Worked out once: the next chunk begins here whatever this one's data does, cut to the body.
+    const size_t next = size > body.size() - start ? body.size() : start + size;
+    // A size below the chunk's own header makes that chunk bad, and only that chunk: it is not
+    // decoded, and the walk goes on where its size says.
+    if (size < kChunkHeaderSize) {
+      start = next;
+      continue;
+    }
+    // The data is what the chunk's counts describe, read up to the body's end even where the
+    // declared size is smaller: a chunk whose size was written too small still draws all of it.
+    ByteReader data(body.subspan(start + kChunkHeaderSize));
     switch (type) {
       case kColor256:
       case kColor64:
@@ -385,7 +392,7 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
         SoundAlert();
         break;
     }
-    start = end;
+    start = next;
   }
   return result;
 }

@@ -152,20 +152,24 @@ TEST_F(ConvertImgTest, FileWithoutTrailerIsWalkedAndNamedByItsPath) {
   EXPECT_EQ(Frames(ReadBackLibrary(KdxLibraryPath(path))), kOutputFrames);
 }
 
-// The library's directory has room for the frames the blocks really yield, whatever a trailer
-// announces: the blocks are walked before the library is created.
-TEST_F(ConvertImgTest, FramesBeyondTheAnnouncedCountAreStoredToo) {
+// The library's directory has room for the frames the blocks really yield and for the frames a
+// trailer announces, whichever is more: the blocks are walked before the library is created. The
+// frames stored are those the blocks yield; the header counts them.
+TEST_F(ConvertImgTest, TheDirectoryHoldsTheAnnouncedAndTheWalkedFrames) {
   struct Case {
     const char* what;
     ImgBuilder img;
     bool scan_always;
     const char* status;
+    int32_t reserved;  // directory slots, and the progress bar's maximum
   };
   std::vector<Case> cases = {
-      {"trailer announces 3", FourBlocks().Trailer("Short", 3), false, "Short ¤3 §2"},
-      {"trailer announces 3, scanned", FourBlocks().Trailer("Short", 3), true, "¤6 §2"},
+      {"trailer announces 3", FourBlocks().Trailer("Short", 3), false, "Short ¤3 §2", 6},
+      {"trailer announces 3, scanned", FourBlocks().Trailer("Short", 3), true, "¤6 §2", 6},
       {"trailer without marker", FourBlocks().TrailerLine("!$ ").TrailerLine("WATCH 3"), false,
-       "¤0 §2"},
+       "¤0 §2", 6},
+      {"trailer announces 10", FourBlocks().Trailer("Long", 10), false, "Long ¤10 §2", 10},
+      {"trailer announces 10, scanned", FourBlocks().Trailer("Long", 10), true, "¤6 §2", 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,8 +180,11 @@ TEST_F(ConvertImgTest, FramesBeyondTheAnnouncedCountAreStoredToo) {
     ConvertImg(*host);
     ASSERT_EQ(host->statuses.size(), 2u);
     EXPECT_NE(host->statuses[1].find(c.status), std::string::npos) << host->statuses[1];
-    EXPECT_EQ(Frames(ReadBackLibrary(dir.file("walk.KDX"))), kOutputFrames);
-    EXPECT_EQ(max_during, 6);
+    const ReadBackLibrary lib(dir.file("walk.KDX"));
+    EXPECT_EQ(Frames(lib), kOutputFrames);
+    ASSERT_FALSE(lib.info.Entries.empty());
+    EXPECT_EQ(lib.info.Entries[0].DataOffset, kKdxHeaderSize + c.reserved * kKdxEntrySize);
+    EXPECT_EQ(max_during, c.reserved);
     EXPECT_TRUE(host->boxes.empty());
   }
 }

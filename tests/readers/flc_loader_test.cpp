@@ -515,9 +515,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every bound the format leaves open. The choices: a chunk whose size runs past the body is cut
-// to it; a size below 6 ends the walk; a frame size below 16 or past the end of the file is a bad
-// frame; packets run on from line to line and are clipped at the end of the frame; lines at or
-// past the bottom end a delta chunk; data that ends early ends its chunk.
+// to it, and one whose size is smaller than its data is decoded from the data up to the body's
+// end; a size of 1 to 5 skips that chunk, a size of 0 ends the walk; a frame size below 16 or past
+// the end of the file is a bad frame; packets run on from line to line and are clipped at the end
+// of the frame; lines at or past the bottom end a delta chunk; data that ends early ends its chunk.
 INSTANTIATE_TEST_SUITE_P(
     Malformed, Decode,
     ::testing::Values(
@@ -529,9 +530,18 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ZeroChunkSizeEndsTheWalk",
                    [](FrameBuilder& f) { f.FliCopy(kIndices).Chunk(25, {}, 0).Black(); }, 0,
                    kDrawn},
-        DecodeCase{"ChunkSizeBelowItsHeaderEndsTheWalk",
-                   [](FrameBuilder& f) { f.FliCopy(kIndices).Chunk(13, {}, 5).Chunk(25, {}); },
+        // The first chunk says 5 bytes: it is not decoded (its type, 0x180D, would alert), and
+        // the walk goes on 5 bytes on, where a FLI_COPY chunk of 24 bytes begins.
+        DecodeCase{"ChunkSizeBelowItsHeaderSkipsThatChunkAlone",
+                   [](FrameBuilder& f) {
+                     std::vector<uint8_t> raw = {5, 0, 0, 0, 13, 24, 0, 0, 0, 16, 0};
+                     raw.insert(raw.end(), kIndices.begin(), kIndices.end());
+                     f.Raw(raw).ChunkCount(2);
+                   },
                    0, kDrawn},
+        // Declared as 10 bytes, the FLI_COPY chunk still holds all 18 pixels before the body ends.
+        DecodeCase{"ChunkSizeBelowItsDataIsDecodedFromTheData",
+                   [](FrameBuilder& f) { f.Chunk(16, kIndices, 10); }, 0, kDrawn},
         DecodeCase{"ChunkCountPastTheChunks",
                    [](FrameBuilder& f) { f.FliCopy(kIndices).ChunkCount(60000); }, 0, kDrawn},
         // The body buffer still holds the first frame's colour chunk; it must not be decoded.
@@ -594,11 +604,8 @@ INSTANTIATE_TEST_SUITE_P(
                      f.DeltaFlc({FlcLine{{}, 0, {}, {{0, 0, {}}, {0, 0, {}}, {4, 1, {7, 8}}}}});
                    },
                    0, {_, _, _, _, 7, 8, _, _, _, _, _, _, _, _, _, _, _, _}},
-        DecodeCase{"ByteRunZeroRunsEndWithTheChunk",
-                   [](FrameBuilder& f) {
-                     f.Chunk(15, {0, 0, 7, 0, 7, 0, 7}).FliCopy(kIndices);
-                   },
-                   0, kDrawn},
+        DecodeCase{"ByteRunZeroRunsEndWithTheData",
+                   [](FrameBuilder& f) { f.Chunk(15, {0, 0, 7, 0, 7, 0, 7}); }, 0, {}},
         DecodeCase{"ByteRunPastTheFrameIsClipped",
                    [](FrameBuilder& f) { f.Chunk(15, {1, 127, 4, 0xFF, 9}); }, 0,
                    std::vector<int>(18, 4)},

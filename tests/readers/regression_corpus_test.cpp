@@ -193,7 +193,10 @@ const std::vector<FlicCase>& FlicCases() {
        0,
        3,
        {Fill('1'), "781111111111111111", "781111111111111111"}},
-      {"zero_runs.flc",  // runs of length 0 in every pixel chunk end with their chunk
+      // Runs of length 0 in every pixel chunk end with the frame's body. The BYTE_RUN chunk's
+      // counts read on into the chunks after it (its data is taken up to the body's end), and
+      // what those bytes code is drawn.
+      {"zero_runs.flc",
        [] {
          auto b = SmallFlic();
          b.Frame()
@@ -205,7 +208,7 @@ const std::vector<FlicCase>& FlicCases() {
        },
        0,
        3,
-       {Fill('1'), Fill('1'), Fill('2')}},
+       {Fill('1'), "002222222222222222", Fill('2')}},
       {"zero_chunk_size.flc",  // a chunk size of 0 (or below 6) ends the frame's walk
        [] {
          auto b = SmallFlic();
