@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <unistd.h>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "common/version.h"
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
+#include "gif/gif_writer.h"
 #include "settings/conversion_settings.h"
 #include "settings/settings_file.h"
 
@@ -26,6 +28,7 @@ const char kUsage[] =
     "  convert [options] FILE...   convert FLIC, IMG and numbered BMP files into KDX libraries\n"
     "  info LIB.KDX                show a library's header and directory\n"
     "  extract LIB.KDX DIR         write each frame of a library as a PNG file into DIR\n"
+    "  extract LIB.KDX OUT.gif     write a library as one looping animated GIF\n"
     "\n"
     "options:\n"
     "  --version                   print the version\n"
@@ -40,7 +43,12 @@ const char kInfoUsage[] =
 
 const char kExtractUsage[] =
     "usage: zorvan-cli extract LIB.KDX DIR\n"
-    "Writes frame i of the library as DIR/<name>_<iiiii>.png in the 64-colour KDX palette.\n";
+    "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif\n"
+    "Writes frame i of the library as DIR/<name>_<iiiii>.png in the 64-colour KDX palette.\n"
+    "When the second argument ends in .gif, writes one looping animated GIF instead: a frame\n"
+    "for every directory entry in directory order (an entry that shares its record is written\n"
+    "again), every pixel exactly its KDX colour, N frames a second (1..50, default 10). The GIF\n"
+    "appears whole or not at all; a library with an unreadable entry gives none.\n";
 
 // The options a conversion reads, named after their fields: FrameSizeMode -> frame-size-mode.
 std::string OptionName(const char* field) {
@@ -262,6 +270,12 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       ++failures;
       continue;
     }
+    if (SourceKindOf(path) == SourceKind::Kdx) {
+      std::fprintf(err, "%s: a KDX library already (see zorvan-cli info and extract)\n",
+                   file.c_str());
+      ++failures;
+      continue;
+    }
     host.BeginFile(path);
     ConversionResult result;
     try {
@@ -276,6 +290,54 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fputs(EndingMessage(file, result).c_str(), err);
   }
   return failures == 0 ? 0 : 1;
+}
+
+bool EndsWithGif(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".gif";
+}
+
+int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> files;
+  int fps = kGifDefaultFps;
+  bool fps_given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return std::fputs(kExtractUsage, out), 0;
+    std::string value;
+    if (a == "--fps") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(err, "zorvan-cli: --fps needs a value (%d..%d)\n", kGifMinFps, kGifMaxFps);
+        return 2;
+      }
+      value = args[++i];
+    } else if (a.rfind("--fps=", 0) == 0) {
+      value = a.substr(6);
+    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      std::fprintf(err, "zorvan-cli: unknown option '%s'\n\n%s", a.c_str(), kExtractUsage);
+      return 2;
+    } else {
+      files.push_back(a);
+      continue;
+    }
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
+    if (ec != std::errc() || end != value.data() + value.size() || fps < kGifMinFps ||
+        fps > kGifMaxFps) {
+      std::fprintf(err, "zorvan-cli: --fps: '%s' is not a whole number in %d..%d\n", value.c_str(),
+                   kGifMinFps, kGifMaxFps);
+      return 2;
+    }
+    fps_given = true;
+  }
+  if (files.size() != 2) return std::fputs(kExtractUsage, err), 2;
+  if (EndsWithGif(files[1])) return RunExtractGif(files[0], files[1], fps, out, err);
+  if (fps_given) {
+    std::fprintf(err, "zorvan-cli: --fps applies to a GIF (OUT.gif), not to a folder of PNGs\n");
+    return 2;
+  }
+  return RunExtract(files[0], files[1], out, err);
 }
 
 }  // namespace
@@ -324,11 +386,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (rest.size() != 1) return std::fputs(kInfoUsage, err), 2;
     return RunInfo(rest[0], out, err);
   }
-  if (command == "extract") {
-    if (help) return std::fputs(kExtractUsage, out), 0;
-    if (rest.size() != 2) return std::fputs(kExtractUsage, err), 2;
-    return RunExtract(rest[0], rest[1], out, err);
-  }
+  if (command == "extract") return RunExtractCommand(rest, out, err);
   std::fprintf(err, "zorvan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return 2;
 }

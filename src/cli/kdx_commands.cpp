@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "gif/gif_writer.h"
 #include "kdx/kdx_reader.h"
 
 namespace zorvan::cli {
@@ -115,6 +116,22 @@ int RunExtract(const std::string& library, const std::string& folder, std::FILE*
   }
   std::fprintf(out, "%zu frame(s) written to %s\n", info.Entries.size() - failures, folder.c_str());
   return failures ? 1 : 0;
+}
+
+int RunExtractGif(const std::string& library, const std::string& gif, int fps, std::FILE* out,
+                  std::FILE* err) {
+  std::vector<uint8_t> bytes;
+  KdxLibraryInfo info;
+  if (!LoadLibrary(library, bytes, info, err)) return 1;
+  // A GIF with a frame missing would play as if it were whole, so a damaged library gives none.
+  const std::string reason = WriteLibraryGif(bytes, info.Entries, gif, fps);
+  if (!reason.empty()) {
+    std::fprintf(err, "%s: %s; no GIF written\n", library.c_str(), reason.c_str());
+    return 1;
+  }
+  std::fprintf(out, "%zu frame(s) written to %s at %d frames a second\n", info.Entries.size(),
+               gif.c_str(), fps);
+  return 0;
 }
 
 }  // namespace zorvan::cli

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QImageReader>
+
 #include "conversion/conversion_result.h"
 #include "kdx/kdx_reader.h"
 #include "support/flic_builder.h"
@@ -91,6 +93,10 @@ TEST(Cli, RefusesBadOptionsNamingTheRange) {
       {{"convert", "--custom-width"}, "needs a value"},
       {{"convert", "--bogus", "x.flc"}, "unknown option"},
       {{"convert"}, "at least one file"},
+      {{"extract", "--fps", "0", "a.KDX", "a.gif"}, "1..50"},
+      {{"extract", "--fps=fast", "a.KDX", "a.gif"}, "1..50"},
+      {{"extract", "--fps", "12", "a.KDX", "png"}, "applies to a GIF"},
+      {{"extract", "a.KDX"}, "usage"},
       {{"frobnicate"}, "unknown command"},
   };
   for (const auto& c : cases) {
@@ -243,6 +249,42 @@ TEST(Cli, InfoAndExtractReadTheLibraryBack) {
   auto bad = RunTool({"info", dir.file("junk.KDX")});
   EXPECT_EQ(bad.code, 1);
   EXPECT_FALSE(bad.err.empty());
+}
+
+TEST(Cli, ExtractToAGifNameWritesOneAnimation) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("walk.flc"));
+  ASSERT_EQ(RunTool({"convert", dir.file("walk.flc")}).code, 0);
+  // Any case of the extension; frames 1 and 2 share a record and are two frames all the same.
+  auto r = RunTool({"extract", "--fps", "25", dir.file("walk.KDX"), dir.file("walk.GIF")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  QImageReader gif(QString::fromStdString(dir.file("walk.GIF")), "gif");
+  EXPECT_EQ(gif.imageCount(), 4);
+  QImage first;
+  ASSERT_TRUE(gif.read(&first));
+  EXPECT_EQ(first.size(), QSize(16, 8));
+  EXPECT_EQ(first.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(gif.nextImageDelay(), 40);
+
+  // A library cut in its last record gives no GIF at all, and says which entry broke.
+  auto bytes = testing::ReadFileBytes(dir.file("walk.KDX"));
+  bytes.pop_back();
+  testing::WriteFileBytes(dir.file("cut.KDX"), bytes);
+  auto cut = RunTool({"extract", dir.file("cut.KDX"), dir.file("cut.gif")});
+  EXPECT_EQ(cut.code, 1);
+  EXPECT_NE(cut.err.find("frame 3"), std::string::npos) << cut.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("cut.gif")));
+}
+
+TEST(Cli, ALibraryIsNotConvertedAgain) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("walk.flc"));
+  ASSERT_EQ(RunTool({"convert", dir.file("walk.flc")}).code, 0);
+  const auto before = testing::ReadFileBytes(dir.file("walk.KDX"));
+  auto r = RunTool({"convert", "--yes", dir.file("walk.KDX")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("a KDX library already"), std::string::npos) << r.err;
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("walk.KDX")), before);
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "gif/gif_writer.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "kdx/kdx_reader.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr int kPaletteBits = 6;  // 64 colours
+
+std::string SystemReason(int error) {
+  return std::strerror(error);
+}
+
+}  // namespace
+
+// The GIF's bytes on their way to the disk: a temporary file beside the target, renamed over it
+// at the end, and the giflib handle that codes into it.
+struct KdxGifWriter::Output {
+  std::string target;
+  std::string temporary;
+  int fd = -1;
+  int write_error = 0;  // errno of the first write that failed
+  GifFileType* gif = nullptr;
+
+  ~Output() {
+    CloseGif();
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+    }
+  }
+
+  // Ends giflib's handle (which writes the trailer); false when a write failed on the way.
+  bool CloseGif() {
+    if (!gif) return true;
+    int error = 0;
+    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+    gif = nullptr;
+    return closed && write_error == 0;
+  }
+
+  static int Write(GifFileType* gif, const GifByteType* data, int size) {
+    auto* self = static_cast<Output*>(gif->UserData);
+    int done = 0;
+    while (done < size && self->write_error == 0) {
+      const ssize_t n = ::write(self->fd, data + done, static_cast<size_t>(size - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        self->write_error = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      done += static_cast<int>(n);
+    }
+    return done;
+  }
+
+  std::string WriteReason() const {
+    return "cannot write " + target + ": " +
+           (write_error ? SystemReason(write_error) : std::string("the GIF coder failed"));
+  }
+};
+
+uint16_t GifFrameDelay(size_t index, int fps) {
+  fps = std::clamp(fps, kGifMinFps, kGifMaxFps);
+  const auto at = [fps](uint64_t frame) { return (frame * 100 + fps / 2) / fps; };
+  return static_cast<uint16_t>(at(index + 1) - at(index));
+}
+
+std::unique_ptr<KdxGifWriter> KdxGifWriter::Create(const std::string& target, uint16_t width,
+                                                   uint16_t height, int fps, std::string* reason) {
+  const auto fail = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return nullptr;
+  };
+  if (width == 0 || height == 0) {
+    return fail("a frame of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels cannot be written as a GIF");
+  }
+  auto output = std::make_unique<Output>();
+  output->target = target;
+  // A name of our own beside the target, so that the rename stays on one file system; O_EXCL
+  // never takes over a file that someone else is writing.
+  for (int n = 1; output->fd < 0 && n <= 100; ++n) {
+    output->temporary = target + ".unfinished" + (n > 1 ? "-" + std::to_string(n) : "");
+    output->fd = ::open(output->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (output->fd < 0 && errno != EEXIST) break;
+  }
+  if (output->fd < 0)
+    return fail("cannot create a file beside " + target + ": " + SystemReason(errno));
+
+  int error = 0;
+  output->gif = EGifOpen(output.get(), &Output::Write, &error);
+  if (!output->gif)
+    return fail("cannot start the GIF coder: " + std::string(GifErrorString(error)));
+  EGifSetGifVersion(output->gif, true);
+
+  GifColorType colours[64];
+  for (unsigned k = 0; k < 64; ++k) {
+    colours[k] = GifColorType{KdxPalette[k].r, KdxPalette[k].g, KdxPalette[k].b};
+  }
+  ColorMapObject* map = GifMakeMapObject(64, colours);
+  if (!map) throw std::bad_alloc();
+  const bool started =
+      EGifPutScreenDesc(output->gif, width, height, kPaletteBits, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  // The application block that browsers read as "play forever" (a loop count of 0).
+  static const GifByteType kLoopName[] = "NETSCAPE2.0";
+  static const GifByteType kLoopForever[] = {1, 0, 0};
+  if (!started || EGifPutExtensionLeader(output->gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+      EGifPutExtensionBlock(output->gif, 11, kLoopName) != GIF_OK ||
+      EGifPutExtensionBlock(output->gif, 3, kLoopForever) != GIF_OK ||
+      EGifPutExtensionTrailer(output->gif) != GIF_OK) {
+    return fail(output->WriteReason());
+  }
+  return std::unique_ptr<KdxGifWriter>(new KdxGifWriter(std::move(output), width, height, fps));
+}
+
+KdxGifWriter::KdxGifWriter(std::unique_ptr<Output> output, uint16_t width, uint16_t height, int fps)
+    : output_(std::move(output)), width_(width), height_(height), fps_(fps) {}
+
+KdxGifWriter::~KdxGifWriter() = default;
+
+bool KdxGifWriter::Fail(const std::string& why) {
+  reason_ = why;
+  spent_ = true;
+  output_.reset();  // the temporary goes, the target stays as it was
+  return false;
+}
+
+bool KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
+  if (spent_) return false;
+  if (pixels.size() != size_t{width_} * height_) {
+    return Fail("a frame of " + std::to_string(pixels.size()) + " pixels, not " +
+                std::to_string(width_) + " x " + std::to_string(height_));
+  }
+  GifFileType* gif = output_->gif;
+  // Every frame covers the whole picture and has no transparent colour, so what the frame
+  // before leaves behind never shows.
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = GifFrameDelay(frames_, fps_);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const size_t extension_size = EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_size), extension) !=
+          GIF_OK ||
+      EGifPutImageDesc(gif, 0, 0, width_, height_, false, nullptr) != GIF_OK) {
+    return Fail(output_->WriteReason());
+  }
+  // giflib masks the row it is given in place, so it gets a copy.
+  std::vector<GifPixelType> row(width_);
+  for (size_t y = 0; y < height_; ++y) {
+    const auto source = pixels.subspan(y * width_, width_);
+    std::transform(source.begin(), source.end(), row.begin(),
+                   [](KdxColour c) { return static_cast<GifPixelType>(c & 0x3F); });
+    if (EGifPutLine(gif, row.data(), width_) != GIF_OK) return Fail(output_->WriteReason());
+  }
+  ++frames_;
+  return true;
+}
+
+bool KdxGifWriter::Finish() {
+  if (spent_) return false;
+  if (!output_->CloseGif()) return Fail(output_->WriteReason());
+  const int fd = output_->fd;
+  output_->fd = -1;
+  // The bytes reach the disk before the name does, so a crash cannot leave a GIF cut short
+  // under the target's name.
+  const bool synced = ::fsync(fd) == 0;
+  const int sync_error = errno;
+  const bool closed = ::close(fd) == 0;
+  const int close_error = errno;
+  if (!synced || !closed) {
+    ::unlink(output_->temporary.c_str());
+    return Fail("cannot write " + output_->target + ": " +
+                SystemReason(synced ? close_error : sync_error));
+  }
+  if (::rename(output_->temporary.c_str(), output_->target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(output_->temporary.c_str());
+    return Fail("cannot put the GIF in place of " + output_->target + ": " + SystemReason(error));
+  }
+  spent_ = true;
+  return true;
+}
+
+std::string WriteLibraryGif(std::span<const uint8_t> library,
+                            std::span<const KdxDirectoryEntry> entries, const std::string& target,
+                            int fps, const GifProgress& progress) {
+  if (entries.empty()) return "the library holds no frame";
+  std::unique_ptr<KdxGifWriter> writer;
+  uint16_t width = 0, height = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    KdxResult<KdxFrame> frame = ReadKdxFrame(library, entries[i]);
+    if (!frame.ok()) return frame.error;
+    const KdxFrame& f = *frame.value;
+    const std::string which = "frame " + std::to_string(entries[i].FrameIndex) + ": ";
+    if (!writer) {
+      std::string reason;
+      writer = KdxGifWriter::Create(target, f.Width, f.Height, fps, &reason);
+      if (!writer) return which + reason;
+      width = f.Width;
+      height = f.Height;
+    } else if (f.Width != width || f.Height != height) {
+      // One picture size for the whole animation: a frame of another size has no lossless place.
+      return which + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
+             " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) +
+             " of the first frame";
+    }
+    if (!writer->AddFrame(f.Pixels)) return which + writer->Reason();
+    if (progress && !progress(i + 1, entries.size())) return "stopped";
+  }
+  if (!writer->Finish()) return writer->Reason();
+  return {};
+}
+
+}  // namespace zorvan
