@@ -18,6 +18,7 @@ SourceKind SourceKindOf(const std::string& path) {
   if (ext == ".BMP") return SourceKind::BmpSequence;
   if (ext == ".ICO") return SourceKind::Icon;
   if (ext == ".WMF") return SourceKind::Metafile;
+  if (ext == ".KDX") return SourceKind::Kdx;
   return SourceKind::Flic;
 }
 
@@ -30,6 +31,8 @@ ConversionResult ConvertFile(ConversionHost& host) {
       return ConvertImg(host);
     case SourceKind::BmpSequence:
       return ConvertBmpSequence(host);
+    case SourceKind::Kdx:
+      return ConversionResult::Refused("Это библиотека KDX, а не анимация");
     case SourceKind::Icon:
     case SourceKind::Metafile:
       break;

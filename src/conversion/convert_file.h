@@ -7,13 +7,15 @@
 
 namespace zorvan {
 
-// What opening a file does, by its upper-cased extension.
-enum class SourceKind { Flic, Img, BmpSequence, Icon, Metafile };
+// What opening a file does, by its upper-cased extension. A KDX library is what the conversions
+// make, not a source: the window program shows it in its library viewer.
+enum class SourceKind { Flic, Img, BmpSequence, Icon, Metafile, Kdx };
 SourceKind SourceKindOf(const std::string& path);
 
 // Opens the host's selected file as a conversion source: clears a cancel left over from before
-// and runs the conversion its extension asks for, telling how it ended. Icons and metafiles are
-// not conversions; the window program handles them itself, and here they are refused.
+// and runs the conversion its extension asks for, telling how it ended. Icons, metafiles and
+// libraries are not conversions; the window program handles them itself, and here they are
+// refused.
 ConversionResult ConvertFile(ConversionHost& host);
 
 }  // namespace zorvan

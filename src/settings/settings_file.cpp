@@ -42,6 +42,9 @@ constexpr StoredKey kStoredKeys[] = {
 };
 
 constexpr char kImageForm[] = "ImageForm";
+// In the order their records are written.
+constexpr DesktopWindow kDesktopWindows[] = {DesktopWindow::ImageForm, DesktopWindow::MultPageDlg,
+                                             DesktopWindow::LibraryViewer};
 constexpr char kCommon[] = "Common";
 
 bool Writable(const std::filesystem::path& file) {
@@ -77,7 +80,15 @@ std::filesystem::path ConfigHome() {
 }  // namespace
 
 const char* SectionOf(DesktopWindow window) {
-  return window == DesktopWindow::ImageForm ? kImageForm : "MultPageDlg";
+  switch (window) {
+    case DesktopWindow::ImageForm:
+      return kImageForm;
+    case DesktopWindow::MultPageDlg:
+      return "MultPageDlg";
+    case DesktopWindow::LibraryViewer:
+      break;
+  }
+  return "LibraryViewer";
 }
 
 void WritePlacement(IniFile& ini, DesktopWindow window, const WindowPlacement& p) {
@@ -150,8 +161,9 @@ int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings) {
 void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
                  const ConversionSettings& settings) {
   IniFile ini = IniFile::Load(file);
-  WritePlacement(ini, DesktopWindow::ImageForm, desktop.Placement(DesktopWindow::ImageForm));
-  WritePlacement(ini, DesktopWindow::MultPageDlg, desktop.Placement(DesktopWindow::MultPageDlg));
+  for (DesktopWindow w : kDesktopWindows) {
+    if (desktop.HasPlacement(w)) WritePlacement(ini, w, desktop.Placement(w));
+  }
   ini.WriteString(kImageForm, "LastDir", desktop.LastDir());
   ini.WriteBool(kCommon, "PreviewStretch", desktop.PreviewStretch());
   WriteSettings(ini, settings, desktop.ActivePage());
@@ -164,9 +176,10 @@ void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
 void LoadDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
                  ConversionSettings& settings) {
   const IniFile ini = IniFile::Load(file);
-  // The main window's record opens the gate for both; the dialog's own record does not.
+  // The main window's record opens the gate for every window; the others' own records do not.
   if (ini.ReadBool(kImageForm, "Create", false)) {
-    for (DesktopWindow w : {DesktopWindow::MultPageDlg, DesktopWindow::ImageForm}) {
+    for (DesktopWindow w :
+         {DesktopWindow::MultPageDlg, DesktopWindow::LibraryViewer, DesktopWindow::ImageForm}) {
       if (auto p = ReadPlacement(ini, w, desktop.Placement(w))) desktop.SetPlacement(w, *p);
     }
   }

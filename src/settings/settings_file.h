@@ -25,8 +25,8 @@ struct WindowPlacement {
   bool operator==(const WindowPlacement&) const = default;
 };
 
-// The two long-lived windows, by the component names that name their sections.
-enum class DesktopWindow { ImageForm, MultPageDlg };
+// The long-lived windows, by the component names that name their sections.
+enum class DesktopWindow { ImageForm, MultPageDlg, LibraryViewer };
 const char* SectionOf(DesktopWindow window);
 
 // What the window program keeps in the settings file besides the conversion settings. Saving asks
@@ -40,6 +40,9 @@ class DesktopWindows {
   // max_left/max_top are where it would sit maximized (minus the sizing frame when the window
   // system has no better idea) and max_width/max_height its present size.
   virtual WindowPlacement Placement(DesktopWindow window) = 0;
+  // Whether the window has a place to record: a window made only on demand has none until it
+  // was shown or given one from the file, and then its record is left as the file holds it.
+  virtual bool HasPlacement(DesktopWindow window) = 0;
   virtual void SetPlacement(DesktopWindow window, const WindowPlacement& placement) = 0;
   // The folder that the main window's folder list shows.
   virtual std::string LastDir() = 0;
@@ -71,7 +74,7 @@ void WriteSettings(IniFile& ini, const ConversionSettings& settings, int32_t act
 // number held within its field's range; gives the dialog's stored tab (0 when none).
 int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings);
 
-// The whole settings file: both placement records, the main window's keys and the settings.
+// The whole settings file: the placement records, the main window's keys and the settings.
 // Raises "Unable to write to <file>" when the file cannot be written.
 void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
                  const ConversionSettings& settings);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ui/image_form.h"
+#include "ui/library_viewer.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_places.h"
 
@@ -55,8 +56,9 @@ std::filesystem::path ProgramSettingsFile() {
   return SettingsFilePath(QCoreApplication::applicationFilePath().toStdString());
 }
 
-DesktopSettings::DesktopSettings(TImageForm& form, TMultPageDlg& dialog, std::filesystem::path file)
-    : form_(form), dialog_(dialog), file_(std::move(file)) {}
+DesktopSettings::DesktopSettings(TImageForm& form, TMultPageDlg& dialog, LibraryViewer& viewer,
+                                 std::filesystem::path file)
+    : form_(form), dialog_(dialog), viewer_(viewer), file_(std::move(file)) {}
 
 void DesktopSettings::LoadDesktop() {
   zorvan::LoadDesktop(file_, *this, dialog_.Settings());
@@ -70,7 +72,12 @@ void DesktopSettings::SaveDesktop() {
 
 QWidget& DesktopSettings::Window(DesktopWindow window) {
   if (window == DesktopWindow::ImageForm) return form_;
+  if (window == DesktopWindow::LibraryViewer) return viewer_;
   return dialog_;
+}
+
+bool DesktopSettings::HasPlacement(DesktopWindow window) {
+  return window != DesktopWindow::LibraryViewer || viewer_.HasPlace();
 }
 
 WindowPlacement DesktopSettings::Placement(DesktopWindow window) {
@@ -78,7 +85,15 @@ WindowPlacement DesktopSettings::Placement(DesktopWindow window) {
 }
 
 void DesktopSettings::SetPlacement(DesktopWindow window, const WindowPlacement& placement) {
-  ApplyPlacement(Window(window), placement);
+  if (window != DesktopWindow::LibraryViewer) {
+    ApplyPlacement(Window(window), placement);
+    return;
+  }
+  // The viewer takes its place, not its visibility: it opens when a library is opened.
+  WindowPlacement place = placement;
+  place.visible = viewer_.isVisible();
+  ApplyPlacement(viewer_, place);
+  viewer_.PlaceRestored();
 }
 
 std::string DesktopSettings::LastDir() {

@@ -8,15 +8,17 @@ class QWidget;
 
 namespace zorvan::ui {
 
+class LibraryViewer;
 class TImageForm;
 class TMultPageDlg;
 
-// The window program's side of the settings file: the places of the main window and of the
-// settings dialog, the main window's folder and preview stretch, the dialog's tab and its
-// controls.
+// The window program's side of the settings file: the places of the main window, the settings
+// dialog and the library viewer, the main window's folder and preview stretch, the dialog's tab
+// and its controls.
 class DesktopSettings : public DesktopWindows {
  public:
-  DesktopSettings(TImageForm& form, TMultPageDlg& dialog, std::filesystem::path file);
+  DesktopSettings(TImageForm& form, TMultPageDlg& dialog, LibraryViewer& viewer,
+                  std::filesystem::path file);
 
   // Start-up and "&Восстановить параметры".
   void LoadDesktop();
@@ -26,6 +28,7 @@ class DesktopSettings : public DesktopWindows {
 
   // DesktopWindows
   WindowPlacement Placement(DesktopWindow window) override;
+  bool HasPlacement(DesktopWindow window) override;
   void SetPlacement(DesktopWindow window, const WindowPlacement& placement) override;
   std::string LastDir() override;
   void SetLastDir(const std::string& folder) override;
@@ -39,6 +42,7 @@ class DesktopSettings : public DesktopWindows {
 
   TImageForm& form_;
   TMultPageDlg& dialog_;
+  LibraryViewer& viewer_;
   std::filesystem::path file_;
 };
 

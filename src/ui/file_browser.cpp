@@ -210,6 +210,7 @@ FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
       {"Image Files (*.bmp, *.ico, *.wmf)", "*.bmp;*.ico;*.wmf"},
       {"Bitmap Files (*.bmp)", "*.bmp"},
       {"Icons (*.ico)", "*.ico"},
+      {"Библиотеки KDX (*.kdx)", "*.kdx"},
   };
   for (const auto& [label, mask] : rows) {
     addItem(QString::fromUtf8(label), QString::fromUtf8(mask));

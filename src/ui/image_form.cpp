@@ -459,6 +459,9 @@ void TImageForm::OnOpenSelected() {
     case SourceKind::Flic:
       ConvertFile(*this);
       break;
+    case SourceKind::Kdx:
+      if (hooks.showLibrary) hooks.showLibrary(path);
+      break;
   }
 }
 

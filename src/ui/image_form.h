@@ -45,6 +45,8 @@ struct ImageFormHooks {
   // needs); gives its picture back, or nothing while no editor exists.
   std::function<void(const QImage& picture)> showPicture;
   std::function<std::optional<QImage>()> takePicture;
+  // The library viewer: shows the KDX library at path (a full path).
+  std::function<void(const QString& path)> showLibrary;
 };
 
 // The main window (ImageForm): the file browser from which conversions start, the preview

@@ -6,6 +6,7 @@
 #include "settings/conversion_settings.h"
 #include "ui/desktop_settings.h"
 #include "ui/image_form.h"
+#include "ui/library_viewer.h"
 #include "ui/message_box.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_places.h"
@@ -35,8 +36,9 @@ int RunZorvan(int argc, char** argv) {
   QApplication::setWindowIcon(form.windowIcon());
   // Declared after the form, so it goes first at the end.
   TMultPageDlg settings_dialog(settings, form.Control());
-  DesktopSettings desktop(form, settings_dialog, ProgramSettingsFile());
-  // The two windows open beside the main window, not over it, unless placed before.
+  LibraryViewer viewer;
+  DesktopSettings desktop(form, settings_dialog, viewer, ProgramSettingsFile());
+  // The windows open beside the main window, not over it, unless placed before.
   form.hooks.showSettings = [&](int tab) {
     PlaceBesideOnce(settings_dialog, form);
     settings_dialog.ShowOnTab(tab);
@@ -46,6 +48,10 @@ int RunZorvan(int argc, char** argv) {
   form.hooks.saveDesktop = [&] { desktop.SaveDesktop(); };
   form.hooks.showPicture = [&editor](const QImage& picture) { editor.ShowPicture(picture); };
   form.hooks.takePicture = [&editor] { return editor.TakePicture(); };
+  form.hooks.showLibrary = [&](const QString& path) {
+    PlaceBesideOnce(viewer, form);
+    viewer.OpenLibrary(path);
+  };
   // Placement, last folder, preview stretch, all settings.
   RunGuarded([&form] { form.LoadDesktop(); },
              [&form](const QString& message) { form.ReportError(message); });

@@ -547,6 +547,7 @@ const std::vector<IniCase>& IniCases() {
 class QuietDesktop : public DesktopWindows {
  public:
   WindowPlacement Placement(DesktopWindow) override { return {}; }
+  bool HasPlacement(DesktopWindow) override { return true; }
   void SetPlacement(DesktopWindow, const WindowPlacement&) override {}
   std::string LastDir() override { return "/shown"; }
   void SetLastDir(const std::string& folder) override { last_dir = folder; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The two windows as plain records; every restore is logged.
+// The windows as plain records; every restore is logged.
 struct FakeDesktop : DesktopWindows {
   WindowPlacement form{true, kWindowNormal, 100, 80, 629, 400, -4, -4, 629, 400};
   WindowPlacement dialog{false, kWindowNormal, 10, 10, 418, 357, -4, -4, 418, 357};
@@ -32,8 +33,19 @@ struct FakeDesktop : DesktopWindows {
   int32_t page = 2;
   std::vector<std::string> log;
 
-  WindowPlacement& Of(DesktopWindow w) { return w == DesktopWindow::ImageForm ? form : dialog; }
-  WindowPlacement Placement(DesktopWindow w) override { return Of(w); }
+  // The library viewer has a place only once it was shown (or given one).
+  std::optional<WindowPlacement> viewer;
+
+  WindowPlacement& Of(DesktopWindow w) {
+    if (w == DesktopWindow::LibraryViewer) return viewer ? *viewer : viewer.emplace();
+    return w == DesktopWindow::ImageForm ? form : dialog;
+  }
+  WindowPlacement Placement(DesktopWindow w) override {
+    return w == DesktopWindow::LibraryViewer ? viewer.value_or(WindowPlacement{}) : Of(w);
+  }
+  bool HasPlacement(DesktopWindow w) override {
+    return w != DesktopWindow::LibraryViewer || viewer.has_value();
+  }
   void SetPlacement(DesktopWindow w, const WindowPlacement& p) override {
     log.push_back(std::string("place ") + SectionOf(w));
     Of(w) = p;
@@ -148,6 +160,28 @@ TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {
   LoadDesktop(Path(), loaded, settings);
   EXPECT_EQ(loaded.log,
             (std::vector<std::string>{"place MultPageDlg", "place ImageForm", "settings"}));
+}
+
+TEST_F(SettingsFileTest, TheLibraryViewersPlaceIsKeptOnceItHasOne) {
+  FakeDesktop never_shown;
+  SaveDesktop(Path(), never_shown, ConversionSettings());
+  EXPECT_EQ(ReadText(Path()).find("[LibraryViewer]"), std::string::npos);
+
+  FakeDesktop shown;
+  shown.viewer = WindowPlacement{true, kWindowNormal, 300, 200, 760, 520, -4, -4, 760, 520};
+  SaveDesktop(Path(), shown, ConversionSettings());
+  FakeDesktop loaded;
+  ConversionSettings settings;
+  LoadDesktop(Path(), loaded, settings);
+  ASSERT_TRUE(loaded.viewer.has_value());
+  EXPECT_EQ(NormalPlace(*loaded.viewer), NormalPlace(*shown.viewer));
+  EXPECT_EQ(loaded.log[1], "place LibraryViewer");
+
+  // A run that never shows the viewer keeps the place an earlier run left.
+  const std::string text = ReadText(Path());
+  SaveDesktop(Path(), never_shown, ConversionSettings());
+  EXPECT_NE(ReadText(Path()).find("[LibraryViewer]\nCreate=1\nVisible=1\nState=0\nLeft=300"),
+            std::string::npos);
 }
 
 TEST_F(SettingsFileTest, WithoutTheMainWindowsCreateNoPlaceIsRestored) {

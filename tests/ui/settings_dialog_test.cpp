@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "ui/desktop_settings.h"
 #include "ui/hints.h"
+#include "ui/library_viewer.h"
 #include "ui/window_places.h"
 #include "ui_test_support.h"
 
@@ -392,7 +393,8 @@ class DesktopTest : public FormTest {
 
   TempDir config;
   TMultPageDlg dialog{settings, form.Control()};
-  ui::DesktopSettings desktop{form, dialog, config.path() / "zorvan.INI"};
+  ui::LibraryViewer viewer;
+  ui::DesktopSettings desktop{form, dialog, viewer, config.path() / "zorvan.INI"};
 };
 
 TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {

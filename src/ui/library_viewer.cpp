@@ -1,0 +1,656 @@
+#include "ui/library_viewer.h"
+
+#include <algorithm>
+#include <map>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/zorvan_error.h"
+#include "gif/gif_writer.h"
+
+namespace zorvan::ui {
+
+namespace {
+
+const QString kCaption = QStringLiteral("%1 — библиотека KDX");
+// Dark enough to frame the picture, light enough that colour 0 stands out as black.
+const QColor kGround(48, 48, 52);
+
+QList<QRgb> KdxColourTable() {
+  QList<QRgb> table;
+  for (const Rgb& c : KdxPalette) table.push_back(qRgb(c.r, c.g, c.b));
+  return table;
+}
+
+QImage ToImage(const KdxFrame& frame) {
+  static const QList<QRgb> table = KdxColourTable();
+  QImage image(frame.Width, frame.Height, QImage::Format_Indexed8);
+  image.setColorTable(table);
+  for (int y = 0; y < frame.Height; ++y) {
+    std::copy_n(frame.Pixels.data() + size_t{frame.Width} * y, frame.Width, image.scanLine(y));
+  }
+  return image;
+}
+
+// The entry name as the writer stores it: Windows-1251, padded with spaces.
+QString EntryName(const KdxDirectoryEntry& e) {
+  QString name;
+  for (uint8_t b : e.Name) {
+    if (b >= 0x20 && b < 0x7F) {
+      name += QChar(b);
+    } else if (b >= 0xC0) {
+      name += QChar(0x0410 + (b - 0xC0));  // А-я
+    } else if (b == 0xA8 || b == 0xB8) {
+      name += QChar(b == 0xA8 ? 0x0401 : 0x0451);  // Ё ё
+    } else {
+      name += QLatin1Char('?');
+    }
+  }
+  return name;
+}
+
+QString FromStd(const std::string& text) {
+  return QString::fromUtf8(text);
+}
+
+QToolButton* NewMediaButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(parent->style()->standardIcon(icon));
+  button->setToolTip(tip);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+}  // namespace
+
+// --- FrameView ---------------------------------------------------------------------------------
+
+FrameView::FrameView(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FrameView::SetFrame(const QImage& frame) {
+  const bool resized = frame.size() != frame_.size();
+  frame_ = frame;
+  if (resized) updateGeometry();
+  update();
+}
+
+void FrameView::SetZoom(int zoom) {
+  zoom_ = zoom;
+  setMinimumSize(frame_.size() * zoom_);
+  updateGeometry();
+  update();
+}
+
+QSize FrameView::sizeHint() const {
+  return frame_.size() * zoom_;
+}
+
+void FrameView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kGround);
+  if (frame_.isNull()) return;
+  const QSize size = frame_.size() * zoom_;
+  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+  // Whole-number scaling without smoothing: each library pixel becomes a square of zoom x zoom.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(target, frame_);
+}
+
+// --- LibraryViewer -----------------------------------------------------------------------------
+
+LibraryViewer::LibraryViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("LibraryViewer"));
+  setWindowTitle(QStringLiteral("Библиотека KDX"));
+  askSaveFile = [](QWidget* p, const QString& caption, const QString& suggested,
+                   const QString& filter) {
+    return QFileDialog::getSaveFileName(p, caption, suggested, filter);
+  };
+  askFolder = [](QWidget* p, const QString& caption, const QString& start) {
+    return QFileDialog::getExistingDirectory(p, caption, start);
+  };
+  CreateControls();
+  resize(760, 520);
+}
+
+LibraryViewer::~LibraryViewer() = default;
+
+void LibraryViewer::CreateControls() {
+  HeaderLabel = new QLabel(this);
+  HeaderLabel->setTextFormat(Qt::PlainText);
+  HeaderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  DamageLabel = new QLabel(this);
+  DamageLabel->setTextFormat(Qt::PlainText);
+  DamageLabel->setWordWrap(true);
+  DamageLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+  DamageLabel->hide();
+
+  View = new FrameView;
+  ViewArea = new QScrollArea;
+  ViewArea->setWidget(View);
+  ViewArea->setWidgetResizable(true);
+  ViewArea->setAlignment(Qt::AlignCenter);
+  ViewArea->setBackgroundRole(QPalette::Dark);
+  ViewArea->setFocusPolicy(Qt::StrongFocus);
+
+  DirectoryTable = new QTableWidget(0, 5);
+  DirectoryTable->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Имя"),
+                                             QStringLiteral("Длина кодов"),
+                                             QStringLiteral("Смещение"), QStringLiteral("Запись")});
+  DirectoryTable->verticalHeader()->hide();
+  DirectoryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DirectoryTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  DirectoryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DirectoryTable->horizontalHeader()->setStretchLastSection(true);
+  DirectoryTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->addWidget(ViewArea);
+  splitter->addWidget(DirectoryTable);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+
+  FirstButton =
+      NewMediaButton(this, QStyle::SP_MediaSkipBackward, QStringLiteral("Первый кадр (Home)"));
+  PreviousButton =
+      NewMediaButton(this, QStyle::SP_MediaSeekBackward, QStringLiteral("Предыдущий кадр (←)"));
+  PlayButton = NewMediaButton(this, QStyle::SP_MediaPlay, QStringLiteral("Пуск/Пауза (Пробел)"));
+  NextButton =
+      NewMediaButton(this, QStyle::SP_MediaSeekForward, QStringLiteral("Следующий кадр (→)"));
+  LastButton =
+      NewMediaButton(this, QStyle::SP_MediaSkipForward, QStringLiteral("Последний кадр (End)"));
+  FrameSlider = new QSlider(Qt::Horizontal);
+  FrameSlider->setRange(0, 0);
+  FrameSlider->setFocusPolicy(Qt::NoFocus);
+  FrameLabel = new QLabel;
+  FpsEdit = new QSpinBox;
+  FpsEdit->setRange(kGifMinFps, kGifMaxFps);
+  FpsEdit->setValue(kGifDefaultFps);
+  FpsEdit->setSuffix(QStringLiteral(" кадр/с"));
+  FpsEdit->setToolTip(QStringLiteral("Скорость показа и GIF, кадров в секунду"));
+  ZoomEdit = new QSpinBox;
+  ZoomEdit->setRange(kMinZoom, kMaxZoom);
+  ZoomEdit->setSuffix(QStringLiteral("×"));
+  ZoomEdit->setToolTip(QStringLiteral("Масштаб"));
+
+  auto* transport = new QHBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(FirstButton), static_cast<QWidget*>(PreviousButton),
+                     static_cast<QWidget*>(PlayButton), static_cast<QWidget*>(NextButton),
+                     static_cast<QWidget*>(LastButton)}) {
+    transport->addWidget(w);
+  }
+  transport->addWidget(FrameSlider, 1);
+  transport->addWidget(FrameLabel);
+  transport->addSpacing(12);
+  transport->addWidget(new QLabel(QStringLiteral("Скорость:")));
+  transport->addWidget(FpsEdit);
+  transport->addWidget(new QLabel(QStringLiteral("Масштаб:")));
+  transport->addWidget(ZoomEdit);
+
+  SaveFrameButton = new QPushButton(QStringLiteral("Сохранить кадр..."));
+  SaveAllButton = new QPushButton(QStringLiteral("Сохранить все кадры..."));
+  SaveGifButton = new QPushButton(QStringLiteral("Сохранить как GIF..."));
+  StatusLabel = new QLabel;
+  StatusLabel->setTextFormat(Qt::PlainText);
+  auto* saving = new QHBoxLayout;
+  saving->addWidget(SaveFrameButton);
+  saving->addWidget(SaveAllButton);
+  saving->addWidget(SaveGifButton);
+  saving->addWidget(StatusLabel, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(HeaderLabel);
+  layout->addWidget(DamageLabel);
+  layout->addWidget(splitter, 1);
+  layout->addLayout(transport);
+  layout->addLayout(saving);
+
+  PlayTimer = new QTimer(this);
+  SetFps(kGifDefaultFps);
+
+  const auto on = [this](auto* sender, auto signal, auto handler) {
+    connect(sender, signal, this, [this, handler](auto&&...) { Guarded([&] { handler(); }); });
+  };
+  on(FirstButton, &QToolButton::clicked, [this] {
+    Pause();
+    First();
+  });
+  on(PreviousButton, &QToolButton::clicked, [this] { StepBy(-1); });
+  on(PlayButton, &QToolButton::clicked, [this] { TogglePlay(); });
+  on(NextButton, &QToolButton::clicked, [this] { StepBy(1); });
+  on(LastButton, &QToolButton::clicked, [this] {
+    Pause();
+    Last();
+  });
+  on(SaveFrameButton, &QPushButton::clicked, [this] { SaveFrame(); });
+  on(SaveAllButton, &QPushButton::clicked, [this] { SaveAllFrames(); });
+  on(SaveGifButton, &QPushButton::clicked, [this] { SaveGif(); });
+  connect(PlayTimer, &QTimer::timeout, this, [this] {
+    if (FrameCount() > 0) ShowPosition((position_ + 1) % FrameCount());
+  });
+  connect(FrameSlider, &QSlider::valueChanged, this, [this](int value) {
+    if (updating_) return;
+    Pause();
+    ShowPosition(value);
+  });
+  connect(FpsEdit, &QSpinBox::valueChanged, this, [this](int fps) { SetFps(fps); });
+  connect(ZoomEdit, &QSpinBox::valueChanged, this, [this](int zoom) { SetZoom(zoom); });
+  connect(DirectoryTable, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (updating_) return;
+    const QList<QTableWidgetItem*> selected = DirectoryTable->selectedItems();
+    if (selected.isEmpty()) return;
+    const auto it = std::find(frames_.begin(), frames_.end(), selected.front()->row());
+    if (it == frames_.end()) return;
+    Pause();
+    ShowPosition(static_cast<int>(it - frames_.begin()));
+  });
+
+  // The keys work wherever the focus is in this window, except where a field edits text.
+  const auto key = [this](QKeySequence sequence, std::function<void()> action) {
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, action] { Guarded(action); });
+  };
+  key(Qt::Key_Space, [this] { TogglePlay(); });
+  key(Qt::Key_Left, [this] { StepBy(-1); });
+  key(Qt::Key_Right, [this] { StepBy(1); });
+  key(Qt::Key_Home, [this] {
+    Pause();
+    First();
+  });
+  key(Qt::Key_End, [this] {
+    Pause();
+    Last();
+  });
+}
+
+void LibraryViewer::Guarded(const std::function<void()>& command) {
+  RunGuarded(command, [this](const QString& message) { ShowError(message); });
+}
+
+void LibraryViewer::ShowError(const QString& text) {
+  messageBox(this, MessageRequest{ErrorReportText(text), windowTitle(), MessageIcon::Error, false});
+}
+
+void LibraryViewer::OpenLibrary(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  KdxResult<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
+  if (!file.ok()) {
+    throw ZorvanError(QStringLiteral("Не удалось прочитать %1").arg(path).toStdString());
+  }
+  std::vector<uint8_t> bytes = std::move(*file.value);
+
+  // A directory cut by the end of the file still has entries before the cut: the reader is
+  // asked for those, by giving it the count that fits.
+  KdxResult<KdxLibraryInfo> library = ReadKdxLibrary(bytes);
+  QString damage;
+  if (!library.ok() && bytes.size() >= kKdxHeaderSize) {
+    const uint16_t announced = static_cast<uint16_t>(bytes[20] | bytes[21] << 8);
+    const size_t fit = std::min<size_t>(announced, (bytes.size() - kKdxHeaderSize) / kKdxEntrySize);
+    std::vector<uint8_t> shortened = bytes;
+    shortened[20] = static_cast<uint8_t>(fit);
+    shortened[21] = static_cast<uint8_t>(fit >> 8);
+    if (fit < announced) {
+      if (KdxResult<KdxLibraryInfo> part = ReadKdxLibrary(shortened); part.ok()) {
+        library = std::move(part);
+        damage = QStringLiteral(
+                     "Каталог обрезан: из %1 записей в файле есть %2; запись %2 и "
+                     "дальнейшие не читаются.")
+                     .arg(announced)
+                     .arg(fit);
+      }
+    }
+  }
+  if (!library.ok()) {
+    throw ZorvanError(QStringLiteral("%1 не является библиотекой KDX (%2)")
+                          .arg(path, FromStd(library.error))
+                          .toStdString());
+  }
+
+  std::vector<Entry> entries;
+  std::vector<int> frames;
+  QSize frame_size;
+  std::map<uint32_t, int> first_with_offset;
+  // Each record is read once, however many entries share it.
+  std::map<std::pair<uint32_t, uint16_t>, std::string> read_errors;
+  for (const KdxDirectoryEntry& e : library.value->Entries) {
+    const int index = static_cast<int>(entries.size());
+    Entry entry{e, -1, {}};
+    if (auto [first, inserted] = first_with_offset.emplace(e.DataOffset, index); !inserted) {
+      entry.shares_with = first->second;
+    }
+    auto [known, unread] = read_errors.try_emplace({e.DataOffset, e.CodeLength});
+    if (unread) {
+      KdxResult<KdxFrame> frame = ReadKdxFrame(bytes, e);
+      if (!frame.ok()) known->second = frame.error;
+      if (frame.ok() && frame_size.isEmpty())
+        frame_size = QSize(frame.value->Width, frame.value->Height);
+    }
+    entry.error = known->second;
+    if (entry.error.empty()) frames.push_back(index);
+    entries.push_back(std::move(entry));
+  }
+  if (damage.isEmpty()) {
+    for (const Entry& e : entries) {
+      if (e.error.empty()) continue;
+      damage = QStringLiteral("Запись %1 не читается: %2.")
+                   .arg(e.entry.FrameIndex)
+                   .arg(FromStd(e.error));
+      break;
+    }
+  }
+
+  Pause();
+  path_ = path;
+  bytes_ = std::move(bytes);
+  entries_ = std::move(entries);
+  frames_ = std::move(frames);
+  damage_ = damage;
+  frame_size_ = frame_size;
+  position_ = -1;
+  setWindowTitle(kCaption.arg(name));
+  HeaderLabel->setText(HeaderText());
+  DamageLabel->setText(damage_);
+  DamageLabel->setVisible(!damage_.isEmpty());
+  StatusLabel->clear();
+  FillDirectoryTable();
+  updating_ = true;
+  FrameSlider->setRange(0, std::max(0, FrameCount() - 1));
+  updating_ = false;
+  for (QWidget* w : {static_cast<QWidget*>(SaveFrameButton), static_cast<QWidget*>(SaveAllButton),
+                     static_cast<QWidget*>(SaveGifButton), static_cast<QWidget*>(PlayButton)}) {
+    w->setEnabled(FrameCount() > 0);
+  }
+
+  show();
+  raise();
+  activateWindow();
+  ViewArea->setFocus();
+  ShowPosition(0);
+  SetZoom(FittingZoom());
+  if (!damage_.isEmpty()) {
+    messageBox(this, MessageRequest{QStringLiteral("%1: %2\nПоказаны кадры, которые удалось "
+                                                   "прочитать: %3 из %4.")
+                                        .arg(name, damage_)
+                                        .arg(FrameCount())
+                                        .arg(entries_.size()),
+                                    windowTitle(), MessageIcon::Warning, false});
+  }
+  if (FrameCount() > 1) Play();
+}
+
+QString LibraryViewer::HeaderText() const {
+  if (path_.isEmpty()) return {};
+  uint64_t code_bytes = 0;
+  int shared = 0;
+  for (const Entry& e : entries_) {
+    if (e.shares_with >= 0) {
+      ++shared;
+    } else {
+      code_bytes += e.entry.CodeLength;
+    }
+  }
+  const QString size =
+      frame_size_.isEmpty()
+          ? QStringLiteral("—")
+          : QStringLiteral("%1 × %2").arg(frame_size_.width()).arg(frame_size_.height());
+  return QStringLiteral("%1 — кадров: %2, размер кадра: %3, байт кодов: %4, общих записей: %5")
+      .arg(QFileInfo(path_).fileName())
+      .arg(entries_.size())
+      .arg(size)
+      .arg(code_bytes)
+      .arg(shared);
+}
+
+void LibraryViewer::FillDirectoryTable() {
+  DirectoryTable->clearContents();
+  DirectoryTable->setRowCount(static_cast<int>(entries_.size()));
+  for (int row = 0; row < static_cast<int>(entries_.size()); ++row) {
+    const Entry& e = entries_[row];
+    QString record = e.shares_with < 0 ? QStringLiteral("своя")
+                                       : QStringLiteral("общая с %1").arg(e.shares_with);
+    if (!e.error.empty()) record += QStringLiteral(", не читается: ") + FromStd(e.error);
+    const QString cells[] = {QString::number(e.entry.FrameIndex), EntryName(e.entry),
+                             QString::number(e.entry.CodeLength),
+                             QString::number(e.entry.DataOffset), record};
+    for (int column = 0; column < 5; ++column) {
+      auto* item = new QTableWidgetItem(cells[column]);
+      if (column != 1 && column != 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      // An entry that cannot be shown cannot be chosen either.
+      if (!e.error.empty()) item->setFlags(Qt::NoItemFlags);
+      DirectoryTable->setItem(row, column, item);
+    }
+  }
+}
+
+int LibraryViewer::EntryShown() const {
+  return position_ >= 0 ? frames_[position_] : -1;
+}
+
+QImage LibraryViewer::FrameShown() const {
+  return View->Frame();
+}
+
+void LibraryViewer::ShowPosition(int position) {
+  if (frames_.empty()) {
+    position_ = -1;
+    View->SetFrame(QImage());
+    FrameLabel->setText(QStringLiteral("нет кадров"));
+    return;
+  }
+  position_ = std::clamp(position, 0, FrameCount() - 1);
+  const int entry = frames_[position_];
+  // Every entry shown was read once already, so this read cannot fail.
+  KdxResult<KdxFrame> frame = ReadKdxFrame(bytes_, entries_[entry].entry);
+  View->SetFrame(frame.ok() ? ToImage(*frame.value) : QImage());
+  View->SetZoom(zoom_);
+  updating_ = true;
+  FrameSlider->setValue(position_);
+  DirectoryTable->selectRow(entry);
+  DirectoryTable->scrollToItem(DirectoryTable->item(entry, 0));
+  updating_ = false;
+  FrameLabel->setText(QStringLiteral("кадр %1 (%2 из %3)")
+                          .arg(entries_[entry].entry.FrameIndex)
+                          .arg(position_ + 1)
+                          .arg(FrameCount()));
+}
+
+void LibraryViewer::StepBy(int delta) {
+  Pause();
+  if (FrameCount() == 0) return;
+  ShowPosition(((position_ + delta) % FrameCount() + FrameCount()) % FrameCount());
+}
+
+bool LibraryViewer::Playing() const {
+  return PlayTimer->isActive();
+}
+
+void LibraryViewer::Play() {
+  if (FrameCount() > 1) PlayTimer->start();
+  UpdatePlayButton();
+}
+
+void LibraryViewer::Pause() {
+  PlayTimer->stop();
+  UpdatePlayButton();
+}
+
+void LibraryViewer::TogglePlay() {
+  if (Playing()) {
+    Pause();
+  } else {
+    Play();
+  }
+}
+
+void LibraryViewer::UpdatePlayButton() {
+  PlayButton->setIcon(
+      style()->standardIcon(Playing() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+}
+
+int LibraryViewer::Fps() const {
+  return FpsEdit->value();
+}
+
+void LibraryViewer::SetFps(int fps) {
+  fps = std::clamp(fps, kGifMinFps, kGifMaxFps);
+  if (FpsEdit->value() != fps) FpsEdit->setValue(fps);
+  PlayTimer->setInterval((1000 + fps / 2) / fps);
+}
+
+void LibraryViewer::SetZoom(int zoom) {
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  if (ZoomEdit->value() != zoom_) ZoomEdit->setValue(zoom_);
+  View->SetZoom(zoom_);
+}
+
+int LibraryViewer::FittingZoom() const {
+  const QSize frame = View->Frame().size();
+  if (frame.isEmpty()) return kMinZoom;
+  const QSize room = ViewArea->viewport()->size();
+  const int zoom = std::min(room.width() / frame.width(), room.height() / frame.height());
+  return std::clamp(zoom, kMinZoom, kMaxZoom);
+}
+
+void LibraryViewer::showEvent(QShowEvent* event) {
+  has_place_ = true;
+  QWidget::showEvent(event);
+}
+
+void LibraryViewer::hideEvent(QHideEvent* event) {
+  Pause();  // a closed viewer does not go on drawing
+  QWidget::hideEvent(event);
+}
+
+// --- Saving ------------------------------------------------------------------------------------
+
+QString LibraryViewer::FrameFileName(int entry) const {
+  return QStringLiteral("%1%2.png")
+      .arg(QFileInfo(path_).completeBaseName())
+      .arg(entries_[entry].entry.FrameIndex, 4, 10, QLatin1Char('0'));
+}
+
+bool LibraryViewer::SavePng(const QImage& image, const QString& path, QString* reason) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    *reason = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+void LibraryViewer::SaveFrame() {
+  if (position_ < 0) return;
+  const QString suggested = QFileInfo(path_).dir().filePath(FrameFileName(EntryShown()));
+  const QString target = askSaveFile(this, QStringLiteral("Сохранить кадр"), suggested,
+                                     QStringLiteral("Рисунки PNG (*.png)"));
+  if (target.isEmpty()) return;
+  QString reason;
+  if (!SavePng(FrameShown(), target, &reason)) {
+    throw ZorvanError(
+        QStringLiteral("Не удалось записать %1: %2").arg(target, reason).toStdString());
+  }
+  StatusLabel->setText(QStringLiteral("Кадр сохранён: %1").arg(target));
+}
+
+void LibraryViewer::SaveAllFrames() {
+  if (frames_.empty()) return;
+  Pause();
+  const QString folder = askFolder(this, QStringLiteral("Сохранить все кадры в папку"),
+                                   QFileInfo(path_).absolutePath());
+  if (folder.isEmpty()) return;
+  const QDir dir(folder);
+  // One question for the whole set, not one per file.
+  const auto existing = std::count_if(frames_.begin(), frames_.end(), [&](int entry) {
+    return QFileInfo::exists(dir.filePath(FrameFileName(entry)));
+  });
+  if (existing > 0 &&
+      !messageBox(this, MessageRequest{QStringLiteral("В папке %1 уже есть файлы кадров (%2, "
+                                                      "всего %3). Заменить их?")
+                                           .arg(folder, FrameFileName(frames_.front()))
+                                           .arg(existing),
+                                       windowTitle(), MessageIcon::Question, true})) {
+    return;
+  }
+  QProgressDialog progress(QStringLiteral("Кадры записываются..."), QStringLiteral("Отмена"), 0,
+                           FrameCount(), this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  int written = 0;
+  for (int entry : frames_) {
+    if (progress.wasCanceled()) break;
+    KdxResult<KdxFrame> frame = ReadKdxFrame(bytes_, entries_[entry].entry);
+    const QString target = dir.filePath(FrameFileName(entry));
+    QString reason;
+    if (!frame.ok() || !SavePng(ToImage(*frame.value), target, &reason)) {
+      throw ZorvanError(QStringLiteral("Не удалось записать %1: %2; записано кадров: %3")
+                            .arg(target, reason)
+                            .arg(written)
+                            .toStdString());
+    }
+    progress.setValue(++written);
+  }
+  StatusLabel->setText(
+      QStringLiteral("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
+}
+
+void LibraryViewer::SaveGif() {
+  if (frames_.empty()) return;
+  Pause();
+  const QString suggested =
+      QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".gif"));
+  const QString target = askSaveFile(this, QStringLiteral("Сохранить как GIF"), suggested,
+                                     QStringLiteral("Анимация GIF (*.gif)"));
+  if (target.isEmpty()) return;
+  std::vector<KdxDirectoryEntry> shown;
+  for (int entry : frames_) shown.push_back(entries_[entry].entry);
+  QProgressDialog progress(QStringLiteral("GIF записывается..."), QStringLiteral("Отмена"), 0,
+                           FrameCount(), this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  bool cancelled = false;
+  const std::string reason = WriteLibraryGif(bytes_, shown, QFile::encodeName(target).toStdString(),
+                                             Fps(), [&](size_t done, size_t) {
+                                               progress.setValue(static_cast<int>(done));
+                                               cancelled = progress.wasCanceled();
+                                               return !cancelled;
+                                             });
+  progress.reset();
+  if (cancelled) {
+    StatusLabel->setText(QStringLiteral("GIF не записан: отменено"));
+    return;
+  }
+  if (!reason.empty()) {
+    throw ZorvanError(QStringLiteral("GIF не записан: %1").arg(FromStd(reason)).toStdString());
+  }
+  StatusLabel->setText(QStringLiteral("GIF записан: %1 (кадров: %2, %3 кадр/с)")
+                           .arg(target)
+                           .arg(FrameCount())
+                           .arg(Fps()));
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "kdx/kdx_reader.h"
+#include "ui/message_box.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+
+namespace zorvan::ui {
+
+// Draws one frame at a whole-number zoom, pixel for pixel, centred on a dark grey ground, so
+// that colour 0 shows as the black it is.
+class FrameView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FrameView(QWidget* parent = nullptr);
+  void SetFrame(const QImage& frame);
+  void SetZoom(int zoom);
+  const QImage& Frame() const { return frame_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage frame_;
+  int zoom_ = 1;
+};
+
+// The library viewer: plays a KDX library's frames in a loop, steps through them, lists its
+// directory, and saves a frame, every frame, or the whole library as a lossless GIF. One window
+// for the whole run of the program; opening another library shows that one instead.
+class LibraryViewer : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinZoom = 1;
+  static constexpr int kMaxZoom = 16;
+
+  explicit LibraryViewer(QWidget* parent = nullptr);
+  ~LibraryViewer() override;
+
+  // How modal messages are shown, and how files and folders are chosen; tests answer here.
+  MessageBoxFunction messageBox = ShowMessageBox;
+  std::function<QString(QWidget* parent, const QString& caption, const QString& suggested,
+                        const QString& filter)>
+      askSaveFile;
+  std::function<QString(QWidget* parent, const QString& caption, const QString& start)> askFolder;
+
+  // Reads the library at path, shows the window and plays from the first frame. A file that
+  // cannot be read or is no library raises, and the window keeps what it showed. A damaged
+  // library opens with the frames that can be read and a message naming the first entry that
+  // cannot.
+  void OpenLibrary(const QString& path);
+
+  // The frames that can be shown, in directory order, and which one is shown (its place among
+  // them, and its entry in the directory).
+  int FrameCount() const { return static_cast<int>(frames_.size()); }
+  int Position() const { return position_; }
+  int EntryShown() const;
+  // The frame shown, at its own size, in the KDX palette.
+  QImage FrameShown() const;
+  QString LibraryPath() const { return path_; }
+  QString HeaderText() const;
+  QString Damage() const { return damage_; }
+  bool Playing() const;
+  int Zoom() const { return zoom_; }
+  int Fps() const;
+
+  void ShowPosition(int position);
+  void StepBy(int delta);
+  void First() { ShowPosition(0); }
+  void Last() { ShowPosition(FrameCount() - 1); }
+  void Play();
+  void Pause();
+  void TogglePlay();
+  void SetZoom(int zoom);
+  void SetFps(int fps);
+
+  // "Сохранить кадр...", "Сохранить все кадры...", "Сохранить как GIF...". Each asks where, then
+  // writes; every file appears whole or not at all.
+  void SaveFrame();
+  void SaveAllFrames();
+  void SaveGif();
+
+  // Whether the window has a place worth keeping in the settings file: one given to it from
+  // there, or one it had on the screen.
+  bool HasPlace() const { return has_place_; }
+  void PlaceRestored() { has_place_ = true; }
+
+  // Controls.
+  QLabel* HeaderLabel;
+  QLabel* DamageLabel;
+  QScrollArea* ViewArea;
+  FrameView* View;
+  QToolButton* FirstButton;
+  QToolButton* PreviousButton;
+  QToolButton* PlayButton;
+  QToolButton* NextButton;
+  QToolButton* LastButton;
+  QSlider* FrameSlider;
+  QLabel* FrameLabel;
+  QSpinBox* FpsEdit;
+  QSpinBox* ZoomEdit;
+  QTableWidget* DirectoryTable;
+  QPushButton* SaveFrameButton;
+  QPushButton* SaveAllButton;
+  QPushButton* SaveGifButton;
+  QLabel* StatusLabel;
+  QTimer* PlayTimer;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // One directory entry and what became of reading it.
+  struct Entry {
+    KdxDirectoryEntry entry;
+    int shares_with = -1;  // the first entry with the same record, or -1 for a record of its own
+    std::string error;     // why its record cannot be read; empty when it can
+  };
+
+  void CreateControls();
+  void FillDirectoryTable();
+  int FittingZoom() const;
+  void UpdatePlayButton();
+  void Guarded(const std::function<void()>& command);
+  void ShowError(const QString& text);
+  QString FrameFileName(int entry) const;  // NAME0000.png
+  // Writes a picture through a temporary file renamed at the end.
+  static bool SavePng(const QImage& image, const QString& path, QString* reason);
+
+  QString path_;
+  std::vector<uint8_t> bytes_;
+  std::vector<Entry> entries_;
+  std::vector<int> frames_;  // the entries that can be shown
+  QString damage_;
+  QSize frame_size_;  // of the first frame that can be read
+  int position_ = -1;
+  int zoom_ = 1;
+  bool has_place_ = false;
+  bool updating_ = false;  // the controls are being set to the frame shown
+};
+
+}  // namespace zorvan::ui

@@ -1,0 +1,297 @@
+// The library viewer: what it shows, how it steps and plays, what it makes of damaged files, and
+// what it saves.
+
+#include <filesystem>
+#include <numeric>
+#include <set>
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+
+#include "common/zorvan_error.h"
+#include "conversion/convert_file.h"
+#include "support/kdx_builder.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+#include "ui/file_browser.h"
+#include "ui/library_viewer.h"
+#include "ui_test_support.h"
+
+namespace zorvan::testing {
+namespace {
+
+std::vector<uint8_t> Filled(size_t n, uint8_t colour) {
+  return std::vector<uint8_t>(n, colour);
+}
+
+// Colour numbers of a picture in the KDX palette, top row first.
+std::vector<uint8_t> ColourNumbers(const QImage& image) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      out.push_back(
+          static_cast<uint8_t>(qRed(c) / 85 + 4 * (qGreen(c) / 85) + 16 * (qBlue(c) / 85)));
+    }
+  }
+  return out;
+}
+
+// The reader's pixels for every entry of the library at path.
+std::vector<std::vector<uint8_t>> ReaderFrames(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  auto info = ReadKdxLibrary(bytes);
+  EXPECT_TRUE(info.ok()) << info.error;
+  std::vector<std::vector<uint8_t>> frames;
+  for (const KdxDirectoryEntry& e : info.value->Entries) {
+    auto frame = ReadKdxFrame(bytes, e);
+    EXPECT_TRUE(frame.ok()) << frame.error;
+    frames.push_back(frame.ok() ? frame.value->Pixels : std::vector<uint8_t>{});
+  }
+  return frames;
+}
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  ViewerTest() {
+    viewer.messageBox = boxes.Function();
+    viewer.resize(760, 520);
+  }
+  TempDir dir;
+  BoxRecorder boxes;
+  ui::LibraryViewer viewer;
+};
+
+TEST_F(ViewerTest, ShowsExactlyTheFramesOurConverterStored) {
+  // A real game animation, converted as the window program converts it.
+  ScriptedHost host(dir.file("settler.flc"));
+  host.settings.SetAcceptUnfinished(true);  // its header was never marked finished
+  std::filesystem::copy_file(SamplePath("flic/c7_Settler_Run.flc"), host.selected);
+  ConvertFile(host);
+  const std::string library = dir.file("settler.KDX");
+  const auto expected = ReaderFrames(library);
+  ASSERT_GT(expected.size(), 2u);
+
+  viewer.OpenLibrary(Q(library));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(viewer.isVisible());
+  EXPECT_EQ(viewer.windowTitle(), QStringLiteral("settler.KDX — библиотека KDX"));
+  EXPECT_TRUE(viewer.Playing()) << "it opens playing";
+  viewer.Pause();
+  ASSERT_EQ(viewer.FrameCount(), static_cast<int>(expected.size()));
+  for (int i = 0; i < viewer.FrameCount(); ++i) {
+    viewer.ShowPosition(i);
+    ASSERT_EQ(ColourNumbers(viewer.FrameShown()), expected[i]) << "frame " << i;
+    ASSERT_EQ(viewer.DirectoryTable->currentRow(), i);
+    ASSERT_EQ(viewer.FrameSlider->value(), i);
+  }
+  // The zoom is the largest whole one at which the frame fits.
+  const QSize room = viewer.ViewArea->viewport()->size();
+  const QSize frame = viewer.FrameShown().size();
+  EXPECT_LE(frame.width() * viewer.Zoom(), std::max(room.width(), frame.width()));
+  EXPECT_LE(frame.height() * viewer.Zoom(), std::max(room.height(), frame.height()));
+  EXPECT_TRUE(viewer.Zoom() == ui::LibraryViewer::kMaxZoom ||
+              frame.width() * (viewer.Zoom() + 1) > room.width() ||
+              frame.height() * (viewer.Zoom() + 1) > room.height());
+}
+
+TEST_F(ViewerTest, KeysSliderAndTableMoveTheFrameShown) {
+  const std::string path = dir.file("steps.kdx");
+  KdxBuilder(4, 2).Frame(Filled(8, 1)).Frame(Filled(8, 2)).Frame(Filled(8, 3)).WriteTo(path);
+  viewer.OpenLibrary(Q(path));
+  viewer.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+  EXPECT_EQ(viewer.Zoom(), ui::LibraryViewer::kMaxZoom) << "a tiny frame is shown at 16x";
+
+  struct Step {
+    std::function<void()> act;
+    int position;
+    bool playing;
+  };
+  const Step steps[] = {
+      {[&] { QTest::keyClick(&viewer, Qt::Key_Space); }, 0, false},  // it opened playing
+      {[&] { QTest::keyClick(&viewer, Qt::Key_Right); }, 1, false},
+      {[&] { QTest::keyClick(&viewer, Qt::Key_Right); }, 2, false},
+      {[&] { QTest::keyClick(&viewer, Qt::Key_Right); }, 0, false},  // round to the start
+      {[&] { QTest::keyClick(&viewer, Qt::Key_Left); }, 2, false},
+      {[&] { QTest::keyClick(&viewer, Qt::Key_Home); }, 0, false},
+      {[&] { QTest::keyClick(&viewer, Qt::Key_End); }, 2, false},
+      {[&] { viewer.FrameSlider->setValue(1); }, 1, false},
+      {[&] { viewer.DirectoryTable->selectRow(0); }, 0, false},
+      {[&] { QTest::keyClick(viewer.DirectoryTable, Qt::Key_Space); }, 0, true},
+  };
+  viewer.ShowPosition(0);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    steps[i].act();
+    if (!steps[i].playing) {
+      EXPECT_EQ(viewer.Position(), steps[i].position);
+      EXPECT_EQ(ColourNumbers(viewer.FrameShown()), Filled(8, uint8_t(steps[i].position + 1)));
+    }
+    EXPECT_EQ(viewer.Playing(), steps[i].playing);
+  }
+  // Playing goes round the loop at the speed set.
+  viewer.SetFps(50);
+  EXPECT_EQ(viewer.PlayTimer->interval(), 20);
+  std::set<int> seen;
+  EXPECT_TRUE(PumpUntil([&] {
+    seen.insert(viewer.Position());
+    return seen.size() == 3 && viewer.Position() == 0;
+  }));
+}
+
+TEST_F(ViewerTest, EntriesThatShareARecordEachShowIt) {
+  const std::string path = dir.file("shared.kdx");
+  KdxBuilder(2, 2, "SHARED")
+      .Frame(Filled(4, 7))
+      .Repeat()
+      .Frame(Filled(4, 9))
+      .Repeat()
+      .WriteTo(path);
+  viewer.OpenLibrary(Q(path));
+  viewer.Pause();
+  ASSERT_EQ(viewer.FrameCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    viewer.ShowPosition(i);
+    EXPECT_EQ(ColourNumbers(viewer.FrameShown()), Filled(4, i < 2 ? 7 : 9)) << i;
+  }
+  EXPECT_EQ(viewer.DirectoryTable->item(0, 4)->text(), QStringLiteral("своя"));
+  EXPECT_EQ(viewer.DirectoryTable->item(1, 4)->text(), QStringLiteral("общая с 0"));
+  EXPECT_EQ(viewer.DirectoryTable->item(3, 4)->text(), QStringLiteral("общая с 2"));
+  EXPECT_EQ(viewer.DirectoryTable->item(1, 1)->text(), QStringLiteral("SHARED  "));
+  EXPECT_EQ(viewer.HeaderText().toStdString(),
+            std::string("shared.kdx — кадров: 4, размер кадра: 2 × 2, байт кодов: 4, общих "
+                        "записей: 2"));
+}
+
+TEST_F(ViewerTest, ADamagedLibraryOpensWithWhatCanBeRead) {
+  const KdxBuilder good =
+      KdxBuilder(4, 2).Frame(Filled(8, 1)).Frame(Filled(8, 2)).Frame(Filled(8, 3));
+  const std::vector<uint8_t> whole = good.Bytes();
+  std::vector<uint8_t> cut_in_record(whole.begin(), whole.begin() + good.RecordOffset(2) + 4);
+  std::vector<uint8_t> past_the_end = whole;
+  past_the_end[32 + 16 + 12 + 2] = 0x10;  // entry 1's record a megabyte out
+  std::vector<uint8_t> cut_in_directory(whole.begin(), whole.begin() + 32 + 16 + 8);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<int> entries_shown;
+    const char* message;
+  } cases[] = {
+      {"cut in a record", cut_in_record, {0, 1}, "Запись 2 не читается"},
+      {"an entry past the end", past_the_end, {0, 2}, "Запись 1 не читается"},
+      {"cut in the directory",
+       cut_in_directory,
+       {},
+       "Каталог обрезан: из 3 записей в файле есть 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.boxes.clear();
+    const std::string path = dir.file("damaged.kdx");
+    WriteFileBytes(path, c.bytes);
+    viewer.OpenLibrary(Q(path));
+    std::vector<int> shown;
+    for (int i = 0; i < viewer.FrameCount(); ++i) {
+      viewer.ShowPosition(i);
+      shown.push_back(viewer.EntryShown());
+      EXPECT_EQ(ColourNumbers(viewer.FrameShown()), Filled(8, uint8_t(viewer.EntryShown() + 1)));
+    }
+    EXPECT_EQ(shown, c.entries_shown);
+    EXPECT_TRUE(viewer.Damage().startsWith(QString::fromUtf8(c.message)))
+        << viewer.Damage().toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8(c.message)));
+  }
+}
+
+TEST_F(ViewerTest, AFileThatIsNoLibrarySaysSoAndTheViewerKeepsWhatItShowed) {
+  const std::string good = dir.file("good.kdx");
+  KdxBuilder(1, 1).Frame({5}).WriteTo(good);
+  viewer.OpenLibrary(Q(good));
+  for (const std::vector<uint8_t>& bytes :
+       {std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}, std::vector<uint8_t>(64, 0)}) {
+    WriteFileBytes(dir.file("not.kdx"), bytes);
+    try {
+      viewer.OpenLibrary(Q(dir.file("not.kdx")));
+      ADD_FAILURE() << "opened";
+    } catch (const ZorvanError& e) {
+      EXPECT_NE(std::string(e.what()).find("не является библиотекой KDX"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(viewer.LibraryPath(), Q(good));
+  }
+  EXPECT_THROW(viewer.OpenLibrary(Q(dir.file("missing.kdx"))), ZorvanError);
+}
+
+TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
+  const std::string path = dir.file("walk.kdx");
+  KdxBuilder(3, 2).Frame(Filled(6, 10)).Repeat().Frame({0, 1, 2, 61, 62, 63}).WriteTo(path);
+  viewer.OpenLibrary(Q(path));
+  viewer.Pause();
+  viewer.ShowPosition(2);
+  QString asked_file;
+  viewer.askSaveFile = [&](QWidget*, const QString&, const QString& suggested, const QString&) {
+    asked_file = suggested;
+    return suggested;
+  };
+  viewer.askFolder = [&](QWidget*, const QString&, const QString&) { return Q(dir.file("png")); };
+
+  viewer.SaveFrame();
+  EXPECT_EQ(QFileInfo(asked_file).fileName(), QStringLiteral("walk0002.png"));
+  EXPECT_EQ(ColourNumbers(QImage(asked_file)), (std::vector<uint8_t>{0, 1, 2, 61, 62, 63}));
+
+  std::filesystem::create_directory(dir.file("png"));
+  WriteFileBytes(dir.file("png/walk0001.png"), {1, 2, 3});
+  boxes.answer = false;  // the replace question, declined: nothing is written
+  viewer.SaveAllFrames();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].ok_cancel);
+  EXPECT_EQ(ReadFileBytes(dir.file("png/walk0001.png")), (std::vector<uint8_t>{1, 2, 3}));
+  boxes.answer = true;
+  viewer.SaveAllFrames();
+  const auto expected = ReaderFrames(path);
+  for (int i = 0; i < 3; ++i) {
+    const QString png = Q(dir.file("png/walk000" + std::to_string(i) + ".png"));
+    EXPECT_EQ(ColourNumbers(QImage(png)), expected[i]) << i;
+  }
+
+  viewer.SetFps(25);
+  viewer.SaveGif();
+  EXPECT_EQ(QFileInfo(asked_file).fileName(), QStringLiteral("walk.gif"));
+  QImageReader gif(asked_file, "gif");
+  EXPECT_EQ(gif.imageCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    QImage frame;
+    ASSERT_TRUE(gif.read(&frame));
+    EXPECT_EQ(ColourNumbers(frame), expected[i]) << i;
+    EXPECT_EQ(gif.nextImageDelay(), 40);
+  }
+  EXPECT_TRUE(viewer.StatusLabel->text().startsWith(QStringLiteral("GIF записан")));
+}
+
+TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
+  KdxBuilder(1, 1).Frame({5}).WriteTo(Path("walk.kdx"));
+  QString opened;
+  form.hooks.showLibrary = [&](const QString& path) { opened = path; };
+  const int row = form.FilterComboBox1->findText(QStringLiteral("Библиотеки KDX (*.kdx)"));
+  ASSERT_GE(row, 0);
+  form.FilterComboBox1->setCurrentIndex(row);
+  ClickEntry(form.FileListBox1, QStringLiteral("walk.kdx"), true);
+  EXPECT_EQ(opened, Folder() + QStringLiteral("/walk.kdx"));
+  EXPECT_TRUE(boxes.boxes.empty()) << "not tried as a FLIC";
+}
+
+}  // namespace
+}  // namespace zorvan::testing
