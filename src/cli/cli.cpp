@@ -264,13 +264,13 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       ++failures;
       continue;
     }
-    if (const SourceKind kind = SourceKindOf(path);
-        kind == SourceKind::Icon || kind == SourceKind::Metafile) {
+    const SourceKind kind = SourceKindOf(path);
+    if (kind == SourceKind::Icon || kind == SourceKind::Metafile) {
       std::fprintf(err, "%s: a picture, not an animation: nothing to convert\n", file.c_str());
       ++failures;
       continue;
     }
-    if (SourceKindOf(path) == SourceKind::Kdx) {
+    if (kind == SourceKind::Kdx) {
       std::fprintf(err, "%s: a KDX library already (see zorvan-cli info and extract)\n",
                    file.c_str());
       ++failures;

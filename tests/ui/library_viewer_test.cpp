@@ -285,10 +285,10 @@ TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
   KdxBuilder(1, 1).Frame({5}).WriteTo(Path("walk.kdx"));
   QString opened;
   form.hooks.showLibrary = [&](const QString& path) { opened = path; };
-  const int row = form.FilterComboBox1->findText(QStringLiteral("Библиотеки KDX (*.kdx)"));
+  const int row = form.fileTypeList->findText(QStringLiteral("Библиотеки KDX (*.kdx)"));
   ASSERT_GE(row, 0);
-  form.FilterComboBox1->setCurrentIndex(row);
-  ClickEntry(form.FileListBox1, QStringLiteral("walk.kdx"), true);
+  form.fileTypeList->setCurrentIndex(row);
+  ClickEntry(form.fileList, QStringLiteral("walk.kdx"), true);
   EXPECT_EQ(opened, Folder() + QStringLiteral("/walk.kdx"));
   EXPECT_TRUE(boxes.boxes.empty()) << "not tried as a FLIC";
 }
