@@ -162,6 +162,7 @@ void LibraryViewer::CreateControls() {
                                              QStringLiteral("Длина кодов"),
                                              QStringLiteral("Смещение"), QStringLiteral("Запись")});
   DirectoryTable->verticalHeader()->hide();
+  DirectoryTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   DirectoryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   DirectoryTable->setSelectionMode(QAbstractItemView::SingleSelection);
   DirectoryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -173,6 +174,9 @@ void LibraryViewer::CreateControls() {
   splitter->addWidget(DirectoryTable);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  splitter->setChildrenCollapsible(false);
+  // The picture gets the larger share; the table wants only its columns' width.
+  splitter->setSizes({600, 360});
 
   FirstButton =
       NewMediaButton(this, QStyle::SP_MediaSkipBackward, QStringLiteral("Первый кадр (Home)"));

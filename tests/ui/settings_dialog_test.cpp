@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "kdx/kdx_saver.h"
+#include "support/kdx_builder.h"
 #include "support/temp_dir.h"
 #include "ui/desktop_settings.h"
 #include "ui/hints.h"
@@ -442,6 +443,21 @@ TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {
 
   EXPECT_TRUE(LoopEnds([&] { form.close(); }));
   EXPECT_NE(ReadText(desktop.File()).find("Left=77"), std::string::npos);
+}
+
+TEST_F(DesktopTest, TheLibraryViewerComesBackToItsPlaceButOnlyWhenALibraryIsOpened) {
+  KdxBuilder(2, 2).Frame({1, 2, 3, 4}).WriteTo(config.file("a.kdx"));
+  viewer.setGeometry(40, 60, 640, 420);  // wholly on the test screen
+  viewer.OpenLibrary(QString::fromStdString(config.file("a.kdx")));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+  form.saveSettingsItem->trigger();
+
+  ui::LibraryViewer next_run;
+  ui::DesktopSettings next{form, dialog, next_run, desktop.File()};
+  next.LoadDesktop();
+  EXPECT_FALSE(next_run.isVisible()) << "an empty viewer does not open at start-up";
+  EXPECT_EQ(next_run.geometry(), viewer.geometry());
+  EXPECT_TRUE(next_run.HasPlace());
 }
 
 TEST_F(DesktopTest, AFileThatCannotBeWrittenKeepsTheWindowOpen) {
