@@ -62,9 +62,9 @@ class TKDXw_Global {
   // values and LastFailure says why.
   bool WriteFrame(bool duplicate);
   bool WriteRepeat();
-  bool SameAsPrevious() const;
 
  private:
+  bool SameAsPrevious() const;
   bool Fail(WriteFailure why) {
     LastFailure = why;
     return false;

@@ -32,8 +32,6 @@ TBMPLoader::TBMPLoader(int32_t width, int32_t height) {
   Frame.resize(static_cast<size_t>(bytes));
 }
 
-TBMPLoader::~TBMPLoader() = default;
-
 void TBMPLoader::SplitName(const std::string& file_name) {
   FirstName = file_name;
   const size_t last_dot = file_name.rfind('.');

@@ -16,7 +16,6 @@ class TBMPLoader {
   // Frame is allocated for width x height pixels (a side below 0 counts as 0) and starts black.
   // Raises ZorvanError when the machine cannot hold a frame of that size.
   TBMPLoader(int32_t width, int32_t height);
-  virtual ~TBMPLoader();
   TBMPLoader(const TBMPLoader&) = delete;
   TBMPLoader& operator=(const TBMPLoader&) = delete;
 

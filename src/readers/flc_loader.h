@@ -47,7 +47,6 @@ class FlicSource {
   // False when the file cannot be opened for reading (a folder cannot either).
   bool Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
   // Reads up to size bytes; returns how many came (fewer only at the end of the file).
   size_t Read(void* dest, size_t size);
   void Seek(uint64_t offset);
@@ -88,7 +87,6 @@ void SoundAlert();
 class TFLCLoader {
  public:
   TFLCLoader() = default;
-  ~TFLCLoader() = default;
   TFLCLoader(const TFLCLoader&) = delete;
   TFLCLoader& operator=(const TFLCLoader&) = delete;
 

@@ -236,39 +236,35 @@ void TIMGLoader::Rewind() {
   Seek(1);
   RecordLength = 0;
   RecordPos = 0;
-  read_pos_ = 0;
 }
 
-bool TIMGLoader::ReadRecord() {
+void TIMGLoader::ReadRecord() {
   if (!file_) RaiseIoError("the file is not open");
   RecordLength = 0;
   RecordPos = 0;
-  read_pos_ = 0;
   uint8_t length[2];
   ReadExact(length, 2);
   const size_t record_length = length[0] | (length[1] << 8);
   ReadExact(RecordBuffer.data(), record_length);
   RecordLength = static_cast<int32_t>(record_length);
-  return true;
 }
 
 TIMGLoader::Block TIMGLoader::NextBlock() {
-  ByteReader in(std::span<const uint8_t>(RecordBuffer)
-                    .subspan(read_pos_, static_cast<size_t>(RecordLength) - read_pos_));
+  const auto pos = static_cast<size_t>(RecordPos);
+  ByteReader in(
+      std::span<const uint8_t>(RecordBuffer).subspan(pos, static_cast<size_t>(RecordLength) - pos));
   Block block;
   block.hold = in.u8();
   block.start = in.u16();
   const uint16_t data_length = in.u16();
   if (!in.ok()) {
     // Fewer than 5 bytes left: no block header fits, so the rest of the record is skipped.
-    read_pos_ = static_cast<size_t>(RecordLength);
     RecordPos = RecordLength;
     return {};
   }
   // A block whose data runs past the end of its record keeps only the codes inside the record.
   block.codes = in.sub(data_length).data();
-  read_pos_ += 5 + block.codes.size();
-  RecordPos = static_cast<int32_t>(read_pos_);
+  RecordPos += static_cast<int32_t>(5 + block.codes.size());
   return block;
 }
 

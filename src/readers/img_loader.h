@@ -27,7 +27,7 @@ class TIMGLoader {
   static constexpr size_t kMaxRecord = 65535;
 
   TIMGLoader(int32_t width, int32_t height, std::span<uint8_t> output = {});
-  virtual ~TIMGLoader();
+  ~TIMGLoader();
   TIMGLoader(const TIMGLoader&) = delete;
   TIMGLoader& operator=(const TIMGLoader&) = delete;
 
@@ -40,7 +40,7 @@ class TIMGLoader {
   void Rewind();
   // Reads the next frame record into RecordBuffer. Raises ZorvanError when the file ends early
   // or cannot be read.
-  bool ReadRecord();
+  void ReadRecord();
   // Applies the next block of the current record to Output and sets HoldCount.
   void DecodeBlock();
 
@@ -74,7 +74,6 @@ class TIMGLoader {
   [[noreturn]] void RaiseIoError(const char* what) const;
 
   std::FILE* file_ = nullptr;
-  size_t read_pos_ = 0;  // in RecordBuffer
 };
 
 }  // namespace zorvan

@@ -60,11 +60,11 @@ void RunGuarded(const std::function<void()>& command,
     command();
     return;
   } catch (const std::bad_alloc&) {
-    message = QStringLiteral("Out of memory");
+    message = QStringLiteral("Недостаточно памяти");
   } catch (const std::exception& e) {
     message = QString::fromUtf8(e.what());
   } catch (...) {
-    message = QStringLiteral("Unknown error");
+    message = QStringLiteral("Неизвестная ошибка");
   }
   try {
     report(message);

@@ -253,7 +253,7 @@ TEST_F(ImgLoaderTest, BlocksPaintTheFrameInTurn) {
   loader.Output = frame.span();
   loader.Rewind();
 
-  ASSERT_TRUE(loader.ReadRecord());
+  loader.ReadRecord();
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 0);
   EXPECT_EQ(frame.pixels(), Pixels({{7, 6}, {kUnpainted, 6}}));
@@ -261,7 +261,7 @@ TEST_F(ImgLoaderTest, BlocksPaintTheFrameInTurn) {
   EXPECT_EQ(loader.HoldCount, 2);
   EXPECT_EQ(loader.RecordPos, loader.RecordLength);
 
-  ASSERT_TRUE(loader.ReadRecord());
+  loader.ReadRecord();
   EXPECT_EQ(loader.RecordPos, 0);
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 1);
@@ -270,7 +270,7 @@ TEST_F(ImgLoaderTest, BlocksPaintTheFrameInTurn) {
   // Rewind starts over at the first record.
   loader.Rewind();
   EXPECT_EQ(loader.RecordLength, 0);
-  ASSERT_TRUE(loader.ReadRecord());
+  loader.ReadRecord();
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 0);
 }
@@ -383,7 +383,7 @@ TEST_F(ImgLoaderTest, ReadRecordRaisesWhenTheFileEndsEarly) {
     TIMGLoader& loader = Open(c.bytes);
     EXPECT_EQ(loader.Scan(true), -1);
     loader.Rewind();
-    for (int i = 0; i < c.good_records; ++i) EXPECT_TRUE(loader.ReadRecord());
+    for (int i = 0; i < c.good_records; ++i) loader.ReadRecord();
     try {
       loader.ReadRecord();
       ADD_FAILURE() << "no error raised";

@@ -296,7 +296,7 @@ TEST_F(FormTest, ErrorsStopAtTheEventBoundary) {
   const Case cases[] = {
       {[] { throw ZorvanError("Файл не читается"); }, "Файл не читается."},
       {[] { throw ZorvanError("Invalid file name - x."); }, "Invalid file name - x."},
-      {[] { throw std::bad_alloc(); }, "Out of memory."},
+      {[] { throw std::bad_alloc(); }, "Недостаточно памяти."},
   };
   for (const Case& c : cases) {
     boxes.boxes.clear();
