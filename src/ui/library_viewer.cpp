@@ -359,11 +359,9 @@ void LibraryViewer::OpenLibrary(const QString& path) {
     entries.push_back(std::move(entry));
   }
   if (damage.isEmpty()) {
-    for (const Entry& e : entries) {
-      if (e.error.empty()) continue;
-      damage = QStringLiteral("Запись %1 не читается: %2.")
-                   .arg(e.entry.FrameIndex)
-                   .arg(FromStd(e.error));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].error.empty()) continue;
+      damage = QStringLiteral("Запись %1 не читается: %2.").arg(i).arg(FromStd(entries[i].error));
       break;
     }
   }
@@ -438,7 +436,9 @@ void LibraryViewer::FillDirectoryTable() {
     QString record = e.shares_with < 0 ? QStringLiteral("своя")
                                        : QStringLiteral("общая с %1").arg(e.shares_with);
     if (!e.error.empty()) record += QStringLiteral(", не читается: ") + FromStd(e.error);
-    const QString cells[] = {QString::number(e.entry.FrameIndex), EntryName(e.entry),
+    // Entries are numbered by their place in the directory, which is also what a library of ours
+    // stores as their index; a damaged one may say otherwise.
+    const QString cells[] = {QString::number(row), EntryName(e.entry),
                              QString::number(e.entry.CodeLength),
                              QString::number(e.entry.DataOffset), record};
     for (int column = 0; column < 5; ++column) {
@@ -477,10 +477,8 @@ void LibraryViewer::ShowPosition(int position) {
   DirectoryTable->selectRow(entry);
   DirectoryTable->scrollToItem(DirectoryTable->item(entry, 0));
   updating_ = false;
-  FrameLabel->setText(QStringLiteral("кадр %1 (%2 из %3)")
-                          .arg(entries_[entry].entry.FrameIndex)
-                          .arg(position_ + 1)
-                          .arg(FrameCount()));
+  FrameLabel->setText(
+      QStringLiteral("кадр %1 (%2 из %3)").arg(entry).arg(position_ + 1).arg(FrameCount()));
 }
 
 void LibraryViewer::StepBy(int delta) {
@@ -555,7 +553,7 @@ void LibraryViewer::hideEvent(QHideEvent* event) {
 QString LibraryViewer::FrameFileName(int entry) const {
   return QStringLiteral("%1%2.png")
       .arg(QFileInfo(path_).completeBaseName())
-      .arg(entries_[entry].entry.FrameIndex, 4, 10, QLatin1Char('0'));
+      .arg(entry, 4, 10, QLatin1Char('0'));
 }
 
 bool LibraryViewer::SavePng(const QImage& image, const QString& path, QString* reason) {
