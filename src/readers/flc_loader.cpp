@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <limits>
 
-#include "common/byte_reader.h"
 #include "common/memory_limit.h"
 #include "common/zorvan_error.h"
 
@@ -252,63 +249,11 @@ void FliCopy(ByteReader& in, Canvas& canvas) {
 
 }  // namespace
 
-FlicSource::~FlicSource() {
-  Close();
-}
-
-bool FlicSource::Open(const std::string& path) {
-  Close();
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) return false;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return false;
-  path_ = path;
-  position_ = 0;
-  size_known_ = std::filesystem::is_regular_file(status);
-  if (size_known_) {
-    size_ = std::filesystem::file_size(path, error);
-    size_known_ = !error;
-  }
-  return true;
-}
-
-void FlicSource::Close() {
-  if (file_ != nullptr) std::fclose(file_);  // read-only: nothing is lost if closing fails
-  file_ = nullptr;
-}
-
-size_t FlicSource::Read(void* dest, size_t size) {
-  if (file_ == nullptr || size == 0) return 0;
-  const size_t got = std::fread(dest, 1, size, file_);
-  position_ += got;
-  if (got < size && std::ferror(file_)) {
-    throw ZorvanError("Ошибка чтения файла " + path_ + ": " + SystemMessage());
-  }
-  return got;
-}
-
-void FlicSource::Seek(uint64_t offset) {
-  if (file_ == nullptr) return;
-#ifdef _WIN32
-  const bool failed = _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) != 0;
-#else
-  const bool failed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0;
-#endif
-  if (failed)
-    throw ZorvanError("Ошибка позиционирования в файле " + path_ + ": " + SystemMessage());
-  position_ = offset;
-}
-
-uint64_t FlicSource::Remaining() const {
-  if (!size_known_) return std::numeric_limits<uint64_t>::max();
-  return size_ > position_ ? size_ - position_ : 0;
-}
-
-bool ReadFlicHeader(FlicSource& file, FlicHeader& header, bool accept_unfinished,
-                    bool* unfinished) {
+bool ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished, bool* unfinished) {
   if (unfinished != nullptr) *unfinished = false;
-  if (file.Read(header.Bytes.data(), header.Bytes.size()) != header.Bytes.size()) return false;
+  const bool whole = file.ReadAll(header.Bytes.data(), header.Bytes.size());
+  file.RaiseIfFailed();
+  if (!whole) return false;
   const uint16_t magic = header.Magic();
   if (magic != kMagicFlc && magic != kMagicFli) return false;
   if (!accept_unfinished && (header.Flags() & 1) == 0) {
@@ -317,16 +262,17 @@ bool ReadFlicHeader(FlicSource& file, FlicHeader& header, bool accept_unfinished
   }
   // An FLI file has no trustworthy oframe1: its first frame follows the header.
   file.Seek(magic == kMagicFlc ? header.OFrame1() : header.Bytes.size());
+  file.RaiseIfFailed();
   return true;
 }
 
-bool ReadFrameHeader(FlicSource& file, FlicFrameHeader& frame_header) {
-  return file.Read(frame_header.Bytes.data(), frame_header.Bytes.size()) ==
-             frame_header.Bytes.size() &&
-         frame_header.Type() == kFrameType;
+bool ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header) {
+  const bool whole = file.ReadAll(frame_header.Bytes.data(), frame_header.Bytes.size());
+  file.RaiseIfFailed();
+  return whole && frame_header.Type() == kFrameType;
 }
 
-bool ReadFrameBody(FlicSource& file, const FlicFrameHeader& frame_header,
+bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
                    std::vector<uint8_t>& body) {
   // A size below 16 ends the frame inside its own header, so nothing tells where the next frame
   // begins: a bad frame.
@@ -337,7 +283,9 @@ bool ReadFrameBody(FlicSource& file, const FlicFrameHeader& frame_header,
   if (size > file.Remaining()) return false;
   if (size == 0) return true;
   if (size > 4 || body.size() < size) body.resize(size);
-  return file.Read(body.data(), size) == size;
+  const bool whole = file.ReadAll(body.data(), size);
+  file.RaiseIfFailed();
+  return whole;
 }
 
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "common/byte_reader.h"
+#include "common/input_file.h"
 
 namespace zorvan {
 
@@ -18,63 +20,33 @@ struct FlicHeader {
   uint16_t Height() const { return U16(10); }
   uint16_t Depth() const { return U16(12); }
   uint16_t Flags() const { return U16(14); }
-  uint32_t OFrame1() const { return U16(80) | (static_cast<uint32_t>(U16(82)) << 16); }
+  uint32_t OFrame1() const { return GetU32(&Bytes[80]); }
 
  private:
-  uint16_t U16(size_t at) const { return static_cast<uint16_t>(Bytes[at] | (Bytes[at + 1] << 8)); }
+  uint16_t U16(size_t at) const { return GetU16(&Bytes[at]); }
 };
 
 struct FlicFrameHeader {
   std::array<uint8_t, 16> Bytes{};
-  uint32_t Size() const {
-    return Bytes[0] | (Bytes[1] << 8) | (Bytes[2] << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
-  }
-  uint16_t Type() const { return static_cast<uint16_t>(Bytes[4] | (Bytes[5] << 8)); }
-  uint16_t Chunks() const { return static_cast<uint16_t>(Bytes[6] | (Bytes[7] << 8)); }
+  uint32_t Size() const { return GetU32(&Bytes[0]); }
+  uint16_t Type() const { return GetU16(&Bytes[4]); }
+  uint16_t Chunks() const { return GetU16(&Bytes[6]); }
 };
 
 using FlicPalette = std::array<uint8_t, 256 * 3>;
-
-// The source file, read byte-wise. A short read is a result; any other read or seek error is
-// raised as ZorvanError.
-class FlicSource {
- public:
-  FlicSource() = default;
-  ~FlicSource();
-  FlicSource(const FlicSource&) = delete;
-  FlicSource& operator=(const FlicSource&) = delete;
-
-  // False when the file cannot be opened for reading (a folder cannot either).
-  bool Open(const std::string& path);
-  void Close();
-  // Reads up to size bytes; returns how many came (fewer only at the end of the file).
-  size_t Read(void* dest, size_t size);
-  void Seek(uint64_t offset);
-  // Bytes left after the current position, as far as the file's size is known when it is opened;
-  // the largest value for a file without a size (a pipe). Lets a reader refuse a size it could
-  // never fill before it allocates for it.
-  uint64_t Remaining() const;
-
- private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  uint64_t position_ = 0;
-  uint64_t size_ = 0;
-  bool size_known_ = false;
-};
 
 // Decoding routines: they keep no state between calls, so two readers can run at once.
 
 // Reads the 128-byte header and, when it is accepted, moves the file to the first frame. With
 // accept_unfinished the flags are not looked at. When unfinished is given, it is set to whether
 // the header was refused for its flags alone.
-bool ReadFlicHeader(FlicSource& file, FlicHeader& header, bool accept_unfinished,
+bool ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished,
                     bool* unfinished = nullptr);
-bool ReadFrameHeader(FlicSource& file, FlicFrameHeader& frame_header);
+bool ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header);
 // Reads the frame's size - 16 bytes into body, resizing it to exactly that size when the size is
 // above 4 (and whenever body is too small); false when fewer bytes came or the size is below 16.
 // Only the first size - 16 bytes of body are the frame's afterwards.
-bool ReadFrameBody(FlicSource& file, const FlicFrameHeader& frame_header,
+bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
                    std::vector<uint8_t>& body);
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
 // type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
@@ -109,7 +81,7 @@ class TFLCLoader {
   bool AcceptUnfinished = false;  // when set, the flags' bit 0 is not checked
 
  private:
-  FlicSource file_;
+  InputFile file_;
   bool refused_as_unfinished_ = false;
 };
 

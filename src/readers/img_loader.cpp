@@ -21,12 +21,12 @@ constexpr int kLf = 10;
 constexpr int kTextEnd = 26;
 
 // The trailer as lines of text: a CR ends a line and an LF right after it is skipped. The text
-// ends at the character 26, at the end of the file, or after `budget` bytes (the file's size as
-// Scan found it), so a file that grows while it is read cannot keep the reader going.
+// ends at the character 26, at the end of the file (or a read error, which the file keeps), or
+// after `budget` bytes (the file's size when it was opened), so a file that grows while it is
+// read cannot keep the reader going.
 class TrailerText {
  public:
-  TrailerText(std::FILE* file, int64_t budget, const std::string& name)
-      : file_(file), budget_(budget), name_(name) {}
+  TrailerText(InputFile& file, int64_t budget) : file_(file), budget_(budget) {}
 
   int Peek() {
     if (!peeked_) {
@@ -69,21 +69,17 @@ class TrailerText {
  private:
   int Fetch() {
     if (ended_ || budget_ <= 0) return kEnd;
-    const int c = std::fgetc(file_);
-    if (c == EOF && std::ferror(file_)) {
-      throw ZorvanError(name_ + ": " + std::strerror(errno));
-    }
+    const int c = file_.ReadByte();
     --budget_;
-    if (c == EOF || c == kTextEnd) {
+    if (c < 0 || c == kTextEnd) {
       ended_ = true;
       return kEnd;
     }
     return c;
   }
 
-  std::FILE* file_;
+  InputFile& file_;
   int64_t budget_;
-  const std::string& name_;
   bool ended_ = false;
   bool peeked_ = false;
   int next_ = kEnd;
@@ -124,7 +120,7 @@ std::string OemToUtf8(std::string oem) {
   if (oem.empty()) return {};
   iconv_t cd = iconv_open("UTF-8", "CP866");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw ZorvanError("Cannot read IMG titles: the CP866 code page is not available");
+    throw ZorvanError("Названия IMG файлов не прочесть: нет кодовой страницы CP866");
   }
   std::string out(oem.size() * 3, '\0');  // every CP866 character takes at most 3 UTF-8 bytes
   char* src = oem.data();
@@ -135,7 +131,7 @@ std::string OemToUtf8(std::string oem) {
   iconv_close(cd);
   // Every byte is a character in CP866, so a failure here means a broken converter.
   if (result == static_cast<size_t>(-1))
-    throw ZorvanError("Cannot convert an IMG title from CP866");
+    throw ZorvanError("Название IMG файла не переводится из кодовой страницы CP866");
   out.resize(out.size() - dst_left);
   return out;
 }
@@ -145,55 +141,43 @@ std::string OemToUtf8(std::string oem) {
 TIMGLoader::TIMGLoader(int32_t width, int32_t height, std::span<uint8_t> output)
     : Width(width), Height(height), RecordBuffer(kMaxRecord), Output(output) {}
 
-TIMGLoader::~TIMGLoader() {
-  if (file_) std::fclose(file_);
-}
+TIMGLoader::~TIMGLoader() = default;
 
 bool TIMGLoader::Open(const std::string& file_name) {
-  if (file_) std::fclose(file_);
   SourceName = file_name;
-  file_ = std::fopen(file_name.c_str(), "rb");
-  return file_ != nullptr;
+  return file_.Open(file_name);
 }
 
 int TIMGLoader::Scan(bool scan_always) {
   ImgInfo = {};
   ImgInfo.RecordsEnd = 1;
   std::string oem_title;
-  int result = -1;
-  try {
-    result = ScanFile(scan_always, oem_title);
-  } catch (const ZorvanError&) {
-    return -1;  // a read error or the end of the file: not a file this reader can read
-  }
+  // A read error counts as the end of the file: either way not a file this reader can read.
+  const int result = ScanFile(scan_always, oem_title) == 0 && !file_.Failed() ? 0 : -1;
   if (result == 0) ImgInfo.Title = OemToUtf8(std::move(oem_title));
   return result;
 }
 
 int TIMGLoader::ScanFile(bool scan_always, std::string& oem_title) {
-  if (!file_) return -1;
-  const int64_t size = FileSize();
-  Seek(0);
+  const auto size = static_cast<int64_t>(file_.Size());
   uint8_t count = 0;
-  ReadExact(&count, 1);
+  if (!file_.Seek(0) || !file_.ReadAll(&count, 1)) return -1;
   ImgInfo.RecordCount = count;
   if (count == 0) return -1;
   if (!scan_always) {
     for (int i = 0; i < count; ++i) {
       uint8_t length[2];
-      ReadExact(length, 2);
-      ImgInfo.RecordsEnd += 2 + (length[0] | (length[1] << 8));
-      if (ImgInfo.RecordsEnd > size) return -1;
-      Seek(ImgInfo.RecordsEnd);
+      if (!file_.ReadAll(length, 2)) return -1;
+      ImgInfo.RecordsEnd += 2 + GetU16(length);
+      if (ImgInfo.RecordsEnd > size || !file_.Seek(ImgInfo.RecordsEnd)) return -1;
     }
-    if (size > ImgInfo.RecordsEnd) return ReadTrailer(size, oem_title);
+    if (size > ImgInfo.RecordsEnd) return ReadTrailer(oem_title);
   }
-  WalkRecords();
-  return 0;
+  return WalkRecords() ? 0 : -1;
 }
 
-int TIMGLoader::ReadTrailer(int64_t size, std::string& oem_title) {
-  TrailerText in(file_, size - ImgInfo.RecordsEnd, SourceName);
+int TIMGLoader::ReadTrailer(std::string& oem_title) {
+  TrailerText in(file_, static_cast<int64_t>(file_.Size()) - ImgInfo.RecordsEnd);
   if (in.ReadLine(3) != "!$") return 0;
   while (!in.AtEnd()) {
     const std::string tag = in.ReadChars(4);
@@ -220,33 +204,39 @@ int TIMGLoader::ReadTrailer(int64_t size, std::string& oem_title) {
   return 0;
 }
 
-void TIMGLoader::WalkRecords() {
-  Rewind();
+bool TIMGLoader::WalkRecords() {
+  RecordLength = 0;
+  RecordPos = 0;
+  if (!file_.Seek(1)) return false;
   ImgInfo.RecordsEnd = 1;
   // At most 255 records of 13107 blocks holding 255 frames each: the sum fits 32 bits.
   for (int i = 0; i < ImgInfo.RecordCount; ++i) {
-    ReadRecord();
+    if (!TryReadRecord()) return false;
     ImgInfo.RecordsEnd += 2 + RecordLength;
     while (RecordPos < RecordLength) ImgInfo.TotalFrames += NextBlock().hold;
   }
+  return true;
 }
 
 void TIMGLoader::Rewind() {
-  if (!file_) RaiseIoError("the file is not open");
-  Seek(1);
   RecordLength = 0;
   RecordPos = 0;
+  if (!file_.Seek(1)) RaiseReadError();
 }
 
-void TIMGLoader::ReadRecord() {
-  if (!file_) RaiseIoError("the file is not open");
+bool TIMGLoader::TryReadRecord() {
   RecordLength = 0;
   RecordPos = 0;
   uint8_t length[2];
-  ReadExact(length, 2);
-  const size_t record_length = length[0] | (length[1] << 8);
-  ReadExact(RecordBuffer.data(), record_length);
+  if (!file_.ReadAll(length, 2)) return false;
+  const size_t record_length = GetU16(length);
+  if (!file_.ReadAll(RecordBuffer.data(), record_length)) return false;
   RecordLength = static_cast<int32_t>(record_length);
+  return true;
+}
+
+void TIMGLoader::ReadRecord() {
+  if (!TryReadRecord()) RaiseReadError();
 }
 
 TIMGLoader::Block TIMGLoader::NextBlock() {
@@ -290,29 +280,9 @@ void TIMGLoader::DecodeBlock() {
   }
 }
 
-void TIMGLoader::ReadExact(void* dest, size_t size) {
-  if (size == 0) return;
-  if (std::fread(dest, 1, size, file_) == size) return;
-  if (std::ferror(file_)) RaiseIoError(std::strerror(errno));
-  RaiseIoError("read beyond end of file");
-}
-
-void TIMGLoader::Seek(int64_t offset) {
-  std::clearerr(file_);
-  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-    RaiseIoError(std::strerror(errno));
-  }
-}
-
-int64_t TIMGLoader::FileSize() {
-  if (std::fseek(file_, 0, SEEK_END) != 0) RaiseIoError(std::strerror(errno));
-  const long size = std::ftell(file_);
-  if (size < 0) RaiseIoError(std::strerror(errno));
-  return size;
-}
-
-void TIMGLoader::RaiseIoError(const char* what) const {
-  throw ZorvanError(SourceName + ": " + what);
+void TIMGLoader::RaiseReadError() const {
+  file_.RaiseIfFailed();
+  throw ZorvanError("Ошибка чтения файла " + SourceName + ": файл кончается раньше времени");
 }
 
 }  // namespace zorvan

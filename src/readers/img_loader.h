@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "common/input_file.h"
 
 namespace zorvan {
 
@@ -34,6 +35,7 @@ class TIMGLoader {
   // False when the file cannot be opened; Scan then gives -1.
   bool Open(const std::string& file_name);
   // 0 readable, ImgInfo filled; -1 not an IMG file this reader can read (any read failure too).
+  // Raises ZorvanError only when the machine cannot turn the title into text.
   // scan_always counts the frames by walking the records even when a trailer is present.
   int Scan(bool scan_always);
   // Moves to the first frame record. Raises ZorvanError on a seek error.
@@ -63,17 +65,16 @@ class TIMGLoader {
   };
 
   int ScanFile(bool scan_always, std::string& oem_title);
-  int ReadTrailer(int64_t size, std::string& oem_title);
-  void WalkRecords();
+  int ReadTrailer(std::string& oem_title);
+  bool WalkRecords();
+  // Reads the next frame record; false when the file ends early or cannot be read.
+  bool TryReadRecord();
   // Takes the next block of the current record and moves past it.
   Block NextBlock();
-  // Reads exactly size bytes; raises ZorvanError on a short read or a read error.
-  void ReadExact(void* dest, size_t size);
-  void Seek(int64_t offset);
-  int64_t FileSize();
-  [[noreturn]] void RaiseIoError(const char* what) const;
+  // The system's error when there is one, else the end of the file, as ZorvanError.
+  [[noreturn]] void RaiseReadError() const;
 
-  std::FILE* file_ = nullptr;
+  InputFile file_;
 };
 
 }  // namespace zorvan

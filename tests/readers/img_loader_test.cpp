@@ -389,7 +389,8 @@ TEST_F(ImgLoaderTest, ReadRecordRaisesWhenTheFileEndsEarly) {
       ADD_FAILURE() << "no error raised";
     } catch (const ZorvanError& e) {
       EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("end of file"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("файл кончается раньше времени"), std::string::npos)
+          << e.what();
     }
     EXPECT_EQ(loader.RecordLength, 0);
   }
