@@ -107,9 +107,30 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
-void PumpWhilePaused(ConversionHost& host) {
-  const ConversionControl& c = host.Control();
+std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name) {
+  if (host.Control().RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
+  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
+  return std::nullopt;
+}
+
+void TakeBackPicture(ConversionControl& control, TCanViewer& viewer) {
+  if (!control.PictureReturned) return;
+  viewer.ReadBack();
+  control.PictureReturned = false;
+}
+
+void PumpWhilePaused(ConversionHost& host, TCanViewer* held) {
+  ConversionControl& c = host.Control();
   do {
+    if (held) {
+      // A returned picture is taken back before the held frame is redrawn: the redraw would
+      // otherwise paint over the edit in the preview and the edit would be lost.
+      TakeBackPicture(c, *held);
+      if (c.PaletteChanged != 0) {
+        c.LastPaletteChange = c.PaletteChanged;
+        if (c.Paused) held->ConvertAndShow(true);
+      }
+    }
     host.ProcessMessages();
   } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);
 }

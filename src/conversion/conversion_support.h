@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "conversion/conversion_host.h"
@@ -52,9 +53,16 @@ class ConversionScope {
   bool named_source_ = false;
 };
 
+// What every conversion checks before it opens anything: no more than two conversions at once,
+// and a file chosen. The refusal, or nothing when the conversion may go on.
+std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name);
+
 // Pumps messages once, and again for as long as the user keeps the conversion paused without
-// letting a frame through, cancelling or quitting.
-void PumpWhilePaused(ConversionHost& host);
+// letting a frame through, cancelling or quitting. With a held frame's viewer, a picture returned
+// from the picture editor is taken back and colour edits redraw the held frame.
+void PumpWhilePaused(ConversionHost& host, TCanViewer* held = nullptr);
+// Takes a picture returned from the picture editor back into the viewer's frame.
+void TakeBackPicture(ConversionControl& control, TCanViewer& viewer);
 
 // Stores the frame in the writer's FrameBuffer when the settings ask for it. Returns false, with
 // the user told, when the library could not take it and the conversion must end.

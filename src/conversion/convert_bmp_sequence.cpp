@@ -10,9 +10,8 @@ namespace zorvan {
 
 ConversionResult ConvertBmpSequence(ConversionHost& host) {
   ConversionControl& control = host.Control();
-  if (control.RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   const std::string file_name = host.SelectedFileName();
-  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
+  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
 
   ConversionSettings& settings = host.Settings();
   // The pictures are not measured: every one is read back at this size.

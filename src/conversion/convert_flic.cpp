@@ -5,34 +5,10 @@
 
 namespace zorvan {
 
-namespace {
-
-// Holds the frame after it was decoded for as long as the user keeps the conversion paused,
-// redrawing it on colour edits and taking back an edited picture.
-void WaitWhilePaused(ConversionHost& host, TCanViewer& viewer) {
-  ConversionControl& c = host.Control();
-  do {
-    // A returned picture is taken back before the held frame is redrawn: the redraw would
-    // otherwise paint over the edit in the preview and the edit would be lost.
-    if (c.PictureReturned) {
-      viewer.ReadBack();
-      c.PictureReturned = false;
-    }
-    if (c.PaletteChanged != 0) {
-      c.LastPaletteChange = c.PaletteChanged;
-      if (c.Paused) viewer.ConvertAndShow(true);
-    }
-    host.ProcessMessages();
-  } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);
-}
-
-}  // namespace
-
 ConversionResult ConvertFlic(ConversionHost& host) {
   ConversionControl& control = host.Control();
-  if (control.RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   const std::string file_name = host.SelectedFileName();
-  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
+  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
 
   ConversionSettings& settings = host.Settings();
   control.LastPaletteChange = 0;
@@ -88,11 +64,8 @@ ConversionResult ConvertFlic(ConversionHost& host) {
       }
       host.ProcessMessages();
       control.StepRequest = false;
-      WaitWhilePaused(host, viewer);
-      if (control.PictureReturned) {
-        viewer.ReadBack();
-        control.PictureReturned = false;
-      }
+      PumpWhilePaused(host, &viewer);
+      TakeBackPicture(control, viewer);
       viewer.ConvertAndShow(settings.PreviewInWindow());
       if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
       if (host.Terminated() || control.CancelRequested) {

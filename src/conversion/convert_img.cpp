@@ -52,6 +52,41 @@ void SavePreview(ConversionHost& host, const std::string& prefix, int32_t number
     throw ZorvanError(FormatText("Ошибка записи файла %s", name.c_str()));
 }
 
+// Where a block's output frames go: the library, and every BmpPeriod-th one a numbered BMP file.
+struct ImgOutput {
+  ConversionHost& host;
+  TKDXSaver& writer;
+  const std::string bmp_prefix;
+  int32_t bmp_number = 0;
+  int32_t output_frames = 0;
+
+  // Cancel and quit act as soon as they are seen: not even the rest of a block's frames is stored.
+  bool Stopped() { return host.Terminated() || host.Control().CancelRequested; }
+
+  // Saves and stores the held picture once for each of the block's hold count, counting it down;
+  // false when the library can take no more and the conversion must end.
+  bool StoreBlock(uint8_t& hold_count) {
+    ConversionSettings& settings = host.Settings();
+    bool first_copy = true;
+    while (hold_count > 0 && !Stopped()) {
+      if (settings.SaveBmp() && output_frames % settings.BmpPeriod() == 0) {
+        SavePreview(host, bmp_prefix, bmp_number++);
+      }
+      if (settings.WriteFrames()) {
+        // The block's later frames share the first one's data unless each wants its own.
+        const bool duplicate = settings.DuplicateFrames();
+        if (!(first_copy ? StoreFrame(host, writer, true, duplicate) : StoreRepeat(host, writer)))
+          return false;
+        first_copy = first_copy && duplicate;
+      }
+      --hold_count;
+      host.SetProgressPosition(++output_frames);
+      host.ProcessMessages();
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 std::string ImgBmpPrefix(const std::string& library_name) {
@@ -67,12 +102,11 @@ std::string ImgBmpPrefix(const std::string& library_name) {
 
 ConversionResult ConvertImg(ConversionHost& host) {
   ConversionControl& control = host.Control();
-  if (control.RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   const std::string file_name = host.SelectedFileName();
+  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == file_name)
     return ConversionResult::Refused(kBeingConverted);
-  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
 
   ConversionSettings& settings = host.Settings();
   const bool walked = settings.ScanImgAlways();
@@ -110,8 +144,7 @@ ConversionResult ConvertImg(ConversionHost& host) {
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
   if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
-  const std::string bmp_prefix = ImgBmpPrefix(library);
-  int32_t bmp_number = 0;
+  ImgOutput output{host, writer, ImgBmpPrefix(library)};
 
   // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
   // draws each number as itself.
@@ -126,14 +159,11 @@ ConversionResult ConvertImg(ConversionHost& host) {
   // Blocks need not paint the whole frame; what the first ones leave unpainted is black.
   std::fill(writer.FrameBuffer.begin(), writer.FrameBuffer.end(), uint8_t{0});
   reader.Rewind();
-  int32_t output_frames = 0;
 
-  // Cancel and quit act as soon as they are seen: not even the rest of a block's frames is stored.
-  const auto stopped = [&] { return host.Terminated() || control.CancelRequested; };
   WithFrameCountFixUp(writer, [&] {
-    for (int32_t record = 0; record < info.RecordCount && !stopped(); ++record) {
+    for (int32_t record = 0; record < info.RecordCount && !output.Stopped(); ++record) {
       reader.ReadRecord();
-      while (reader.RecordPos < reader.RecordLength && !stopped()) {
+      while (reader.RecordPos < reader.RecordLength && !output.Stopped()) {
         reader.DecodeBlock();
         const bool preview = settings.PreviewInWindow();
         // With only SaveBmp on, the picture is drawn for the BMP files but not repainted.
@@ -141,29 +171,12 @@ ConversionResult ConvertImg(ConversionHost& host) {
         // Pause and step act on blocks: a held block has none of its frames saved or stored.
         control.StepRequest = false;
         PumpWhilePaused(host);
-        bool first_copy = true;
-        while (reader.HoldCount > 0 && !stopped()) {
-          if (settings.SaveBmp() && output_frames % settings.BmpPeriod() == 0) {
-            SavePreview(host, bmp_prefix, bmp_number++);
-          }
-          if (settings.WriteFrames()) {
-            // The block's later frames share the first one's data unless each wants its own.
-            const bool duplicate = settings.DuplicateFrames();
-            if (!(first_copy ? StoreFrame(host, writer, true, duplicate)
-                             : StoreRepeat(host, writer))) {
-              return;
-            }
-            first_copy = first_copy && duplicate;
-          }
-          --reader.HoldCount;
-          host.SetProgressPosition(++output_frames);
-          host.ProcessMessages();
-        }
+        if (!output.StoreBlock(reader.HoldCount)) return;
       }
     }
   });
-  return stopped() ? scope.Ended(ConversionEnd::Cancelled, kCancelled)
-                   : scope.Ended(ConversionEnd::Done);
+  return output.Stopped() ? scope.Ended(ConversionEnd::Cancelled, kCancelled)
+                          : scope.Ended(ConversionEnd::Done);
 }
 
 }  // namespace zorvan
