@@ -1,5 +1,6 @@
 #include "conversion/convert_file.h"
 
+#include "common/path_parts.h"
 #include "conversion/convert_bmp_sequence.h"
 #include "conversion/convert_flic.h"
 #include "conversion/convert_img.h"
@@ -7,13 +8,9 @@
 namespace zorvan {
 
 SourceKind SourceKindOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  std::string ext;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    ext = path.substr(dot);
-  for (char& ch : ext)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  const size_t dot = ExtensionDot(path);
+  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+  UpperAsciiLetters(ext);
   if (ext == ".IMG") return SourceKind::Img;
   if (ext == ".BMP") return SourceKind::BmpSequence;
   if (ext == ".ICO") return SourceKind::Icon;

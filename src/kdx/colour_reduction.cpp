@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
-#define ZORVAN_X86_SIMD 1
-#include <immintrin.h>
-#endif
+#include "common/cpu_features.h"
 
 namespace zorvan {
 
@@ -205,16 +202,12 @@ bool Available(ReduceKernel kernel) {
   switch (kernel) {
     case ReduceKernel::Portable:
       return true;
-#ifdef ZORVAN_X86_SIMD
     case ReduceKernel::Sse2:
-      return true;
+      return CpuHas(CpuFeature::Sse2);
     case ReduceKernel::Ssse3:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("ssse3");
+      return CpuHas(CpuFeature::Ssse3);
     case ReduceKernel::Avx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
-#endif
+      return CpuHas(CpuFeature::Avx2);
     default:
       return false;
   }

@@ -15,6 +15,7 @@
 #endif
 
 #include "common/memory_limit.h"
+#include "common/path_parts.h"
 #include "common/zorvan_error.h"
 #include "kdx/colour_reduction.h"
 
@@ -25,27 +26,6 @@ namespace {
 constexpr const char* kReplaceCaption = "Подтверждение замены файла";
 // The window system's own text for "file exists" does not exist here.
 constexpr const char* kFileExistsText = "Файл уже существует.";
-
-size_t FileNameStart(std::string_view path) {
-#ifdef _WIN32
-  const size_t slash = path.find_last_of("/\\:");
-#else
-  const size_t slash = path.rfind('/');
-#endif
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
-// The position of the extension's dot in path, or npos; only the file-name part counts.
-size_t ExtensionDot(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  return dot == std::string_view::npos || dot < FileNameStart(path) ? std::string_view::npos : dot;
-}
-
-void UpperAsciiLetters(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
 
 // The length of the UTF-8 sequence that starts at s[i], or 0 when none does.
 size_t Utf8SequenceLength(std::string_view s, size_t i) {

@@ -4,10 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define ZORVAN_X86_SIMD 1
-#include <immintrin.h>
-#endif
+#include "common/cpu_features.h"
 
 namespace zorvan {
 
@@ -227,15 +224,24 @@ CodeWindowFunction CodeWindowOf(CodeKernel kernel) {
   }
 }
 
+bool Available(CodeKernel kernel) {
+  switch (kernel) {
+    case CodeKernel::Sse2:
+      return CpuHas(CpuFeature::Sse2);
+    case CodeKernel::Avx2:
+      return CpuHas(CpuFeature::Avx2);
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 std::vector<CodeKernel> AvailableCodeKernels() {
-  std::vector<CodeKernel> kernels{CodeKernel::Portable};
-#ifdef ZORVAN_X86_SIMD
-  __builtin_cpu_init();
-  kernels.push_back(CodeKernel::Sse2);
-  if (__builtin_cpu_supports("avx2")) kernels.push_back(CodeKernel::Avx2);
-#endif
+  std::vector<CodeKernel> kernels;
+  for (CodeKernel k : {CodeKernel::Portable, CodeKernel::Sse2, CodeKernel::Avx2}) {
+    if (Available(k)) kernels.push_back(k);
+  }
   return kernels;
 }
 
@@ -249,17 +255,15 @@ size_t CodeWindowWith(CodeKernel kernel, const uint8_t* frame_buffer, uint32_t s
 size_t CodeWindow(const uint8_t* frame_buffer, uint32_t source_width, uint32_t source_height,
                   int32_t start_x, int32_t start_y, uint32_t frame_width, uint32_t frame_height,
                   uint8_t* codes) {
-#ifdef ZORVAN_X86_SIMD
-  static const auto coder = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? CodeWindowAvx2 : CodeWindowSse2;
+  // Chosen once, without the list: coding a frame must not allocate.
+  static const CodeWindowFunction coder = [] {
+    for (CodeKernel k : {CodeKernel::Avx2, CodeKernel::Sse2}) {
+      if (Available(k)) return CodeWindowOf(k);
+    }
+    return CodeWindowOf(CodeKernel::Portable);
   }();
   return coder(frame_buffer, source_width, source_height, start_x, start_y, frame_width,
                frame_height, codes);
-#else
-  return CodeWindowPortable(frame_buffer, source_width, source_height, start_x, start_y,
-                            frame_width, frame_height, codes);
-#endif
 }
 
 }  // namespace zorvan

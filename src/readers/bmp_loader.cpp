@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/memory_limit.h"
+#include "common/path_parts.h"
 
 namespace zorvan {
 
@@ -34,12 +35,8 @@ TBMPLoader::TBMPLoader(int32_t width, int32_t height) {
 
 void TBMPLoader::SplitName(const std::string& file_name) {
   FirstName = file_name;
-  const size_t last_dot = file_name.rfind('.');
-  const size_t last_slash = file_name.rfind('/');
-  ExtensionStart =
-      (last_dot == std::string::npos || (last_slash != std::string::npos && last_dot < last_slash))
-          ? file_name.size()
-          : last_dot;
+  const size_t dot = ExtensionDot(file_name);
+  ExtensionStart = dot == std::string::npos ? file_name.size() : dot;
   DigitStart = ExtensionStart;
   while (DigitStart > 0 && IsDigit(file_name[DigitStart - 1])) --DigitStart;
   DigitCount = ExtensionStart - DigitStart;
