@@ -12,6 +12,8 @@ namespace zorvan {
 
 enum class MessageIcon { Error, Warning, Information, Question };
 
+enum class UnfinishedFlicAnswer { NotAsked, Convert, Decline };
+
 // The fields through which the window's commands reach a running conversion. They belong to the
 // host and are shared by every conversion it runs, nested ones included.
 struct ConversionControl {
@@ -63,8 +65,13 @@ class ConversionHost {
   // How libraries are created; a test makes them fail at a chosen step.
   virtual LibraryFileFactory LibraryFiles() { return CreateDiskLibraryFile; }
 
-  // A FLIC file was refused only because its header does not mark it finished. The window shows
-  // nothing more than its usual box; the command-line tool names the option that accepts it.
+  // A FLIC file is refused only because its header does not mark it finished (AcceptUnfinished
+  // is off). A host that asks the user may have the file converted as if the setting were on;
+  // one that does not ask leaves it to the usual "Плохой флик" refusal.
+  virtual UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& /*file_name*/) {
+    return UnfinishedFlicAnswer::NotAsked;
+  }
+  // Such a file was refused after all. The command-line tool names the option that accepts it.
   virtual void NoteUnfinishedRefused(const std::string& /*file_name*/) {}
 };
 

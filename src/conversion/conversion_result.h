@@ -24,6 +24,9 @@ struct ConversionResult {
   // The host has shown the reason already (a message box, the replace question), so a host that
   // reports endings need not say it again.
   bool reason_shown = false;
+  // Refused because the library could not be created (a folder in its place, no permission): an
+  // error the user has to act on, which the window reports in a box.
+  bool library_not_created = false;
 
   bool ok() const { return end == ConversionEnd::Done; }
   static ConversionResult Refused(std::string why, bool shown = false) {

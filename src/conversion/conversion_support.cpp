@@ -80,9 +80,11 @@ ConversionResult ConversionScope::LibraryRefused(const std::string& path) const 
     return ConversionResult::Refused(FormatText("Библиотека KDX %s не заменена", path.c_str()),
                                      true);
   }
-  return ConversionResult::Refused(
-      FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(),
-                 Parenthesised(writer->CreationFailureReason).c_str()));
+  ConversionResult result =
+      ConversionResult::Refused(FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(),
+                                           Parenthesised(writer->CreationFailureReason).c_str()));
+  result.library_not_created = true;
+  return result;
 }
 
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {

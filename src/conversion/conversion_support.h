@@ -18,6 +18,7 @@ inline constexpr const char* kNothingSelected = "Файл не выбран";
 inline constexpr const char* kTwoRunning = "Уже идут два преобразования";
 inline constexpr const char* kBeingConverted = "Этот файл уже преобразуется";
 inline constexpr const char* kCancelled = "Преобразование прервано";
+inline constexpr const char* kUnfinishedDeclined = "Незавершённый флик не преобразован";
 std::string CannotOpen(const std::string& path);
 
 // What every conversion does the same way: the writer's question goes through the host, the

@@ -22,7 +22,23 @@ ConversionResult ConvertFlic(ConversionHost& host) {
   scope.Enter(&reader.SourceName);
 
   reader.AcceptUnfinished = settings.AcceptUnfinished();
-  switch (reader.ReadHeader()) {
+  int header = reader.ReadHeader();
+  if (header == 1 && reader.RefusedAsUnfinished()) {
+    // Many encoders never set the finished flag, so the user may take the file as it is.
+    switch (host.AskUnfinishedFlic(file_name)) {
+      case UnfinishedFlicAnswer::Convert:
+        reader.AcceptUnfinished = true;
+        // From the start again: the refused header has been read already.
+        if (!reader.Open(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
+        header = reader.ReadHeader();
+        break;
+      case UnfinishedFlicAnswer::Decline:
+        return ConversionResult::Refused(kUnfinishedDeclined, true);
+      case UnfinishedFlicAnswer::NotAsked:
+        break;
+    }
+  }
+  switch (header) {
     case 0:
       break;
     case 2:

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -263,6 +265,16 @@ void TImageForm::CreateControls() {
       }
     });
   });
+  // The file list follows the folder on disk: a library just written, files copied in by another
+  // program.
+  folder_watcher_ = new QFileSystemWatcher(this);
+  folder_changed_ = new QTimer(this);
+  folder_changed_->setSingleShot(true);
+  folder_changed_->setInterval(150);
+  connect(folder_watcher_, &QFileSystemWatcher::directoryChanged, folder_changed_,
+          qOverload<>(&QTimer::start));
+  connect(folder_changed_, &QTimer::timeout, this,
+          [this] { Guarded([this] { RefreshFileList(); }); });
   folderList->SetDirectory(QDir::currentPath());
 
   On(fileList, &FileListBox::entryChosen, &TImageForm::OnOpenSelected);
@@ -432,6 +444,9 @@ bool TImageForm::SetCurrentFolder(const QString& folder) {
 void TImageForm::FolderChanged(const QString& folder) {
   // The conversions write their numbered BMP files into the current folder.
   QDir::setCurrent(folder);
+  if (!folder_watcher_->directories().isEmpty())
+    folder_watcher_->removePaths(folder_watcher_->directories());
+  folder_watcher_->addPath(folder);
   fileList->SetDirectory(folder);
   pathLabel->setText(
       pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
@@ -453,16 +468,65 @@ void TImageForm::OnOpenSelected() {
       break;
     case SourceKind::BmpSequence:
       previewPicture->LoadFile(path);
-      ConvertFile(*this);
+      ReportEnding(ConvertFile(*this), path);
       break;
     case SourceKind::Img:
     case SourceKind::Flic:
-      ConvertFile(*this);
+      ReportEnding(ConvertFile(*this), path);
       break;
     case SourceKind::Kdx:
       if (hooks.showLibrary) hooks.showLibrary(path);
       break;
   }
+}
+
+void TImageForm::ReportEnding(const ConversionResult& result, const QString& source) {
+  const QString library = QFileInfo(QFile::decodeName(result.library_path.c_str())).fileName();
+  const QString frames = QString::number(result.frames_stored);
+  const QString reason = FromLocal(result.reason);
+  QString text;
+  switch (result.end) {
+    case ConversionEnd::Done:
+      text = QStringLiteral("%1: сохранено кадров: %2").arg(library, frames);
+      break;
+    case ConversionEnd::Cancelled:
+      text =
+          QStringLiteral("%1: преобразование прервано, сохранено кадров: %2").arg(library, frames);
+      break;
+    case ConversionEnd::Failed:
+      text = QStringLiteral("%1: преобразование не закончено (%2), сохранено кадров: %3")
+                 .arg(library, reason, frames);
+      break;
+    case ConversionEnd::Refused:
+      text = source.isEmpty() ? reason
+                              : QStringLiteral("%1: %2").arg(QFileInfo(source).fileName(), reason);
+      break;
+  }
+  SetOwnHint(text.toStdString());
+  statusBar()->showMessage(text);
+  application_hint_ = text;
+  RefreshFileList();
+  if (result.library_not_created && !result.reason_shown) {
+    messageBox(this, MessageRequest{reason, QStringLiteral("Ошибка"), MessageIcon::Error, false});
+  }
+}
+
+UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const std::string& file_name) {
+  const QString name = QFileInfo(QFile::decodeName(file_name.c_str())).fileName();
+  const YesNoAnswer answer = askQuestion(
+      this,
+      YesNoQuestion{QStringLiteral("Файл %1 не помечен как завершённый: так его записывают "
+                                   "многие программы. Преобразовать его?")
+                        .arg(name),
+                    QStringLiteral("Незавершённый флик"), QStringLiteral("Больше не спрашивать")});
+  if (!answer.yes) return UnfinishedFlicAnswer::Decline;
+  // "Больше не спрашивать" with "Да" takes every such file from now on; with "Нет" there is no
+  // setting that would refuse them without a word, so the question stays.
+  if (answer.checked) {
+    settings_.SetAcceptUnfinished(true);
+    if (hooks.settingsChanged) hooks.settingsChanged();
+  }
+  return UnfinishedFlicAnswer::Convert;
 }
 
 void TImageForm::OnFileEditEnter() {
@@ -493,6 +557,23 @@ void TImageForm::OnFileEditEnter() {
     }
     fileList->SetMask(file_part);
     fileList->SelectEntry(file_part);
+  }
+}
+
+void TImageForm::RefreshFileList() {
+  const QString edit_text = fileEdit->text();
+  const QString selected = fileList->SelectedEntry();
+  {
+    const QSignalBlocker quiet(fileList);
+    folderList->Update();
+    fileList->Update();
+    if (!selected.isEmpty()) fileList->SelectEntry(selected);
+  }
+  // The edit keeps what the user typed there; only a selected file that has gone changes it.
+  if (fileList->SelectedEntry() != selected) {
+    emit fileList->changed();
+  } else {
+    fileEdit->setText(edit_text);
   }
 }
 

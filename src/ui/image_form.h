@@ -9,10 +9,12 @@
 #include <QMainWindow>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_result.h"
 #include "settings/conversion_settings.h"
 #include "ui/message_box.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -47,6 +49,8 @@ struct ImageFormHooks {
   std::function<std::optional<QImage>()> takePicture;
   // The library viewer: shows the KDX library at path (a full path).
   std::function<void(const QString& path)> showLibrary;
+  // A setting was changed from outside the settings dialog, which then shows it.
+  std::function<void()> settingsChanged;
 };
 
 // The main window (ImageForm): the file browser from which conversions start, the preview
@@ -74,8 +78,10 @@ class TImageForm : public QMainWindow, public ConversionHost {
   ~TImageForm() override;
 
   ImageFormHooks hooks;
-  // How modal messages are shown; tests put a function here that answers without a person.
+  // How modal messages and questions are shown; tests put functions here that answer without a
+  // person.
   MessageBoxFunction messageBox = ShowMessageBox;
+  QuestionFunction askQuestion = AskYesNo;
 
   // ConversionHost
   ConversionSettings& Settings() override { return settings_; }
@@ -92,6 +98,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
   void ProcessMessages() override;
   DrawingSurface& Preview() override;
 
+  UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
   bool LoadPicture(const std::string& path) override;
   bool SavePreviewBmp(const std::string& path) override;
 
@@ -197,6 +204,11 @@ class TImageForm : public QMainWindow, public ConversionHost {
   // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
   void FlashWindow(bool invert);
   void FolderChanged(const QString& folder);
+  // Re-reads the folder shown, keeping the selected file and what the file edit holds.
+  void RefreshFileList();
+  // Tells in the status line how a conversion ended; a library that could not be created is
+  // also reported in a box.
+  void ReportEnding(const ConversionResult& result, const QString& source);
   // The long hint of the control under the pointer, or of its nearest parent with a hint; this
   // window's own hint in the end.
   QString LongHintAt(const QWidget* widget) const;
@@ -210,6 +222,8 @@ class TImageForm : public QMainWindow, public ConversionHost {
   bool terminated_ = false;
   bool stretch_ = false;
   bool caption_flashed_ = false;
+  QFileSystemWatcher* folder_watcher_;
+  QTimer* folder_changed_;  // gathers the changes of one burst into one re-reading
   TAboutBox* about_box_ = nullptr;
   HelpWindow* help_window_ = nullptr;
 };

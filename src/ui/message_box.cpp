@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,6 +43,23 @@ bool ShowMessageBox(QWidget* parent, const MessageRequest& request) {
   box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == ok;
+}
+
+YesNoAnswer AskYesNo(QWidget* parent, const YesNoQuestion& question) {
+  QMessageBox box(QMessageBox::Question, question.caption, question.text, QMessageBox::NoButton,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  QCheckBox* check = nullptr;
+  if (!question.check_box.isEmpty()) {
+    check = new QCheckBox(question.check_box, &box);
+    box.setCheckBox(check);
+  }
+  box.exec();
+  return {box.clickedButton() == yes, check != nullptr && check->isChecked()};
 }
 
 QString ApplicationTitle() {

@@ -26,6 +26,21 @@ using MessageBoxFunction = std::function<bool(QWidget* parent, const MessageRequ
 
 bool ShowMessageBox(QWidget* parent, const MessageRequest& request);
 
+// A question with the buttons "Да" (the default) and "Нет", and a check box under it when
+// check_box is not empty.
+struct YesNoQuestion {
+  QString text;
+  QString caption;
+  QString check_box;
+};
+struct YesNoAnswer {
+  bool yes = false;
+  bool checked = false;
+};
+using QuestionFunction = std::function<YesNoAnswer(QWidget* parent, const YesNoQuestion&)>;
+
+YesNoAnswer AskYesNo(QWidget* parent, const YesNoQuestion& question);
+
 // The caption of the error report and of the program's own dialogs.
 QString ApplicationTitle();
 

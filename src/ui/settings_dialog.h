@@ -62,6 +62,9 @@ class TMultPageDlg : public QDialog {
   // The record was read from the settings file: the controls show it, the frame-size choice and
   // the placement option take effect, and the stored tab is shown.
   void SettingsRead(int32_t active_page);
+  // Shows the record in every bound control, as if each were set by program: after a change made
+  // elsewhere (the unfinished-FLIC question's "Больше не спрашивать").
+  void SettingsToControls();
 
   // The brightness limits (red, green, blue). Shown, disabled, and used by nothing.
   std::array<int, 3> BrightnessLimits() const;
@@ -147,8 +150,6 @@ class TMultPageDlg : public QDialog {
   void SetLimits(int value);
   void StepOffsets(int step);
   void SetFrameSizeItem(int item);
-  // Shows the record in every bound control, as if each were set by program.
-  void SettingsToControls();
   void SetStayOnTop(bool on);
 
   struct Binding {

@@ -44,6 +44,7 @@ int RunZorvan(int argc, char** argv) {
     settings_dialog.ShowOnTab(tab);
   };
   editor.placeNew = [&form](QWidget& window) { PlaceBeside(window, form); };
+  form.hooks.settingsChanged = [&] { settings_dialog.SettingsToControls(); };
   form.hooks.loadDesktop = [&] { desktop.LoadDesktop(); };
   form.hooks.saveDesktop = [&] { desktop.SaveDesktop(); };
   form.hooks.showPicture = [&editor](const QImage& picture) { editor.ShowPicture(picture); };

@@ -92,7 +92,10 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   EXPECT_TRUE(form.Control().CancelRequested);
   EXPECT_EQ(form.Control().RunningCount, 0);
   EXPECT_FALSE(form.Control().CurrentSource.has_value());
-  EXPECT_EQ(form.StatusText(), status);
+  // The status line tells how it ended.
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("walk.KDX: преобразование прервано, сохранено кадров: 3"));
+  EXPECT_EQ(form.OwnHint(), form.StatusText());
   EXPECT_EQ(form.ProgressPosition(), 0);
   EXPECT_EQ(form.ProgressMax(), 100);
   EXPECT_EQ(form.progressBar->value(), 0);
@@ -121,7 +124,7 @@ TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("run.KDX")), 11);  // ten frames and the ring frame
   EXPECT_EQ(form.ProgressPosition(), 0);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("RUN.KDX : 5 x 3 пиксел"));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("run.KDX: сохранено кадров: 11"));
   EXPECT_EQ(form.previewPicture->Width(), 5);
 }
 
@@ -229,11 +232,10 @@ TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
   EXPECT_EQ(form.Control().RunningCount, 0);
 }
 
-TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndTheStatus) {
+TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndSaysSo) {
   WriteSolidFlic(Path("keep.flc"), 4, 4, 2);
   WriteFileBytes(Path("keep.KDX"), {1, 2, 3});
   form.OnRefresh();
-  form.SetStatusText("before");
   boxes.answer = false;
   ClickEntry(form.fileList, "keep.flc");
   QTest::mouseClick(form.openButton, Qt::LeftButton);
@@ -242,7 +244,9 @@ TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndTheStatus) {
   EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Question);
   EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromStdString(Path("keep.KDX"))));
   EXPECT_EQ(ReadFileBytes(Path("keep.KDX")), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(form.StatusText(), QStringLiteral("before"));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("keep.flc: Библиотека KDX %1 не заменена")
+                                   .arg(QString::fromStdString(Path("keep.KDX"))));
+  EXPECT_EQ(boxes.boxes.size(), 1u);  // the answer needs no box of its own
 }
 
 TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
@@ -269,7 +273,7 @@ TEST_F(FormTest, ImgAnimationSavesNumberedBmpFilesIntoTheFolderShown) {
   form.OnRefresh();
   ClickEntry(form.fileList, "ab.img", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-  EXPECT_EQ(form.StatusText(), QStringLiteral("Ab ¤3 §2"));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("ab.KDX: сохранено кадров: 3"));
   EXPECT_EQ(LibraryFrameCount(Path("ab.KDX")), 3);
   // The pictures go into the current folder, the one the folder list shows, as 8-bit files in
   // the 64 KDX colours.
@@ -294,8 +298,7 @@ TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
   form.fileTypeList->setCurrentIndex(7);  // Bitmap Files (*.bmp)
   ClickEntry(form.fileList, "WALK0000.bmp", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-  EXPECT_EQ(form.StatusText(),
-            QString::fromStdString(Path("WALK0000.bmp")) + QStringLiteral(" Всего:3 Начиная с №0"));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("WALK0000.KDX: сохранено кадров: 3"));
   EXPECT_EQ(LibraryFrameCount(Path("WALK0000.KDX")), 3);
   EXPECT_EQ(form.previewPicture->Picture().pixel(5, 3),
             FrameColour(2));  // the last picture, as loaded

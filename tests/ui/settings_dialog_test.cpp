@@ -24,6 +24,7 @@
 #include "support/kdx_builder.h"
 #include "support/temp_dir.h"
 #include "ui/desktop_settings.h"
+#include "ui/file_browser.h"
 #include "ui/hints.h"
 #include "ui/library_viewer.h"
 #include "ui/window_places.h"
@@ -389,6 +390,7 @@ class DesktopTest : public FormTest {
     form.hooks.showSettings = [this](int tab) { dialog.ShowOnTab(tab); };
     form.hooks.loadDesktop = [this] { desktop.LoadDesktop(); };
     form.hooks.saveDesktop = [this] { desktop.SaveDesktop(); };
+    form.hooks.settingsChanged = [this] { dialog.SettingsToControls(); };
   }
   ~DesktopTest() override { dialog.hide(); }
 
@@ -432,6 +434,16 @@ TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
   form.saveSettingsItem->trigger();
   EXPECT_EQ(ReadText(desktop.File()), saved);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(DesktopTest, DoNotAskAgainTicksTheDialogsBoxAndTheFileKeepsIt) {
+  WriteSolidFlic(Path("zero.flc"), 4, 4, 2, /*flags=*/0);
+  form.OnRefresh();
+  questions.answer = {true, true};
+  ClickEntry(form.fileList, "zero.flc", /*twice=*/true);
+  EXPECT_TRUE(dialog.acceptUnfinishedCheck->isChecked());
+  form.saveSettingsItem->trigger();
+  EXPECT_NE(ReadText(desktop.File()).find("AcceptUnfinished=1"), std::string::npos);
 }
 
 TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {

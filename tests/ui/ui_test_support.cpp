@@ -105,7 +105,8 @@ QRgb FrameColour(unsigned frame) {
   return qRgb(c.r, c.g, c.b);
 }
 
-void WriteSolidFlic(const std::string& path, uint16_t width, uint16_t height, uint16_t frames) {
+void WriteSolidFlic(const std::string& path, uint16_t width, uint16_t height, uint16_t frames,
+                    uint16_t flags) {
   PalettePacket packet;
   for (unsigned i = 0; i < 256; ++i) {
     const zorvan::Rgb c = KdxPaletteColour(KdxIndexOfFrame(i));
@@ -115,6 +116,7 @@ void WriteSolidFlic(const std::string& path, uint16_t width, uint16_t height, ui
     return std::vector<uint8_t>(size_t{width} * height, static_cast<uint8_t>(index));
   };
   FlicBuilder builder(width, height);
+  builder.Flags(flags);
   builder.Frame().Color256({packet}).ByteRun(solid(0));
   for (unsigned i = 1; i < frames; ++i) builder.Frame().ByteRun(solid(i));
   builder.RingFrame().ByteRun(solid(0));
@@ -138,6 +140,7 @@ namespace zorvan::testing {
 
 FormTest::FormTest() {
   form.messageBox = boxes.Function();
+  form.askQuestion = questions.Function();
   form.show();
   form.activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -28,6 +28,18 @@ struct BoxRecorder {
   }
 };
 
+// Records every yes/no question of the window under test and answers it as told.
+struct QuestionRecorder {
+  std::vector<ui::YesNoQuestion> asked;
+  ui::YesNoAnswer answer;
+  ui::QuestionFunction Function() {
+    return [this](QWidget*, const ui::YesNoQuestion& question) {
+      asked.push_back(question);
+      return answer;
+    };
+  }
+};
+
 // Plays a test's steps from inside whatever event processing is running, a conversion's message
 // pump included: at every tick the current step runs, and the script moves on when it returns
 // true. A script that runs past its deadline records a failure and calls on_timeout, which
@@ -80,7 +92,9 @@ void ClickEntry(QListWidget* list, const QString& text, bool twice = false);
 
 // A small FLIC file of solid frames: frame i is filled with index i, whose colour is exactly the
 // KDX colour FrameColour(i). The ring frame repeats frame 0.
-void WriteSolidFlic(const std::string& path, uint16_t width, uint16_t height, uint16_t frames);
+// flags 3 marks the file finished, as most writers do not.
+void WriteSolidFlic(const std::string& path, uint16_t width, uint16_t height, uint16_t frames,
+                    uint16_t flags = 3);
 QRgb FrameColour(unsigned frame);
 
 // The frame count in a library's header, or -1 when the file is missing or too short.
@@ -119,6 +133,7 @@ class FormTest : public ::testing::Test {
   TempDir dir;
   ConversionSettings settings;
   BoxRecorder boxes;
+  QuestionRecorder questions;
   ui::TImageForm form{settings};
 };
 
