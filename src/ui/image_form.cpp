@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -23,6 +26,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
@@ -98,6 +102,7 @@ TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
   FormCreate();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   fileEdit->setFocus();
+  setAcceptDrops(true);
 }
 
 TImageForm::~TImageForm() = default;
@@ -481,6 +486,7 @@ void TImageForm::OnOpenSelected() {
 }
 
 void TImageForm::ReportEnding(const ConversionResult& result, const QString& source) {
+  last_end_ = result.end;
   const QString library = QFileInfo(QFile::decodeName(result.library_path.c_str())).fileName();
   const QString frames = QString::number(result.frames_stored);
   const QString reason = FromLocal(result.reason);
@@ -558,6 +564,55 @@ void TImageForm::OnFileEditEnter() {
     fileList->SetMask(file_part);
     fileList->SelectEntry(file_part);
   }
+}
+
+void TImageForm::OpenPaths(const QStringList& paths) {
+  for (const QString& path : paths) {
+    if (terminated_) return;
+    const QFileInfo info(path);
+    bool cancelled = false;
+    Guarded([&] {
+      if (info.isDir()) {
+        if (!SetCurrentFolder(info.absoluteFilePath()))
+          throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(path).toStdString());
+        return;
+      }
+      if (!info.isFile())
+        throw ZorvanError(QStringLiteral("Файл %1 не найден").arg(path).toStdString());
+      if (!SetCurrentFolder(info.absolutePath()))
+        throw ZorvanError(
+            QStringLiteral("Не удалось открыть папку %1").arg(info.absolutePath()).toStdString());
+      // A file that the chosen file type hides is shown among all files.
+      if (!fileList->SelectEntry(info.fileName())) {
+        fileTypeList->setCurrentIndex(fileTypeList->findData(QStringLiteral("*.*")));
+        fileList->SelectEntry(info.fileName());
+      }
+      last_end_ = ConversionEnd::Done;
+      OnOpenSelected();
+      cancelled = last_end_ == ConversionEnd::Cancelled;
+    });
+    if (cancelled) return;
+  }
+}
+
+void TImageForm::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void TImageForm::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  event->acceptProposedAction();
+  // Opened once the drop is over: the program that dragged the files waits for the drop to end,
+  // and a conversion runs for as long as it takes.
+  QTimer::singleShot(0, this, [this, paths] { OpenPaths(paths); });
 }
 
 void TImageForm::RefreshFileList() {

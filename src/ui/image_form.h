@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QStringList>
 
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_result.h"
@@ -108,6 +109,11 @@ class TImageForm : public QMainWindow, public ConversionHost {
   bool SetCurrentFolder(const QString& folder);
   bool PreviewStretch() const { return stretch_; }
 
+  // Files and folders from outside (the command line, a drop): a folder is shown in the browser;
+  // a file is shown in its folder, selected and opened as "O&K" opens it. Several files are
+  // opened one after another; a cancel or quit stops the rest.
+  void OpenPaths(const QStringList& paths);
+
   // The error report: the message, a full stop when it needs one, the application's title.
   void ReportError(const QString& message);
 
@@ -187,6 +193,8 @@ class TImageForm : public QMainWindow, public ConversionHost {
 
  protected:
   bool event(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -222,6 +230,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
   bool terminated_ = false;
   bool stretch_ = false;
   bool caption_flashed_ = false;
+  ConversionEnd last_end_ = ConversionEnd::Done;
   QFileSystemWatcher* folder_watcher_;
   QTimer* folder_changed_;  // gathers the changes of one burst into one re-reading
   TAboutBox* about_box_ = nullptr;

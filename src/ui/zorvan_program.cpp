@@ -1,6 +1,10 @@
 #include "ui/zorvan_program.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTimer>
+#include <QTranslator>
 
 #include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
@@ -21,8 +25,26 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+bool InstallQtTranslations() {
+  // Owned by the application, which holds only a pointer to an installed translator.
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QStringLiteral("qtbase_ru"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
 int RunZorvan(int argc, char** argv) {
   QApplication app(argc, argv);
+  InstallQtTranslations();
+  // Files and folders named on the command line, taken before the settings file moves the
+  // current folder: relative names count from where the program was started.
+  QStringList paths;
+  for (const QString& argument : QApplication::arguments().mid(1))
+    paths << QFileInfo(argument).absoluteFilePath();
   QApplication::setApplicationName(QStringLiteral("zorvan"));
   // The program ends when its main window closes or the quit command runs, not when some other
   // window happens to be the last one.
@@ -62,6 +84,7 @@ int RunZorvan(int argc, char** argv) {
   } else {
     form.show();
   }
+  if (!paths.isEmpty()) QTimer::singleShot(0, &form, [&form, paths] { form.OpenPaths(paths); });
   return QApplication::exec();
 }
 
