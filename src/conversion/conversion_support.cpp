@@ -66,8 +66,8 @@ bool ConversionScope::OpenLibrary(std::string& file_name) {
   if (writer->OpenLibrary(file_name)) return true;
   if (writer->LastFailure == WriteFailure::Io) {
     const std::string reason = ReasonOf(writer->File.get());
-    // Created but without its header: no library, so nothing is left under its name.
-    writer->RemoveLibrary();
+    // Started but without its header: no library, so nothing is put under its name.
+    writer->DiscardLibrary();
     throw ZorvanError(
         FormatText("Ошибка записи в библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
   }
@@ -189,17 +189,17 @@ void FinishLibrary(TKDXSaver& writer) {
     writer.FrameCount = writer.Entry.FrameIndex;
     if (!writer.WriteHeader()) {
       const std::string reason = ReasonOf(writer.File.get());
-      throw ZorvanError(FormatText(
-          "Ошибка записи заголовка библиотеки KDX %s%s: %s", path.c_str(), reason.c_str(),
-          writer.RemoveLibrary() ? "библиотека удалена" : "библиотека повреждена"));
+      writer.DiscardLibrary();
+      throw ZorvanError(
+          FormatText("Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
+                     "не сохранена",
+                     path.c_str(), reason.c_str()));
     }
   }
   std::string close_reason;
   if (!writer.CloseLibrary(&close_reason)) {
-    throw ZorvanError(
-        FormatText("Ошибка закрытия библиотеки KDX %s%s: записанное могло не попасть "
-                   "на диск. Сохранено кадров: %u",
-                   path.c_str(), Parenthesised(close_reason).c_str(), stored));
+    throw ZorvanError(FormatText("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена",
+                                 path.c_str(), Parenthesised(close_reason).c_str()));
   }
 }
 

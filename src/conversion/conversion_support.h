@@ -72,11 +72,12 @@ bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool
 // the user told, as StoreFrame.
 bool StoreRepeat(ConversionHost& host, TKDXSaver& writer);
 // The end of a library: the header fix-up, which makes it count exactly the frames stored, and
-// the close. Raises ZorvanError when either fails; a library whose header could not be fixed up
-// would claim frames it does not hold, so it is deleted first.
+// the close, which puts the library under its name. Raises ZorvanError when either fails; the
+// library is then not put in place (a library whose header could not be fixed up would claim
+// frames it does not hold), and what lay under its name before stays.
 void FinishLibrary(TKDXSaver& writer);
 // The same on an error's way out: the library is finished, and the error goes on, with a word
-// added to its message when the library had to be deleted or may not have reached the disk.
+// added to its message when the library could not be put in place.
 [[noreturn]] void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error);
 // Runs body, then finishes the library however body ends.
 template <typename Body>

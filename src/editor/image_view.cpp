@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMessageBox>
@@ -18,6 +20,8 @@
 #include <QToolBar>
 #include <QUndoStack>
 #include <QWheelEvent>
+
+#include "common/whole_file.h"
 
 // Resources of a static library must be registered by hand, from outside any namespace.
 static void InitEditorResources() {
@@ -497,7 +501,16 @@ void ImageView::SavePicture() {
   dialog.setDefaultSuffix(QStringLiteral("bmp"));
   if (!runDialog(dialog) || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().front();
-  if (!picture_.save(path)) Message(tr("Save"), tr("%1 cannot be written.").arg(path));
+  // Encoded first and written whole, so a failed save leaves the file that was there.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+  const bool encoded = picture_.save(&buffer, suffix.isEmpty() ? "BMP" : suffix.constData());
+  if (!encoded || !WriteWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                  static_cast<size_t>(bytes.size()))) {
+    Message(tr("Save"), tr("%1 cannot be written.").arg(path));
+  }
 }
 
 void ImageView::CopyToClipboard() {

@@ -193,16 +193,10 @@ bool TKDXSaver::CloseLibrary(std::string* reason) {
   return closed;
 }
 
-bool TKDXSaver::RemoveLibrary() {
-  CloseLibrary();
-  if (LibraryPath.empty()) return false;
-  // Only a plain file: a link or a device the library was written through is not the library's
-  // to delete.
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(LibraryPath, ec);
-  if (!std::filesystem::exists(status)) return true;
-  if (!std::filesystem::is_regular_file(status)) return false;
-  return std::filesystem::remove(LibraryPath, ec) && !ec;
+void TKDXSaver::DiscardLibrary() {
+  if (!File) return;
+  File->Discard();
+  File.reset();
 }
 
 bool TKDXSaver::ConfirmReplace(const std::string& path) {
@@ -212,8 +206,9 @@ bool TKDXSaver::ConfirmReplace(const std::string& path) {
 
 bool TKDXSaver::OpenLibrary(std::string& s) {
   s = KdxLibraryPath(s);
+  // Whatever is there is replaced, a dangling link too, so the question is asked for it.
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::path(s), ec) && !ConfirmReplace(s)) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(s, ec)) && !ConfirmReplace(s)) {
     LastFailure = WriteFailure::ReplaceDeclined;
     return false;
   }

@@ -35,14 +35,14 @@ class TKDXSaver : public TKDXw_Global {
   // (ReplaceDeclined), when the file cannot be created (NotCreated, the system's words in
   // CreationFailureReason when it gives any) or when its header cannot be written (Io).
   bool OpenLibrary(std::string& s);
-  // Closes the library; false when closing fails, for then what was written may not have
-  // reached the disk. The destructor closes a library still open without a word: only an
+  // Closes the library and puts it under its name; false when that fails, and what lay there
+  // before then stays. The destructor closes a library still open without a word: only an
   // error's way out leaves one open. A failure's reason, when the system gives one, goes to
   // reason.
   bool CloseLibrary(std::string* reason = nullptr);
-  // Closes the library and deletes its file (a plain file only, never a link or a device), for a
-  // library whose header cannot be made to count what it holds; false when it is still there.
-  bool RemoveLibrary();
+  // Drops the library unfinished, for one whose header cannot be made to count what it holds:
+  // nothing is put under its name, and a library that was there before stays as it was.
+  void DiscardLibrary();
 
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
   // settings as they are at this moment.

@@ -1,61 +1,50 @@
 #include "kdx/library_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <utility>
+
+#include "common/whole_file.h"
 
 namespace zorvan {
 
 namespace {
 
-// The library on disk, written without a buffer so that a failure shows at the write that meets
-// it and not at some later flush.
+// The library on disk: written beside NAME.KDX and put in its place by the close, so that a
+// conversion that is killed or crashes never leaves a half-written library under that name.
 class DiskLibraryFile final : public LibraryFile {
  public:
-  explicit DiskLibraryFile(std::FILE* f) : f_(f) {}
-  ~DiskLibraryFile() override { Close(); }
+  explicit DiskLibraryFile(std::unique_ptr<WholeFile> file) : file_(std::move(file)) {}
 
   bool Seek(uint32_t offset) override {
-    if (f_ == nullptr) return false;
-#ifdef _WIN32
-    return Checked(_fseeki64(f_, static_cast<long long>(offset), SEEK_SET) == 0);
-#else
-    return Checked(fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0);
-#endif
+    position_ = offset;
+    return file_ != nullptr;
   }
   bool Write(const void* data, size_t size) override {
-    if (f_ == nullptr) return false;
-    return Checked(size == 0 || std::fwrite(data, 1, size, f_) == size);
+    if (!file_ || !file_->WriteAt(position_, data, size)) return false;
+    position_ += size;
+    return true;
   }
   bool Close() override {
-    if (f_ == nullptr) return false;
-    const bool ok = Checked(std::fclose(f_) == 0);
-    f_ = nullptr;
+    if (!file_) return false;
+    const bool ok = file_->Commit();
+    reason_ = file_->Reason();
+    file_.reset();
     return ok;
   }
-  std::string FailureReason() const override {
-    return reason_;
-  }
+  void Discard() override { file_.reset(); }
+  std::string FailureReason() const override { return file_ ? file_->Reason() : reason_; }
 
  private:
-  // Keeps the system's reason of a failure: the message the user gets should say whether the
-  // disk is full or the file went away.
-  bool Checked(bool ok) {
-    if (!ok) reason_ = std::strerror(errno);
-    return ok;
-  }
-
-  std::FILE* f_;
-  std::string reason_;
+  std::unique_ptr<WholeFile> file_;
+  uint64_t position_ = 0;
+  std::string reason_;  // of the close, once the file is gone
 };
 
 }  // namespace
 
 std::unique_ptr<LibraryFile> CreateDiskLibraryFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return nullptr;
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  return std::make_unique<DiskLibraryFile>(f);
+  std::unique_ptr<WholeFile> file = WholeFile::Create(path);
+  if (!file) return nullptr;
+  return std::make_unique<DiskLibraryFile>(std::move(file));
 }
 
 }  // namespace zorvan

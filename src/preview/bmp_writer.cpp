@@ -1,5 +1,6 @@
 #include "preview/bmp_writer.h"
 #include "common/byte_reader.h"
+#include "common/whole_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,11 +76,7 @@ std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture) {
 bool WriteBmp8(DrawingSurface& picture, const std::string& path) {
   const std::vector<uint8_t> bytes = EncodeBmp8(picture);
   if (bytes.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  return written && closed;
+  return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace zorvan

@@ -20,7 +20,7 @@ KdxColour NearestKdxColour(Rgb c);
 std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture);
 
 // Writes EncodeBmp8's file to path. False when the picture cannot be encoded or the file cannot
-// be written completely.
+// be written completely (it is written whole or not at all, see WholeFile).
 bool WriteBmp8(DrawingSurface& picture, const std::string& path);
 
 }  // namespace zorvan

@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "common/whole_file.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -161,10 +162,8 @@ std::string IniFile::Text() const {
 
 void IniFile::Save(const std::filesystem::path& file) const {
   const std::string text = Text();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out) out.close();
-  if (!out) throw ZorvanError("Unable to write to " + file.string());
+  if (!WriteWholeFile(file.string(), text.data(), text.size()))
+    throw ZorvanError("Unable to write to " + file.string());
 }
 
 size_t IniFile::FindSection(std::string_view section) const {

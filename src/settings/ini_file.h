@@ -25,7 +25,8 @@ class IniFile {
 
   // A file that is missing or cannot be read gives an empty one.
   static IniFile Load(const std::filesystem::path& file);
-  // Writes the whole text; raises "Unable to write to <file>" when it cannot.
+  // Writes the whole text, whole or not at all (WholeFile); raises "Unable to write to <file>"
+  // when it cannot, and the file is then as it was.
   void Save(const std::filesystem::path& file) const;
   std::string Text() const;
 

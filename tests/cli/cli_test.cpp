@@ -1,6 +1,8 @@
 #include "cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -143,16 +145,35 @@ TEST(Cli, ExistingLibraryIsKeptUnlessYesIsGiven) {
   EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 4);
 }
 
-TEST(Cli, AFullDeviceIsAnErrorNotASilentSuccess) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A write the system refuses is an error with the system's reason, not a silent success. The
+// limit on file sizes stands in for a full disk: the FLIC announces 300 frames, so the first frame
+// record lies beyond it.
+TEST(Cli, AFailedWriteIsAnErrorWithTheSystemsReason) {
   TempDir dir;
-  WriteSmallFlic(dir.file("a.flc"));
-  std::filesystem::create_symlink("/dev/full", dir.file("a.KDX"));
-  auto r = RunTool({"convert", "--yes", dir.file("a.flc")});
+  testing::FlicBuilder b(16, 8);
+  b.FrameCount(300);
+  b.Frame()
+      .Color256({{0, std::vector<testing::Rgb>(256, {255, 0, 0})}})
+      .ByteRun(std::vector<uint8_t>(16 * 8, 1));
+  b.RingFrame().ByteRun(std::vector<uint8_t>(16 * 8, 1));
+  b.WriteTo(dir.file("a.flc"));
+
+  struct sigaction ignore {
+  }, saved_action;
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &saved_action);
+  rlimit saved_limit;
+  ::getrlimit(RLIMIT_FSIZE, &saved_limit);
+  rlimit limit = saved_limit;
+  limit.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  auto r = RunTool({"convert", "--yes", "--accept-unfinished", dir.file("a.flc")});
+  ::setrlimit(RLIMIT_FSIZE, &saved_limit);
+  ::sigaction(SIGXFSZ, &saved_action, nullptr);
+
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Ошибка записи"), std::string::npos) << "[" << r.err << "]";
-  // The system's reason tells a full disk from other failures.
-  EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << "[" << r.err << "]";
+  EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << "[" << r.err << "]";
 }
 
 TEST(Cli, MissingFilesFailAndTheOthersStillConvert) {

@@ -84,6 +84,7 @@ const Kind kKinds[] = {
 struct Outcome {
   std::string error;  // the raised error's message; empty when none was raised
   bool exists = false;
+  bool old_kept = false;  // the library that was there before is there byte for byte
   std::vector<uint8_t> bytes;
   size_t count = 0;                          // the frame count the header gives
   std::vector<std::vector<uint8_t>> frames;  // the frames the header counts, decoded
@@ -118,8 +119,15 @@ Outcome Convert(const Kind& kind, const std::shared_ptr<LibraryFileFaults>& faul
     EXPECT_EQ(host.progress_positions.back(), 0);
   }
 
+  // Whatever happened, no unfinished copy of the library is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("unfinished"), std::string::npos)
+        << entry.path();
+  }
   run.exists = std::filesystem::exists(dir.file(kind.library));
-  if (run.exists) {
+  run.old_kept =
+      old_library && run.exists && testing::ReadFileBytes(dir.file(kind.library)) == *old_library;
+  if (run.exists && !run.old_kept) {
     run.bytes = testing::ReadFileBytes(dir.file(kind.library));
     ReadBackLibrary lib(dir.file(kind.library));
     run.count = lib.count();
@@ -161,10 +169,14 @@ TEST_P(FaultInjection, CleanRunReachesEveryKindOfCall) {
   for (const auto& frame : clean.frames) EXPECT_EQ(frame.size(), 48u);
 }
 
+// A library that was there before the conversion.
+const std::vector<uint8_t> kOldLibrary{'o', 'l', 'd'};
+
 // A failure at each single seek and each single write, in turn: the conversion stops with an
 // error that says how many frames were kept, and the library holds exactly those, its header
-// counting them. A failure in the first header leaves no library; one in the header fix-up
-// leaves none either, since the header would claim frames the library does not hold.
+// counting them. A failure in the first header puts no library in place; one in the header
+// fix-up neither, since the header would claim frames the library does not hold: the old library
+// stays.
 TEST_P(FaultInjection, EverySeekAndWriteThatFailsStopsWithAnHonestLibrary) {
   const Kind& kind = GetParam();
   auto counting = std::make_shared<LibraryFileFaults>();
@@ -177,21 +189,23 @@ TEST_P(FaultInjection, EverySeekAndWriteThatFailsStopsWithAnHonestLibrary) {
       SCOPED_TRACE(::testing::Message() << kind.name << (seek ? " seek " : " write ") << n);
       auto faults = std::make_shared<LibraryFileFaults>();
       (seek ? faults->fail_seek_at : faults->fail_write_at) = n;
-      const Outcome run = Convert(kind, faults);
+      const Outcome run = Convert(kind, faults, &kOldLibrary);
       ASSERT_FALSE(run.error.empty()) << "the failure was not reported";
-      EXPECT_EQ(faults->closes, 1);
       if (n == 1) {
         EXPECT_TRUE(Contains(run.error, "Ошибка записи в библиотеку KDX")) << run.error;
-        EXPECT_FALSE(run.exists);
+        EXPECT_EQ(faults->discards, 1);
+        EXPECT_TRUE(run.old_kept);
         continue;
       }
       const auto& last = clean.calls_after_frame.back();
       if (n > (seek ? last.first : last.second)) {
         // The header fix-up itself.
-        EXPECT_TRUE(Contains(run.error, "библиотека удалена")) << run.error;
-        EXPECT_FALSE(run.exists);
+        EXPECT_TRUE(Contains(run.error, "библиотека не сохранена")) << run.error;
+        EXPECT_EQ(faults->discards, 1);
+        EXPECT_TRUE(run.old_kept);
         continue;
       }
+      EXPECT_EQ(faults->closes, 1);
       const size_t kept = FramesBefore(clean, seek, n);
       EXPECT_TRUE(Contains(run.error, Stored(kept))) << run.error;
       ASSERT_TRUE(run.exists);
@@ -202,7 +216,7 @@ TEST_P(FaultInjection, EverySeekAndWriteThatFailsStopsWithAnHonestLibrary) {
 }
 
 // A device that goes away: from the failing call on nothing can be written, so the header cannot
-// be fixed up and the library is deleted; the error says both.
+// be fixed up and the library is not put in place; the error says both, and the old library stays.
 TEST_P(FaultInjection, ALibraryThatCanNoLongerBeWrittenIsDeleted) {
   const Kind& kind = GetParam();
   auto counting = std::make_shared<LibraryFileFaults>();
@@ -212,34 +226,32 @@ TEST_P(FaultInjection, ALibraryThatCanNoLongerBeWrittenIsDeleted) {
     auto faults = std::make_shared<LibraryFileFaults>();
     faults->fail_write_at = n;
     faults->keep_failing = true;
-    const Outcome run = Convert(kind, faults);
-    EXPECT_TRUE(Contains(run.error, "библиотека удалена")) << run.error;
-    EXPECT_FALSE(run.exists);
+    const Outcome run = Convert(kind, faults, &kOldLibrary);
+    EXPECT_TRUE(Contains(run.error, "библиотека не сохранена")) << run.error;
+    EXPECT_TRUE(run.old_kept);
   }
 }
 
-// Closing is the last step: everything was written, but the system may not have it on the disk.
-TEST_P(FaultInjection, AFailedCloseIsReported) {
-  const Kind& kind = GetParam();
-  const Outcome clean = Convert(kind, std::make_shared<LibraryFileFaults>());
+// Closing is the last step, which flushes the library to the disk and puts it in place; when that
+// fails, the old library stays.
+TEST_P(FaultInjection, AFailedCloseIsReportedAndKeepsTheOldLibrary) {
   auto faults = std::make_shared<LibraryFileFaults>();
   faults->fail_close = true;
-  const Outcome run = Convert(kind, faults);
+  const Outcome run = Convert(GetParam(), faults, &kOldLibrary);
   EXPECT_TRUE(Contains(run.error, "Ошибка закрытия библиотеки KDX")) << run.error;
-  EXPECT_TRUE(Contains(run.error, Stored(3))) << run.error;
+  EXPECT_TRUE(Contains(run.error, "библиотека не сохранена")) << run.error;
   EXPECT_EQ(faults->closes, 1);
-  EXPECT_EQ(run.bytes, clean.bytes);
+  EXPECT_TRUE(run.old_kept);
 }
 
 // A library that cannot be created is refused without a word, and the old one stays as it was.
 TEST_P(FaultInjection, ALibraryThatCannotBeCreatedLeavesTheOldOneAlone) {
-  const std::vector<uint8_t> old{'o', 'l', 'd'};
   auto faults = std::make_shared<LibraryFileFaults>();
   faults->fail_create = true;
-  const Outcome run = Convert(GetParam(), faults, &old);
+  const Outcome run = Convert(GetParam(), faults, &kOldLibrary);
   EXPECT_TRUE(run.error.empty()) << run.error;
   EXPECT_EQ(faults->creates, 1);
-  EXPECT_EQ(run.bytes, old);
+  EXPECT_TRUE(run.old_kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversions, FaultInjection, ::testing::ValuesIn(kKinds),

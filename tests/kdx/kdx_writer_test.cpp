@@ -375,11 +375,13 @@ TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSource) {
   for (auto [source, handed_back, entry] :
        {std::tuple<std::string, std::string, std::string>{"walk.flc", "WALK.KDX", "WALK    "},
         {"кот.flc", "кот.KDX", "\xEA\xEE\xF2     "}}) {
-    TKDXSaver w(settings, nullptr, 1, 1, 1);
-    std::string s = dir.file(source);
-    ASSERT_TRUE(w.OpenLibrary(s));
-    EXPECT_EQ(s, handed_back);
-    EXPECT_EQ(std::string(w.Entry.Name, w.Entry.Name + 8), entry);
+    {
+      TKDXSaver w(settings, nullptr, 1, 1, 1);
+      std::string s = dir.file(source);
+      ASSERT_TRUE(w.OpenLibrary(s));
+      EXPECT_EQ(s, handed_back);
+      EXPECT_EQ(std::string(w.Entry.Name, w.Entry.Name + 8), entry);
+    }
     EXPECT_TRUE(std::filesystem::exists(dir.path() / KdxLibraryPath(source)));
   }
 }
@@ -425,16 +427,22 @@ TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
 }
 
 TEST_F(KdxWriterTest, DestroyingClosesTheLibraryAndSwallowsAFailedClose) {
+  {
+    auto w = OpenWriter(settings, Source(), 1, 6, 3);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(StoreFrame(*w, kExample));
+  }
+  EXPECT_EQ(DecodeAll(Library()).frames.size(), 1u);
   auto faults = std::make_shared<testing::LibraryFileFaults>();
   faults->fail_close = true;
   {
-    auto w = OpenWriter(settings, Source(), 1, 6, 3, nullptr,
+    auto w = OpenWriter(settings, dir.file("other.flc"), 1, 6, 3, nullptr,
                         testing::FailingLibraryFileFactory(faults));
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, kExample));
   }
   EXPECT_EQ(faults->closes, 1);
-  EXPECT_EQ(DecodeAll(Library()).frames.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("other.KDX")));
   // A writer whose library was never opened has nothing to close.
   { TKDXSaver w(settings, nullptr, 1, 6, 3); }
 }

@@ -28,8 +28,16 @@ bool FailingLibraryFile::Write(const void* data, size_t size) {
 
 bool FailingLibraryFile::Close() {
   ++faults_->closes;
-  const bool closed = inner_->Close();
-  return closed && !faults_->fail_close;
+  if (faults_->fail_close) {
+    inner_->Discard();
+    return false;
+  }
+  return inner_->Close();
+}
+
+void FailingLibraryFile::Discard() {
+  ++faults_->discards;
+  inner_->Discard();
 }
 
 LibraryFileFactory FailingLibraryFileFactory(std::shared_ptr<LibraryFileFaults> faults) {

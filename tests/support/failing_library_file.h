@@ -13,12 +13,13 @@ struct LibraryFileFaults {
   int fail_seek_at = 0;       // the n-th Seek (from 1) fails; 0: none
   int fail_write_at = 0;      // the n-th Write (from 1) fails, writing nothing; 0: none
   bool keep_failing = false;  // once one call failed, every later Seek and Write fails too
-  bool fail_close = false;    // Close reports a failure (the file is closed all the same)
+  bool fail_close = false;    // Close fails as a failed flush or rename does: nothing put in place
   bool fail_create = false;   // the factory makes no file at all
 
   int seeks = 0;
   int writes = 0;
   int closes = 0;
+  int discards = 0;
   int creates = 0;
   bool failed = false;  // some call has failed
 };
@@ -31,6 +32,7 @@ class FailingLibraryFile : public LibraryFile {
   bool Seek(uint32_t offset) override;
   bool Write(const void* data, size_t size) override;
   bool Close() override;
+  void Discard() override;
 
  private:
   bool Fails(int count, int fail_at);

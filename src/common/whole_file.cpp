@@ -1,0 +1,185 @@
+#include "common/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zorvan {
+
+namespace {
+
+// More writers of one target at once than anybody runs; past them Create gives up.
+constexpr int kMaxTemporaries = 16;
+
+std::string SystemReason(int error) {
+  return std::strerror(error);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why the target may not be replaced (an errno value), or 0 when it may.
+int TargetRefusal(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return 0;  // nothing there (yet)
+  if (S_ISLNK(st.st_mode)) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;  // a device, a pipe: not a file to replace
+  if (::access(target.c_str(), W_OK) != 0) return errno;
+  return 0;
+}
+
+// Sends the folder's new entry (the rename) to the disk as well; without it the rename itself
+// may be lost at a power failure. Not every system can sync a folder, and the file is in place
+// either way, so a failure here is no failure of the write.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string UnfinishedPath(const std::string& target, int n) {
+  std::string path = target + ".zorvan-unfinished";
+  if (n > 1) path += "-" + std::to_string(n);
+  return path;
+}
+
+std::unique_ptr<WholeFile> WholeFile::Create(const std::string& target, std::string* reason) {
+  // errno tells the reason too, as it does after a failed open.
+  auto refuse = [reason](int error) -> std::unique_ptr<WholeFile> {
+    if (reason) *reason = SystemReason(error);
+    errno = error;
+    return nullptr;
+  };
+  if (const int error = TargetRefusal(target); error != 0) return refuse(error);
+
+  // Whoever holds the lock on a temporary owns it; its name alone proves nothing, since a stale
+  // one lies there unlocked and a new one is unlocked for a moment after its creation. So every
+  // temporary is locked and then checked to be still the one under its name.
+  int n = 1;
+  for (int attempts = 0; attempts < 8 * kMaxTemporaries && n <= kMaxTemporaries; ++attempts) {
+    const std::string path = UnfinishedPath(target, n);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool created = fd >= 0;
+    if (!created) {
+      if (errno != EEXIST) return refuse(errno);
+      fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno != ENOENT) ++n;  // a link or something else we cannot take: leave it be
+        continue;                  // ENOENT: gone meanwhile, try the name again
+      }
+    }
+    bool locked = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {  // being written by another writer
+        ::close(fd);
+        ++n;
+        continue;
+      }
+      locked = false;  // a file system without locks: a temporary of ours is then never stale
+    }
+    struct stat opened, named;
+    if (::fstat(fd, &opened) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+        !SameFile(opened, named)) {
+      ::close(fd);  // renamed or deleted by its owner before we locked it
+      continue;
+    }
+    if (!created) {
+      // Left by a writer that is gone (killed, crashed): delete it, and create the name anew
+      // so that the new temporary gets fresh permissions.
+      if (locked && S_ISREG(opened.st_mode)) ::unlink(path.c_str());
+      ::close(fd);
+      if (!locked || !S_ISREG(opened.st_mode)) ++n;
+      continue;
+    }
+    return std::unique_ptr<WholeFile>(new WholeFile(target, path, fd));
+  }
+  return refuse(EEXIST);  // that many unfinished copies: something is wrong here
+}
+
+WholeFile::~WholeFile() {
+  Discard();
+}
+
+bool WholeFile::Failed() {
+  reason_ = SystemReason(errno);
+  return false;
+}
+
+bool WholeFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (fd_ < 0) {
+    reason_ = SystemReason(EBADF);
+    return false;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  uint64_t at = offset;
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Failed();
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return Failed();
+    }
+    bytes += n;
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  if (at > end_) end_ = at;
+  return true;
+}
+
+bool WholeFile::Append(const void* data, size_t size) {
+  return WriteAt(end_, data, size);
+}
+
+bool WholeFile::Commit() {
+  if (fd_ < 0) {
+    reason_ = SystemReason(EBADF);
+    return false;
+  }
+  // Renamed while still locked: a writer that came now would otherwise take the closed temporary
+  // for a stale one and delete it under us.
+  if (::fsync(fd_) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Failed();
+    Discard();
+    return false;
+  }
+  SyncFolder(FolderOf(target_));
+  ::close(fd_);  // after fsync a close loses nothing
+  fd_ = -1;
+  return true;
+}
+
+void WholeFile::Discard() {
+  if (fd_ < 0) return;
+  ::unlink(temporary_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool WriteWholeFile(const std::string& target, const void* data, size_t size, std::string* reason) {
+  std::unique_ptr<WholeFile> file = WholeFile::Create(target, reason);
+  if (!file) return false;
+  if (file->WriteAt(0, data, size) && file->Commit()) return true;
+  if (reason) *reason = file->Reason();
+  return false;
+}
+
+}  // namespace zorvan

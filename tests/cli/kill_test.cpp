@@ -1,0 +1,235 @@
+// zorvan-cli killed with SIGKILL in the middle of a conversion, and two of them writing one
+// library at once. The point of the kill is exact: the pictures of a BMP sequence are read one by
+// one, and the picture after the k-th is a named pipe, so the tool stops as it opens that pipe,
+// with k frames stored. The test sees that moment as its own opening of the pipe for writing
+// succeeds, and kills the tool there.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kdx/kdx_reader.h"
+#include "support/bmp_fixture.h"
+#include "support/flic_builder.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace zorvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kPictures = 6;
+
+std::string PictureName(int k) {
+  return "walk000" + std::to_string(k) + ".bmp";
+}
+
+Bytes Picture(int k) {
+  testing::BmpPicture picture(8, 6, {static_cast<uint8_t>(40 * k), 0, 255});
+  picture.at(k, 2) = {255, 255, 0};
+  return testing::EncodeBmp24(picture);
+}
+
+// The sequence walk0000.bmp ... walk0005.bmp; the picture `pipe_at`, when given, is a named pipe.
+void WriteSequence(const TempDir& dir, std::optional<int> pipe_at) {
+  for (int k = 0; k < kPictures; ++k) {
+    const std::string path = dir.file(PictureName(k));
+    fs::remove(path);
+    if (pipe_at == k) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      testing::WriteFileBytes(path, Picture(k));
+    }
+  }
+}
+
+// A one-frame white FLIC.
+void WriteFlic(const std::string& path) {
+  testing::FlicBuilder b(8, 6);
+  std::vector<testing::Rgb> palette(256, {255, 255, 255});
+  b.Frame().Color256({{0, palette}}).ByteRun(Bytes(48, 1));
+  b.RingFrame().ByteRun(Bytes(48, 1));
+  b.WriteTo(path);
+}
+
+// zorvan-cli converting source in the background, replacing any library.
+class Tool {
+ public:
+  explicit Tool(const std::string& source) {
+    const std::vector<std::string> args{
+        ZORVAN_CLI, "convert",      "--yes", "--no-settings",          "--img-width",
+        "8",        "--img-height", "6",     "--no-preview-in-window", source};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Tool() {
+    if (running()) Kill();
+  }
+
+  bool running() const { return spawned_ && !status_; }
+
+  // Waits until the tool opens the named pipe for reading; the pipe's write end, or -1 when the
+  // tool ended (or took too long) instead.
+  int WaitAtPipe(const std::string& pipe) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && running()) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) return fd;
+      int status;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -1;
+  }
+
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+
+  int Wait() {
+    if (running()) {
+      int status;
+      ::waitpid(pid_, &status, 0);
+      status_ = status;
+    }
+    return status_.value_or(-1);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool spawned_ = false;
+  std::optional<int> status_;
+};
+
+// The library and its frame count when the reader accepts it; -1 when it does not.
+int AcceptedFrames(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  const auto lib = ReadKdxLibrary(bytes);
+  if (!lib.ok()) return -1;
+  for (const KdxDirectoryEntry& entry : lib.value->Entries) {
+    if (!ReadKdxFrame(bytes, entry).ok()) return -1;
+  }
+  return lib.value->FrameCount;
+}
+
+std::vector<std::string> Unfinished(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("unfinished") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// The library a whole run makes of the sequence, and of a small FLIC under the same name.
+Bytes WholeLibrary(const std::string& source_name) {
+  TempDir dir;
+  WriteSequence(dir, std::nullopt);
+  if (source_name.ends_with(".flc")) WriteFlic(dir.file(source_name));
+  Tool tool(dir.file(source_name));
+  EXPECT_EQ(tool.Wait(), 0);
+  return ReadFileBytes(dir.file("walk0000.KDX"));
+}
+
+// Killed after k frames, for every k: the old library is there byte for byte (or none, when there
+// was none), the reader accepts it, and at most the one unfinished copy is left; the next
+// conversion of the same source replaces the library and removes that copy.
+TEST(KilledConversion, LeavesTheOldLibraryOrNone) {
+  const Bytes whole = WholeLibrary(PictureName(0));
+  for (bool had_library : {false, true}) {
+    for (int k = 0; k < kPictures; ++k) {
+      SCOPED_TRACE(::testing::Message() << "killed after " << k << " frames, "
+                                        << (had_library ? "with" : "without") << " a library");
+      TempDir dir;
+      const std::string library = dir.file("walk0000.KDX");
+      Bytes old;
+      if (had_library) {  // a library of two frames, not the one this run would make
+        WriteSequence(dir, 2);
+        fs::remove(dir.file(PictureName(2)));
+        ASSERT_EQ(Tool(dir.file(PictureName(0))).Wait(), 0);
+        old = ReadFileBytes(library);
+        ASSERT_EQ(AcceptedFrames(library), 2);
+      }
+      WriteSequence(dir, k);
+      Tool tool(dir.file(PictureName(0)));
+      const int pipe = tool.WaitAtPipe(dir.file(PictureName(k)));
+      ASSERT_GE(pipe, 0) << "the tool did not reach picture " << k;
+      tool.Kill();
+      ::close(pipe);
+
+      EXPECT_EQ(fs::exists(library), had_library);
+      if (had_library) {
+        EXPECT_EQ(ReadFileBytes(library), old);
+        EXPECT_EQ(AcceptedFrames(library), 2);
+      }
+      EXPECT_LE(Unfinished(dir).size(), 1u);
+
+      WriteSequence(dir, std::nullopt);
+      EXPECT_EQ(Tool(dir.file(PictureName(0))).Wait(), 0);
+      EXPECT_EQ(ReadFileBytes(library), whole);
+      EXPECT_TRUE(Unfinished(dir).empty());
+    }
+  }
+}
+
+// Two conversions into one library at once: one is held in the middle of its frames while the
+// other (a FLIC of the same name) runs to its end. Whichever finishes last leaves its whole
+// library; never a mix, and no unfinished copy.
+TEST(TwoConversions, OfOneLibraryEndWithOneWholeLibrary) {
+  const Bytes sequence = WholeLibrary(PictureName(0));
+  const Bytes flic = WholeLibrary("walk0000.flc");
+  ASSERT_NE(sequence, flic);
+  for (bool held_one_finishes : {true, false}) {
+    SCOPED_TRACE(held_one_finishes ? "the held conversion finishes last"
+                                   : "the held conversion is killed");
+    TempDir dir;
+    WriteSequence(dir, 3);
+    Tool held(dir.file(PictureName(0)));
+    const int pipe = held.WaitAtPipe(dir.file(PictureName(3)));
+    ASSERT_GE(pipe, 0);
+    WriteFlic(dir.file("walk0000.flc"));
+    EXPECT_EQ(Tool(dir.file("walk0000.flc")).Wait(), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("walk0000.KDX")), flic);
+    if (held_one_finishes) {
+      const Bytes picture = Picture(3);
+      ::fcntl(pipe, F_SETFL, 0);  // blocking again
+      EXPECT_EQ(::write(pipe, picture.data(), picture.size()),
+                static_cast<ssize_t>(picture.size()));
+      ::close(pipe);
+      EXPECT_EQ(held.Wait(), 0);
+      EXPECT_EQ(ReadFileBytes(dir.file("walk0000.KDX")), sequence);
+    } else {
+      held.Kill();
+      ::close(pipe);
+      EXPECT_EQ(ReadFileBytes(dir.file("walk0000.KDX")), flic);
+    }
+    EXPECT_LE(Unfinished(dir).size(), held_one_finishes ? 0u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan

@@ -1,0 +1,176 @@
+#include "common/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kOld{'o', 'l', 'd'};
+const Bytes kNew{'n', 'e', 'w', '!'};
+
+// Every name in the folder, sorted.
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WholeFile, TheTargetChangesOnlyAtCommit) {
+  TempDir dir;
+  const std::string target = dir.file("walk.KDX");
+  WriteFileBytes(target, kOld);
+  auto file = WholeFile::Create(target);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->TemporaryPath(), dir.file("walk.KDX.zorvan-unfinished"));
+  // Written out of order, as the library writer does: a gap, then the header over it.
+  ASSERT_TRUE(file->WriteAt(2, "w!", 2));
+  ASSERT_TRUE(file->WriteAt(0, "ne", 2));
+  EXPECT_EQ(ReadFileBytes(target), kOld);
+  EXPECT_EQ(ReadFileBytes(file->TemporaryPath()), kNew);
+  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(ReadFileBytes(target), kNew);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
+}
+
+TEST(WholeFile, ADiscardedOrAbandonedFileLeavesTheTargetAsItWas) {
+  TempDir dir;
+  const std::string target = dir.file("walk.KDX");
+  WriteFileBytes(target, kOld);
+  {
+    auto file = WholeFile::Create(target);
+    ASSERT_TRUE(file && file->Append(kNew.data(), kNew.size()));
+    file->Discard();
+    EXPECT_FALSE(file->Commit());
+  }
+  { ASSERT_TRUE(WholeFile::Create(target)); }  // destroyed without a commit
+  EXPECT_EQ(ReadFileBytes(target), kOld);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
+}
+
+// Append continues behind the furthest byte written, wherever the last write was.
+TEST(WholeFile, AppendGoesBehindEverythingWritten) {
+  TempDir dir;
+  auto file = WholeFile::Create(dir.file("a.bin"));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->WriteAt(3, "de", 2));
+  ASSERT_TRUE(file->WriteAt(0, "abc", 3));
+  ASSERT_TRUE(file->Append("f", 1));
+  ASSERT_TRUE(file->Commit());
+  EXPECT_EQ(ReadFileBytes(dir.file("a.bin")), (Bytes{'a', 'b', 'c', 'd', 'e', 'f'}));
+}
+
+// A link is replaced by a file, never written through; a dangling one too.
+TEST(WholeFile, ALinkIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  WriteFileBytes(dir.file("elsewhere"), kOld);
+  fs::create_symlink(dir.file("elsewhere"), dir.file("walk.KDX"));
+  fs::create_symlink(dir.file("nowhere"), dir.file("dangling.KDX"));
+  for (const char* name : {"walk.KDX", "dangling.KDX"}) {
+    ASSERT_TRUE(WriteWholeFile(dir.file(name), kNew.data(), kNew.size())) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file(name)))) << name;
+    EXPECT_EQ(ReadFileBytes(dir.file(name)), kNew) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(dir.file("elsewhere")), kOld);
+  EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
+// The new file gets what the umask gives any new file, not the permissions of the file it
+// replaces.
+TEST(WholeFile, PermissionsAreThoseOfANewFile) {
+  struct Case {
+    mode_t umask, old_mode, expected;
+  };
+  for (const Case& c : {Case{022, 0600, 0644}, Case{077, 0644, 0600}, Case{002, 0755, 0664}}) {
+    TempDir dir;
+    const std::string target = dir.file("walk.KDX");
+    WriteFileBytes(target, kOld);
+    ::chmod(target.c_str(), c.old_mode);
+    const mode_t saved = ::umask(c.umask);
+    const bool written = WriteWholeFile(target, kNew.data(), kNew.size());
+    ::umask(saved);
+    ASSERT_TRUE(written);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected) << std::oct << "umask " << c.umask;
+  }
+}
+
+TEST(WholeFile, WhatCannotBeReplacedIsRefusedWithAReason) {
+  TempDir dir;
+  fs::create_directory(dir.file("folder.KDX"));
+  std::string reason;
+  EXPECT_FALSE(WholeFile::Create(dir.file("folder.KDX"), &reason));
+  EXPECT_FALSE(reason.empty());
+  reason.clear();
+  EXPECT_FALSE(WriteWholeFile(dir.file("missing/walk.KDX"), kNew.data(), kNew.size(), &reason));
+  EXPECT_FALSE(reason.empty());
+  std::vector<std::string> expected{"folder.KDX"};
+  if (::geteuid() != 0) {  // the superuser may write anything
+    WriteFileBytes(dir.file("kept.KDX"), kOld);
+    ::chmod(dir.file("kept.KDX").c_str(), 0444);
+    EXPECT_FALSE(WholeFile::Create(dir.file("kept.KDX")));
+    EXPECT_EQ(ReadFileBytes(dir.file("kept.KDX")), kOld);
+    expected.push_back("kept.KDX");
+  }
+  EXPECT_EQ(Names(dir), expected);
+}
+
+// A rename that fails at the end (here the target became a folder meanwhile) leaves the target
+// alone and no temporary behind.
+TEST(WholeFile, AFailedCommitDeletesTheTemporary) {
+  TempDir dir;
+  const std::string target = dir.file("walk.KDX");
+  auto file = WholeFile::Create(target);
+  ASSERT_TRUE(file && file->Append(kNew.data(), kNew.size()));
+  fs::create_directory(target);
+  fs::create_directory(dir.file("walk.KDX/inside"));
+  EXPECT_FALSE(file->Commit());
+  EXPECT_FALSE(file->Reason().empty());
+  EXPECT_TRUE(fs::is_directory(dir.file("walk.KDX/inside")));
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
+}
+
+// A temporary whose writer is gone (nobody holds its lock) is deleted and its name taken again;
+// one that is being written is left alone, and the next writer takes the next name. Two writers
+// at once each commit a whole file; the target is the one committed last.
+TEST(WholeFile, StaleTemporariesAreTakenOverLiveOnesAreLeftAlone) {
+  TempDir dir;
+  const std::string target = dir.file("walk.KDX");
+  WriteFileBytes(UnfinishedPath(target), Bytes(1000, 7));  // left by a killed writer
+  auto first = WholeFile::Create(target);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->TemporaryPath(), UnfinishedPath(target));
+  EXPECT_EQ(fs::file_size(first->TemporaryPath()), 0u);
+  auto second = WholeFile::Create(target);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->TemporaryPath(), UnfinishedPath(target, 2));
+  EXPECT_EQ(second->TemporaryPath(), dir.file("walk.KDX.zorvan-unfinished-2"));
+
+  ASSERT_TRUE(first->Append(kOld.data(), kOld.size()));
+  ASSERT_TRUE(second->Append(kNew.data(), kNew.size()));
+  ASSERT_TRUE(second->Commit());
+  EXPECT_EQ(ReadFileBytes(target), kNew);
+  ASSERT_TRUE(first->Commit());
+  EXPECT_EQ(ReadFileBytes(target), kOld);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
+}
+
+}  // namespace
+}  // namespace zorvan
