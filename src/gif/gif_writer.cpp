@@ -1,15 +1,12 @@
 #include "gif/gif_writer.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "kdx/kdx_reader.h"
 
 namespace zorvan {
@@ -18,28 +15,16 @@ namespace {
 
 constexpr int kPaletteBits = 6;  // 64 colours
 
-std::string SystemReason(int error) {
-  return std::strerror(error);
-}
-
 }  // namespace
 
-// The GIF's bytes on their way to the disk: a temporary file beside the target, renamed over it
-// at the end, and the giflib handle that codes into it.
+// The GIF's bytes on their way to the disk: a whole file written beside the target and renamed
+// over it at the end, and the giflib handle that codes into it.
 struct KdxGifWriter::Output {
-  std::string target;
-  std::string temporary;
-  int fd = -1;
-  int write_error = 0;  // errno of the first write that failed
+  std::unique_ptr<WholeFile> file;
+  bool write_failed = false;
   GifFileType* gif = nullptr;
 
-  ~Output() {
-    CloseGif();
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
-    }
-  }
+  ~Output() { CloseGif(); }  // the whole file, never committed, goes with it
 
   // Ends giflib's handle (which writes the trailer); false when a write failed on the way.
   bool CloseGif() {
@@ -47,27 +32,21 @@ struct KdxGifWriter::Output {
     int error = 0;
     const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
     gif = nullptr;
-    return closed && write_error == 0;
+    return closed && !write_failed;
   }
 
   static int Write(GifFileType* gif, const GifByteType* data, int size) {
     auto* self = static_cast<Output*>(gif->UserData);
-    int done = 0;
-    while (done < size && self->write_error == 0) {
-      const ssize_t n = ::write(self->fd, data + done, static_cast<size_t>(size - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        self->write_error = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      done += static_cast<int>(n);
+    if (self->write_failed || !self->file->Append(data, static_cast<size_t>(size))) {
+      self->write_failed = true;
+      return 0;
     }
-    return done;
+    return size;
   }
 
   std::string WriteReason() const {
-    return "cannot write " + target + ": " +
-           (write_error ? SystemReason(write_error) : std::string("the GIF coder failed"));
+    return "cannot write " + file->Target() + ": " +
+           (write_failed ? file->Reason() : std::string("the GIF coder failed"));
   }
 };
 
@@ -88,16 +67,9 @@ std::unique_ptr<KdxGifWriter> KdxGifWriter::Create(const std::string& target, ui
                 " pixels cannot be written as a GIF");
   }
   auto output = std::make_unique<Output>();
-  output->target = target;
-  // A name of our own beside the target, so that the rename stays on one file system; O_EXCL
-  // never takes over a file that someone else is writing.
-  for (int n = 1; output->fd < 0 && n <= 100; ++n) {
-    output->temporary = target + ".unfinished" + (n > 1 ? "-" + std::to_string(n) : "");
-    output->fd = ::open(output->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (output->fd < 0 && errno != EEXIST) break;
-  }
-  if (output->fd < 0)
-    return fail("cannot create a file beside " + target + ": " + SystemReason(errno));
+  std::string why;
+  output->file = WholeFile::Create(target, &why);
+  if (!output->file) return fail("cannot write " + target + ": " + why);
 
   int error = 0;
   output->gif = EGifOpen(output.get(), &Output::Write, &error);
@@ -174,23 +146,9 @@ bool KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
 bool KdxGifWriter::Finish() {
   if (spent_) return false;
   if (!output_->CloseGif()) return Fail(output_->WriteReason());
-  const int fd = output_->fd;
-  output_->fd = -1;
-  // The bytes reach the disk before the name does, so a crash cannot leave a GIF cut short
-  // under the target's name.
-  const bool synced = ::fsync(fd) == 0;
-  const int sync_error = errno;
-  const bool closed = ::close(fd) == 0;
-  const int close_error = errno;
-  if (!synced || !closed) {
-    ::unlink(output_->temporary.c_str());
-    return Fail("cannot write " + output_->target + ": " +
-                SystemReason(synced ? close_error : sync_error));
-  }
-  if (::rename(output_->temporary.c_str(), output_->target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(output_->temporary.c_str());
-    return Fail("cannot put the GIF in place of " + output_->target + ": " + SystemReason(error));
+  if (!output_->file->Commit()) {
+    return Fail("cannot put the GIF in place of " + output_->file->Target() + ": " +
+                output_->file->Reason());
   }
   spent_ = true;
   return true;

@@ -140,8 +140,8 @@ TEST(LibraryGif, AFailureLeavesTheTargetAsItWasAndNoTemporary) {
   Case cases[] = {
       {"an entry cut short", cut, "out.gif", {}, "frame 1: record runs past the end"},
       {"a frame of another size", odd_size, "out.gif", {}, "frame 1: 2 x 2 pixels, not the 4 x 2"},
-      {"a folder that does not exist", fine, "none/out.gif", {}, "cannot create"},
-      {"the target is a folder", fine, "folder", {}, "cannot put the GIF in place"},
+      {"a folder that does not exist", fine, "none/out.gif", {}, "cannot write"},
+      {"the target is a folder", fine, "folder", {}, "cannot write"},
       {"stopped by the user", fine, "out.gif", [](size_t, size_t) { return false; }, "stopped"},
   };
   for (const Case& c : cases) {
