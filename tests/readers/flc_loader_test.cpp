@@ -23,10 +23,12 @@
 namespace zorvan {
 namespace {
 
+using testing::Changed;
 using testing::FlcLine;
 using testing::FlicBuilder;
 using testing::FliLine;
 using testing::PalettePacket;
+using testing::PatternFrame;
 using testing::Rgb;
 using testing::TempDir;
 using testing::TestPalette;
@@ -63,27 +65,6 @@ int AlertsDuring(const std::function<void()>& action) {
   action();
   const std::string out = ::testing::internal::GetCapturedStdout();
   return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
-}
-
-// Index frames whose pixels repeat often enough to give BYTE_RUN both runs and literals.
-std::vector<uint8_t> PatternFrame(size_t width, size_t height, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> frame(width * height);
-  uint8_t value = 0;
-  for (auto& pixel : frame) {
-    if (random() % 4 == 0) value = static_cast<uint8_t>(random());
-    pixel = value;
-  }
-  return frame;
-}
-
-// The frame with a scattering of pixels and one short stretch changed.
-std::vector<uint8_t> Changed(std::vector<uint8_t> frame, unsigned seed) {
-  std::mt19937 random(seed);
-  for (size_t i = 0; i < frame.size() / 8 + 1; ++i) frame[random() % frame.size()] ^= 0x5A;
-  const size_t start = random() % frame.size();
-  for (size_t i = start; i < std::min(frame.size(), start + 9); ++i) frame[i] = 200;
-  return frame;
 }
 
 std::vector<uint8_t> PaletteBytes(const std::vector<Rgb>& palette) {
@@ -738,41 +719,6 @@ TEST(FlcLoaderSamples, UnfinishedFilesAreRefusedByDefault) {
     EXPECT_EQ(loader.ReadHeader(), 1) << file;
     EXPECT_TRUE(loader.RefusedAsUnfinished()) << file;
   }
-}
-
-// Writes the fuzzer's seed files into the folder named by ZORVAN_FLIC_SEEDS; run by hand with
-// --gtest_also_run_disabled_tests after changing the builder.
-TEST(FlicFuzzSeeds, DISABLED_Write) {
-  const char* folder = std::getenv("ZORVAN_FLIC_SEEDS");
-  if (folder == nullptr) GTEST_SKIP() << "ZORVAN_FLIC_SEEDS not set";
-  const auto a = PatternFrame(9, 5, 1);
-  const auto b = Changed(a, 2);
-  const auto c = Changed(b, 3);
-
-  FlicBuilder flc(9, 5);
-  flc.Prefix();
-  flc.Frame().Pstamp().Color256({FullPalette()}).ByteRun(a);
-  flc.Frame().DeltaFlc(a, b);
-  flc.Frame().DeltaFlc({FlcLine{{0x4000}, 1, 7, {{1, -2, {3, 4}}}}});
-  flc.RingFrame().DeltaFlc(b, a);
-  flc.WriteTo(std::string(folder) + "/delta_flc.flc");
-
-  FlicBuilder fli(9, 5);
-  fli.Fli().Flags(0);
-  fli.Frame().Color64({{0, std::vector<Rgb>(64, {63, 0, 21})}, {3, {{1, 2, 3}}}}).ByteRun(a);
-  fli.Frame().DeltaFli(a, b);
-  fli.Frame().DeltaFli(1, {FliLine{{{2, -3, {5}}, {1, 2, {6, 7}}}}});
-  fli.Frame().Black().FliCopy(c);
-  fli.RingFrame().ByteRun(a);
-  fli.WriteTo(std::string(folder) + "/delta_fli.fli");
-
-  FlicBuilder odd(5, 3);
-  odd.Frame()
-      .Color256({{250, std::vector<Rgb>(10, {9, 9, 9})}})
-      .Chunk(25, {1})
-      .FliCopy(std::vector<uint8_t>(15, 251));
-  odd.Frame().Chunk(16, {1, 2}, 1000);
-  odd.WriteTo(std::string(folder) + "/odd.flc");
 }
 
 }  // namespace

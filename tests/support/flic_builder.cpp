@@ -1,6 +1,7 @@
 #include "support/flic_builder.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 #include "support/temp_dir.h"
@@ -341,6 +342,25 @@ std::vector<uint8_t> ToRgb(const std::vector<uint8_t>& indices, const std::vecto
   rgb.reserve(indices.size() * 3);
   for (uint8_t i : indices) rgb.insert(rgb.end(), {palette[i].r, palette[i].g, palette[i].b});
   return rgb;
+}
+
+std::vector<uint8_t> PatternFrame(size_t width, size_t height, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> frame(width * height);
+  uint8_t value = 0;
+  for (auto& pixel : frame) {
+    if (random() % 4 == 0) value = static_cast<uint8_t>(random());
+    pixel = value;
+  }
+  return frame;
+}
+
+std::vector<uint8_t> Changed(std::vector<uint8_t> frame, unsigned seed) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < frame.size() / 8 + 1; ++i) frame[random() % frame.size()] ^= 0x5A;
+  const size_t start = random() % frame.size();
+  for (size_t i = start; i < std::min(frame.size(), start + 9); ++i) frame[i] = 200;
+  return frame;
 }
 
 }  // namespace zorvan::testing

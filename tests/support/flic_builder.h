@@ -143,4 +143,9 @@ std::vector<Rgb> TestPalette();
 // The RgbFrame that an index frame gives under a palette.
 std::vector<uint8_t> ToRgb(const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette);
 
+// Index frames whose pixels repeat often enough to give BYTE_RUN both runs and literals.
+std::vector<uint8_t> PatternFrame(size_t width, size_t height, unsigned seed);
+// The frame with a scattering of pixels and one short stretch changed.
+std::vector<uint8_t> Changed(std::vector<uint8_t> frame, unsigned seed);
+
 }  // namespace zorvan::testing
