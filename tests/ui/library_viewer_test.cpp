@@ -291,6 +291,13 @@ TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
   ClickEntry(form.fileList, QStringLiteral("walk.kdx"), true);
   EXPECT_EQ(opened, Folder() + QStringLiteral("/walk.kdx"));
   EXPECT_TRUE(boxes.boxes.empty()) << "not tried as a FLIC";
+
+  // Given on the command line or dropped, in any letter case, under any file type.
+  KdxBuilder(1, 1).Frame({6}).WriteTo(Path("RUN.KDX"));
+  form.fileTypeList->setCurrentIndex(0);
+  form.OpenPaths({Folder() + QStringLiteral("/RUN.KDX")});
+  EXPECT_EQ(opened, Folder() + QStringLiteral("/RUN.KDX"));
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace
