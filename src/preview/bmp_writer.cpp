@@ -1,6 +1,7 @@
 #include "preview/bmp_writer.h"
 #include "common/byte_reader.h"
 #include "common/whole_file.h"
+#include "preview/indexed_rows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +32,8 @@ KdxColour NearestKdxColour(Rgb c) {
 std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture) {
   const auto width = static_cast<size_t>(std::max(picture.Width(), 0));
   const auto height = static_cast<size_t>(std::max(picture.Height(), 0));
-  const size_t stride8 = (width + 3) / 4 * 4;
-  const size_t stride24 = (3 * width + 3) / 4 * 4;
+  const size_t stride8 = PaddedRowBytes(width);
+  const size_t stride24 = PaddedRowBytes(3 * width);
   constexpr size_t kMaxFile = std::numeric_limits<uint32_t>::max();
   if (height != 0 && stride8 > (kMaxFile - kBitsOffset) / height) return {};
   const size_t image_size = stride8 * height;

@@ -9,6 +9,12 @@
 
 namespace zorvan {
 
+// The bytes a device-independent bitmap's row takes: its pixels' bytes, padded to whole 32-bit
+// words.
+inline size_t PaddedRowBytes(size_t pixel_bytes) {
+  return (pixel_bytes + 3) / 4 * 4;
+}
+
 // Copies an 8-bit picture, as DrawingSurface::PutRows receives it, onto a surface of
 // surface_width x surface_height pixels at (0, 0), as far as the surface reaches. make_colour
 // turns a table entry's red, green and blue into the surface's pixel type; row_at(y) is where the
@@ -33,7 +39,7 @@ void CopyIndexedRows(const uint8_t* bitmap_info, const uint8_t* rows, int32_t su
 
   const bool bottom_up = height > 0;
   const int64_t rows_in = bottom_up ? int64_t{height} : -int64_t{height};
-  const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+  const size_t stride = PaddedRowBytes(static_cast<size_t>(width));
   const int64_t w = std::min(width, surface_width);
   const int64_t h = std::min<int64_t>(rows_in, surface_height);
   for (int64_t y = 0; y < h; ++y) {

@@ -97,7 +97,7 @@ void MemoryPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t 
 
 int32_t MemoryPicture::ReadRows24(uint8_t* dest, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return 0;
-  const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  const size_t stride = PaddedRowBytes(static_cast<size_t>(width) * 3);
   const int32_t rows = std::min(height, height_);
   const int32_t w = std::min(width, width_);
   for (int32_t y = 0; y < rows; ++y) {

@@ -47,12 +47,6 @@ using corpus::IniCase;
 using corpus::kBadFrame;
 using corpus::kUnknownImg;
 using corpus::Picture;
-using testing::DeltaPacket;
-using testing::FlcLine;
-using testing::FlicBuilder;
-using testing::FliLine;
-using testing::ImgBuilder;
-using testing::ImgRun;
 using testing::ScriptedHost;
 using testing::TempDir;
 
