@@ -1,5 +1,6 @@
 #include "editor/draw_form.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QColorDialog>
@@ -75,7 +76,7 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
   CreateControls();
   // Smaller, the panel's controls would crowd over one another.
-  setMinimumSize(kPanelWidth + 120, controlPanel->minimumSizeHint().height());
+  setMinimumSize(PanelWidth() + 120, controlPanel->minimumSizeHint().height());
   // No position of its own: the program puts it beside the main window.
   resize(601, 404);
   FormResize();  // a hidden window hears of its size only when it is first shown
@@ -196,9 +197,14 @@ void TDrawForm::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
+int TDrawForm::PanelWidth() const {
+  return std::max(kPanelWidth, controlPanel->minimumSizeHint().width());
+}
+
 void TDrawForm::FormResize() {
-  controlPanel->setGeometry(0, 0, kPanelWidth, height());
-  imageView->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
+  const int panel = PanelWidth();
+  controlPanel->setGeometry(0, 0, panel, height());
+  imageView->setGeometry(panel, 0, width() - panel, height());
 }
 
 // --- Pictures in and out ------------------------------------------------------------------------

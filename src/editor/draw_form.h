@@ -28,7 +28,7 @@ class TDrawForm : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kPanelWidth = 193;
+  static constexpr int kPanelWidth = 193;  // or what a larger font needs: PanelWidth()
 
   explicit TDrawForm(QWidget* parent = nullptr);
   ~TDrawForm() override;
@@ -93,6 +93,7 @@ class TDrawForm : public QWidget {
 
  private:
   void CreateControls();
+  int PanelWidth() const;
   // Shows or takes away the chosen tool's rubber band from StartPoint to EndPoint.
   void ShowRubberBand();
   void EraseRubberBand();

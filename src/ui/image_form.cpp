@@ -152,6 +152,65 @@ void TImageForm::SetToolImage(QToolButton* button, ToolImage image) {
   button->setProperty("imageIndex", image);
 }
 
+void TImageForm::ArrangeControls() {
+  // The places are those of the original form; a row or column grows only where the font (a
+  // larger system font, a file type with a long label) needs more room than they give.
+  const auto taller = [](int design, const QWidget* w) {
+    return std::max(design, w->sizeHint().height());
+  };
+  const int edit_height = taller(24, fileEdit);
+  const int label_height = std::max(20, pathLabel->fontMetrics().height() + 2);
+  const int combo_height = std::max(taller(24, fileTypeList), taller(22, driveList));
+  const int left_width = std::max(219, fileTypeList->sizeHint().width());
+  // Volume names can be long mount paths: the drive list keeps its width and shows them in full
+  // when it opens.
+  const int middle_width = 182;
+  const int button_width =
+      std::max({160, openButton->sizeHint().width(), cancelButton->sizeHint().width()});
+  const int button_height =
+      std::max({34, openButton->sizeHint().height(), cancelButton->sizeHint().height()});
+
+  const int middle = 9 + left_width + 12;
+  const int right = middle + middle_width + 8;
+  const int lists_top = 57 + edit_height + 8;
+  const int combos_top = lists_top + 193 + 7;
+  const int width = std::max(629, right + 11 + button_width + 28);
+  const int height =
+      std::max(combos_top + combo_height, lists_top + 139 + 2 * button_height + 12) + 9;
+
+  centralWidget()->setFixedSize(width, height);
+  toolBar->setGeometry(0, 0, width, 36);
+  progressBar->setGeometry(0, 36, width, 9);
+  fileEdit->setGeometry(9, 57, left_width, edit_height);
+  pathLabel->setGeometry(middle + 4, 58, width - middle - 16, label_height);
+  fileList->setGeometry(9, lists_top, left_width, 193);
+  folderList->setGeometry(middle, lists_top, middle_width, 196);
+  fileTypeList->setGeometry(9, combos_top, left_width, combo_height);
+  driveList->setGeometry(middle + 1, combos_top + 1, middle_width, combo_height - 2);
+  previewFrame->setGeometry(right, lists_top, 178, 114);
+  previewPicture->setGeometry(right + 4, lists_top + 4, 170, 106);
+  const int buttons_left = right + 11;
+  const int buttons_top = lists_top + 139;
+  commandFrame->setGeometry(buttons_left - 5, buttons_top - 6, button_width + 10,
+                            2 * button_height + 18);
+  openButton->setGeometry(buttons_left, buttons_top, button_width, button_height);
+  cancelButton->setGeometry(buttons_left, buttons_top + button_height + 6, button_width,
+                            button_height);
+  if (!CurrentFolder().isEmpty()) ShowFolderName(CurrentFolder());
+  arranged_ = true;
+}
+
+void TImageForm::ShowFolderName(const QString& folder) {
+  pathLabel->setText(
+      pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
+}
+
+void TImageForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // The font is set before the controls exist.
+  if (event->type() == QEvent::FontChange && arranged_) ArrangeControls();
+}
+
 void TImageForm::CreateControls() {
   auto* client = new QWidget(this);
   client->setFixedSize(629, 322);
@@ -246,9 +305,12 @@ void TImageForm::CreateControls() {
 
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("statusBar"));
-  status->setFixedHeight(25);
+  status->setFixedHeight(std::max(25, status->fontMetrics().height() + 8));
   status->setSizeGripEnabled(false);
   setStatusBar(status);
+
+  fileTypeList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  ArrangeControls();
 
   blinkTimer = new QTimer(this);
   blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
@@ -453,8 +515,7 @@ void TImageForm::FolderChanged(const QString& folder) {
     folder_watcher_->removePaths(folder_watcher_->directories());
   folder_watcher_->addPath(folder);
   fileList->SetDirectory(folder);
-  pathLabel->setText(
-      pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
+  ShowFolderName(folder);
   driveList->ShowVolumeOf(folder);
 }
 

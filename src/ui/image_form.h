@@ -193,6 +193,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
 
  protected:
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -202,6 +203,8 @@ class TImageForm : public QMainWindow, public ConversionHost {
   void FormCreate();
   void CreateControls();
   void CreateMenus();
+  // Places the controls as the original form did, growing rows and columns where the font needs.
+  void ArrangeControls();
   // Connects a signal to a handler through the event boundary.
   template <typename Sender, typename Signal>
   void On(Sender* sender, Signal signal, void (TImageForm::*handler)());
@@ -212,6 +215,8 @@ class TImageForm : public QMainWindow, public ConversionHost {
   // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
   void FlashWindow(bool invert);
   void FolderChanged(const QString& folder);
+  // The folder in the path label, shortened in its middle to the label's width.
+  void ShowFolderName(const QString& folder);
   // Re-reads the folder shown, keeping the selected file and what the file edit holds.
   void RefreshFileList();
   // Tells in the status line how a conversion ended; a library that could not be created is
@@ -231,6 +236,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
   bool stretch_ = false;
   bool caption_flashed_ = false;
   ConversionEnd last_end_ = ConversionEnd::Done;
+  bool arranged_ = false;
   QFileSystemWatcher* folder_watcher_;
   QTimer* folder_changed_;  // gathers the changes of one burst into one re-reading
   TAboutBox* about_box_ = nullptr;

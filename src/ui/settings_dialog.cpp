@@ -122,8 +122,9 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
   SetStayOnTop(settings_.StayOnTop());
   pages->setCurrentIndex(kPageFlc);
 
-  setMinimumSize(415, 353);
-  resize(418, 357);
+  // The original size, or what a larger font needs.
+  setMinimumSize(QSize(415, 353).expandedTo(minimumSizeHint()));
+  resize(QSize(418, 357).expandedTo(minimumSizeHint()));
   // No position of its own: the program puts it beside the main window when it is first shown,
   // unless the settings file gives it one.
 }

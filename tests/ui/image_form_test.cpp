@@ -77,8 +77,16 @@ TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
       {form.openButton, {441, 228, 160, 34}},
       {form.cancelButton, {441, 268, 160, 34}},
   };
+  // The places of the original form, which a row or column leaves only to grow where the font
+  // needs more room (the longest file type here). Heights follow the font; that no text is cut
+  // off is checked at two fonts in font_size_test.
   for (const auto& [widget, place] : places) {
-    EXPECT_EQ(widget->geometry(), place) << widget->objectName().toStdString();
+    SCOPED_TRACE(widget->objectName().toStdString());
+    EXPECT_GE(widget->x(), place.x());
+    EXPECT_GE(widget->y(), place.y());
+    EXPECT_GE(widget->width(), place.width());
+    EXPECT_LE(widget->width(), place.width() + 40);
+    EXPECT_LE(widget->height(), place.height() + 10);
   }
   EXPECT_EQ(form.statusBar()->height(), 25);
   EXPECT_EQ(form.refreshButton->size(), QSize(33, 32));
