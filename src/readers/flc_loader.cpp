@@ -282,6 +282,9 @@ bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
   // buffer grows keeps a damaged size from asking for gigabytes.
   if (size > file.Remaining()) return false;
   if (size == 0) return true;
+  // Not a slip: bodies of 4 bytes or less (no room for a chunk) keep the larger buffer of the
+  // frame before, as the format's first converter did, so that such files give the same frames.
+  // Every read still stays inside the buffer.
   if (size > 4 || body.size() < size) body.resize(size);
   const bool whole = file.ReadAll(body.data(), size);
   file.RaiseIfFailed();
