@@ -6,13 +6,7 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include "editor/draw_form.h"
-#include "settings/conversion_settings.h"
-#include "ui/desktop_settings.h"
-#include "ui/image_form.h"
-#include "ui/library_viewer.h"
 #include "ui/message_box.h"
-#include "ui/settings_dialog.h"
 #include "ui/window_places.h"
 
 namespace zorvan::ui {
@@ -37,6 +31,38 @@ bool InstallQtTranslations() {
   return true;
 }
 
+ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
+    : form(settings),
+      settingsDialog(settings, form.Control()),
+      desktop(form, settingsDialog, viewer, settings_file) {
+  // The windows open beside the main window, not over it, unless placed before.
+  form.hooks.showSettings = [this](int tab) {
+    PlaceBesideOnce(settingsDialog, form);
+    settingsDialog.ShowOnTab(tab);
+  };
+  editor.placeNew = [this](QWidget& window) { PlaceBeside(window, form); };
+  form.hooks.settingsChanged = [this] { settingsDialog.SettingsToControls(); };
+  form.hooks.loadDesktop = [this] { desktop.LoadDesktop(); };
+  form.hooks.saveDesktop = [this] { desktop.SaveDesktop(); };
+  form.hooks.showPicture = [this](const QImage& picture) { editor.ShowPicture(picture); };
+  form.hooks.takePicture = [this] { return editor.TakePicture(); };
+  form.hooks.showLibrary = [this](const QString& path) {
+    PlaceBesideOnce(viewer, form);
+    viewer.OpenLibrary(path);
+  };
+}
+
+void ProgramWindows::Start() {
+  // Placement, last folder, preview stretch, all settings.
+  RunGuarded([this] { form.LoadDesktop(); },
+             [this](const QString& message) { form.ReportError(message); });
+  if (form.windowState() & Qt::WindowMinimized) {
+    form.showMinimized();
+  } else {
+    form.show();
+  }
+}
+
 int RunZorvan(int argc, char** argv) {
   QApplication app(argc, argv);
   InstallQtTranslations();
@@ -50,40 +76,10 @@ int RunZorvan(int argc, char** argv) {
   // window happens to be the last one.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // Made on first use; declared before the main window so that it outlives it.
-  editor::PictureEditor editor;
-  // One record of options for the whole run; the settings dialog edits it in place.
-  ConversionSettings settings;
-  TImageForm form(settings);
-  QApplication::setWindowIcon(form.windowIcon());
-  // Declared after the form, so it goes first at the end.
-  TMultPageDlg settings_dialog(settings, form.Control());
-  LibraryViewer viewer;
-  DesktopSettings desktop(form, settings_dialog, viewer, ProgramSettingsFile());
-  // The windows open beside the main window, not over it, unless placed before.
-  form.hooks.showSettings = [&](int tab) {
-    PlaceBesideOnce(settings_dialog, form);
-    settings_dialog.ShowOnTab(tab);
-  };
-  editor.placeNew = [&form](QWidget& window) { PlaceBeside(window, form); };
-  form.hooks.settingsChanged = [&] { settings_dialog.SettingsToControls(); };
-  form.hooks.loadDesktop = [&] { desktop.LoadDesktop(); };
-  form.hooks.saveDesktop = [&] { desktop.SaveDesktop(); };
-  form.hooks.showPicture = [&editor](const QImage& picture) { editor.ShowPicture(picture); };
-  form.hooks.takePicture = [&editor] { return editor.TakePicture(); };
-  form.hooks.showLibrary = [&](const QString& path) {
-    PlaceBesideOnce(viewer, form);
-    viewer.OpenLibrary(path);
-  };
-  // Placement, last folder, preview stretch, all settings.
-  RunGuarded([&form] { form.LoadDesktop(); },
-             [&form](const QString& message) { form.ReportError(message); });
-
-  if (form.windowState() & Qt::WindowMinimized) {
-    form.showMinimized();
-  } else {
-    form.show();
-  }
+  ProgramWindows windows(ProgramSettingsFile());
+  QApplication::setWindowIcon(windows.form.windowIcon());
+  windows.Start();
+  TImageForm& form = windows.form;
   if (!paths.isEmpty()) QTimer::singleShot(0, &form, [&form, paths] { form.OpenPaths(paths); });
   return QApplication::exec();
 }

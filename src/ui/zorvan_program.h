@@ -1,8 +1,35 @@
 #pragma once
 
+#include <filesystem>
+
 #include <QIcon>
 
+#include "editor/draw_form.h"
+#include "settings/conversion_settings.h"
+#include "ui/desktop_settings.h"
+#include "ui/image_form.h"
+#include "ui/library_viewer.h"
+#include "ui/settings_dialog.h"
+
 namespace zorvan::ui {
+
+// The program's windows, wired to each other as a run of the program has them; tests build them
+// over a settings file of their own.
+struct ProgramWindows {
+  explicit ProgramWindows(const std::filesystem::path& settings_file);
+  // Reads the settings file and shows the main window.
+  void Start();
+
+  // Made on first use; declared before the main window so that it outlives it.
+  editor::PictureEditor editor;
+  // One record of options for the whole run; the settings dialog edits it in place.
+  ConversionSettings settings;
+  TImageForm form;
+  // Declared after the form, so it goes first at the end.
+  TMultPageDlg settingsDialog;
+  LibraryViewer viewer;
+  DesktopSettings desktop;
+};
 
 // The program's icon, in the sizes drawn for it.
 QIcon ProgramIcon();
