@@ -128,6 +128,32 @@ bool ReadSettingsFile(const SettingsSource& source, ConversionSettings& settings
   return true;
 }
 
+// One option in a help text: its names, then what it does, wrapped to the width of a terminal
+// in a column of its own (below the names when they are too wide for the gap).
+void PrintOptionHelp(std::FILE* out, const std::string& names, const std::string& text) {
+  constexpr size_t kColumn = 26, kWidth = 79;
+  std::string line = "  " + names;
+  if (line.size() + 2 > kColumn) {
+    std::fprintf(out, "%s\n", line.c_str());
+    line.clear();
+  }
+  line.resize(kColumn, ' ');
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (line.size() > kColumn && line.size() + 1 + word.size() > kWidth) {
+      std::fprintf(out, "%s\n", line.c_str());
+      line.assign(kColumn, ' ');
+    }
+    if (line.size() > kColumn) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
 void PrintConvertUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: zorvan-cli convert [options] FILE...\n"
@@ -149,13 +175,15 @@ void PrintConvertUsage(std::FILE* out) {
   ConversionSettings defaults;
   for (const SettingField& f : SettingFields()) {
     if (!IsConversionOption(f)) continue;
-    const std::string name = OptionName(f.name);
+    const std::string name = "--" + OptionName(f.name);
+    const int32_t value = f.get(defaults);
     if (f.is_bool) {
-      std::fprintf(out, "  --%s / --no-%s  (default: %s)\n", name.c_str(), name.c_str(),
-                   f.get(defaults) ? "on" : "off");
+      PrintOptionHelp(out, name + " / --no-" + name.substr(2),
+                      std::string(f.summary) + " (default: " + (value ? "on" : "off") + ")");
     } else {
-      std::fprintf(out, "  --%s N  %d..%d (default: %d)\n", name.c_str(), f.min, f.max,
-                   f.get(defaults));
+      PrintOptionHelp(out, name + " N",
+                      std::string(f.summary) + " (" + std::to_string(f.min) + ".." +
+                          std::to_string(f.max) + ", default: " + std::to_string(value) + ")");
     }
   }
 }

@@ -45,43 +45,62 @@ StartPositionLink ConversionSettings::LinkStartPosition(StartPositionLink pair) 
 
 namespace {
 
-#define ZORVAN_INT_FIELD(Name, lo, hi)                                                          \
-  SettingField {                                                                                \
-#Name, false, lo, hi,                                                                       \
-        [](const ConversionSettings& s) { return s.Name(); }, [](ConversionSettings & s,        \
-                                                                 int32_t v) { s.Set##Name(v); } \
+#define ZORVAN_INT_FIELD(Name, lo, hi, summary)                                                    \
+  SettingField {                                                                                   \
+#Name, false, lo, hi,                                                                          \
+        [](const ConversionSettings& s) { return s.Name(); },                                      \
+                                                           [](ConversionSettings & s,              \
+                                                              int32_t v) { s.Set##Name(v); },      \
+                                                                                           summary \
   }
-#define ZORVAN_BOOL_FIELD(Name)                                                         \
-  SettingField {                                                                        \
-#Name, true, 0, 1,                                                                  \
-        [](const ConversionSettings&                                                    \
-               s) { return int32_t{s.Name()}; }, [](ConversionSettings & s,             \
-                                                    int32_t v) { s.Set##Name(v != 0); } \
+#define ZORVAN_BOOL_FIELD(Name, summary)                                                         \
+  SettingField {                                                                                 \
+#Name, true, 0, 1,                                                                           \
+        [](const ConversionSettings&                                                             \
+               s) { return int32_t{s.Name()}; }, [](ConversionSettings & s,                      \
+                                                    int32_t v) { s.Set##Name(v != 0); }, summary \
   }
 
 constexpr int32_t kMax = ConversionSettings::kMaxInt;
 
 const std::array kFields = {
-    ZORVAN_INT_FIELD(FrameSizeMode, 0, 3),
-    ZORVAN_INT_FIELD(CustomWidth, 1, 65535),
-    ZORVAN_INT_FIELD(CustomHeight, 1, 65535),
-    ZORVAN_INT_FIELD(StartX, 1, kMax),
-    ZORVAN_INT_FIELD(StartY, 1, kMax),
-    ZORVAN_BOOL_FIELD(WriteFrames),
-    ZORVAN_BOOL_FIELD(DuplicateFrames),
-    ZORVAN_INT_FIELD(ImgWidth, 1, kMax),
-    ZORVAN_INT_FIELD(ImgHeight, 1, kMax),
-    ZORVAN_BOOL_FIELD(ScanImgAlways),
-    ZORVAN_BOOL_FIELD(SaveBmp),
-    ZORVAN_INT_FIELD(BmpPeriod, 1, 9999),
-    ZORVAN_INT_FIELD(OffsetRed, -255, 255),
-    ZORVAN_INT_FIELD(OffsetGreen, -255, 255),
-    ZORVAN_INT_FIELD(OffsetBlue, -255, 255),
-    ZORVAN_BOOL_FIELD(UseColourOffsets),
-    ZORVAN_BOOL_FIELD(PreviewInWindow),
-    ZORVAN_BOOL_FIELD(ShowFrameBox),
-    ZORVAN_BOOL_FIELD(StayOnTop),
-    ZORVAN_BOOL_FIELD(AcceptUnfinished),
+    ZORVAN_INT_FIELD(
+        FrameSizeMode, 0, 3,
+        "size of the frames in the library: 0 = 128 x 64, 1 = 128 wide with the source's height, 2 "
+        "= the source frame's size, 3 = custom width x custom height"),
+    ZORVAN_INT_FIELD(CustomWidth, 1, 65535, "frame width for frame size mode 3"),
+    ZORVAN_INT_FIELD(CustomHeight, 1, 65535, "frame height for frame size mode 3"),
+    ZORVAN_INT_FIELD(StartX, 1, kMax,
+                     "column of the source frame, counted from 1, where the cut-out window begins"),
+    ZORVAN_INT_FIELD(StartY, 1, kMax,
+                     "row of the source frame, counted from 1, where the cut-out window begins"),
+    ZORVAN_BOOL_FIELD(
+        WriteFrames,
+        "store the converted frames; when off they are converted and shown, none is stored"),
+    ZORVAN_BOOL_FIELD(DuplicateFrames,
+                      "give every frame its own data, also one that repeats the frame before"),
+    ZORVAN_INT_FIELD(ImgWidth, 1, kMax, "frame width of IMG animations and BMP sequences"),
+    ZORVAN_INT_FIELD(ImgHeight, 1, kMax, "frame height of IMG animations and BMP sequences"),
+    ZORVAN_BOOL_FIELD(ScanImgAlways,
+                      "count an IMG file's frames by walking its frame records instead of trusting "
+                      "its text trailer"),
+    ZORVAN_BOOL_FIELD(SaveBmp, "also write the frames of an IMG animation as numbered BMP files"),
+    ZORVAN_INT_FIELD(BmpPeriod, 1, 9999,
+                     "with the BMP output: write a BMP file every N output frames"),
+    ZORVAN_INT_FIELD(OffsetRed, -255, 255,
+                     "added to the red of every source pixel before the colour reduction"),
+    ZORVAN_INT_FIELD(OffsetGreen, -255, 255,
+                     "added to the green of every source pixel before the colour reduction"),
+    ZORVAN_INT_FIELD(OffsetBlue, -255, 255,
+                     "added to the blue of every source pixel before the colour reduction"),
+    ZORVAN_BOOL_FIELD(UseColourOffsets, "apply the three colour offsets"),
+    ZORVAN_BOOL_FIELD(
+        PreviewInWindow,
+        "draw each frame in the preview while converting; the library is the same either way"),
+    ZORVAN_BOOL_FIELD(ShowFrameBox, "draw the outline of the cut-out window on the preview"),
+    ZORVAN_BOOL_FIELD(StayOnTop, "keep the settings dialog above the other windows"),
+    ZORVAN_BOOL_FIELD(AcceptUnfinished,
+                      "convert FLIC files whose header does not mark them finished"),
 };
 
 #undef ZORVAN_INT_FIELD

@@ -113,6 +113,7 @@ struct SettingField {
   int32_t max;
   int32_t (*get)(const ConversionSettings&);
   void (*set)(ConversionSettings&, int32_t);
+  const char* summary;  // what it does, in a line, for the command line's help and manual page
 };
 
 std::span<const SettingField> SettingFields();
