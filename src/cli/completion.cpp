@@ -1,5 +1,6 @@
 #include "cli/completion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -32,7 +33,7 @@ const std::map<std::string, std::vector<std::string>>& ArgumentFiles() {
   static const std::map<std::string, std::vector<std::string>> files = {
       {"convert", {"flc|fli|img|bmp"}},
       {"info", {"kdx"}},
-      {"extract", {"kdx", "-d"}},
+      {"extract", {"kdx", "gif"}},  // a folder for PNG files, or a GIF
   };
   return files;
 }
@@ -189,7 +190,10 @@ std::vector<std::string> CommandsInHelp(const std::string& help) {
     } else if (line.rfind("  ", 0) != 0) {
       break;  // the list ends at the first line that is not indented
     } else if (line[2] != ' ') {
-      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+      // A command with two forms has a line for each.
+      std::string command = line.substr(2, line.find(' ', 2) - 2);
+      if (std::find(commands.begin(), commands.end(), command) == commands.end())
+        commands.push_back(std::move(command));
     }
   }
   return commands;

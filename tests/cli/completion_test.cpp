@@ -42,7 +42,8 @@ TEST(Completion, CommandsAreTheListUnderCommands) {
   const std::string help =
       "usage: zorvan-cli <command> [options] ...\n\ncommands:\n"
       "  convert [options] FILE...   convert\n  info LIB.KDX   show\n"
-      "  extract LIB.KDX DIR\n              continued description\n\noptions:\n"
+      "  extract LIB.KDX DIR\n              continued description\n"
+      "  extract LIB.KDX OUT.gif   the same command in another form\n\noptions:\n"
       "  --version   print the version\n";
   EXPECT_EQ(cli::CommandsInHelp(help), (std::vector<std::string>{"convert", "info", "extract"}));
 }

@@ -12,7 +12,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-commands=$("$cli" --help | sed -n '/^commands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p')
+commands=$("$cli" --help | sed -n '/^commands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' | sort -u)
 [ -n "$commands" ] || fail "no commands in zorvan-cli --help"
 # Every word of a help text that looks like an option, wherever it stands.
 options_in() {
@@ -67,7 +67,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 mkdir sub
-touch walk.flc RUN.FLI wolf.img seq0000.bmp lib.kdx notes.txt
+touch walk.flc RUN.FLI wolf.img seq0000.bmp lib.kdx notes.txt anim.gif
 while IFS='|' read -r words expected; do
   read -ra args <<<"$words"
   [[ $words == *' ' || -z $words ]] && args+=('')
@@ -77,10 +77,12 @@ done <<'CASES'
 convert |RUN.FLI seq0000.bmp sub walk.flc wolf.img
 convert --frame-size-mode 3 |RUN.FLI seq0000.bmp sub walk.flc wolf.img
 convert --frame-size-mode |
-convert --settings |RUN.FLI lib.kdx notes.txt seq0000.bmp sub walk.flc wolf.img
+convert --settings |RUN.FLI anim.gif lib.kdx notes.txt seq0000.bmp sub walk.flc wolf.img
 convert w|walk.flc wolf.img
 info |lib.kdx sub
 extract |lib.kdx sub
-extract lib.kdx |sub
+extract lib.kdx |anim.gif sub
+extract --fps |
+extract --fps 12 lib.kdx |anim.gif sub
 CASES
 exit $((failures > 0))
