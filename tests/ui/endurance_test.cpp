@@ -201,7 +201,9 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
       "after the %ld-th, %.1f MiB after the last, %.1f MiB at most\n",
       conversions + nested, nested, edits, minutes, baseline, baseline_at, last, peak);
   RecordProperty("resident_growth_kib", static_cast<int>((last - baseline) * 1024));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back, so it only grows there
   EXPECT_LE(last - baseline, 10.0);
+#endif
   EXPECT_TRUE(std::filesystem::exists(dir.file("a.KDX")));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().filename().string().find("unfinished"), std::string::npos);
