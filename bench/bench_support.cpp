@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace zorvan::bench {
@@ -107,6 +108,75 @@ std::vector<uint8_t> SyntheticFlic(uint16_t width, uint16_t height, uint16_t fra
   auto& ring = flic.RingFrame();
   if (frames > kPaletteTurn) ring.Color256({{0, scene.Palette(0)}});
   ring.DeltaFlc(before, first);
+  return flic.Build();
+}
+
+namespace {
+
+// A plasma whose every pixel changes from one frame to the next: sums of waves over a palette
+// of 256 smooth hues, with a fine ripple that leaves few runs for BYTE_RUN to find.
+class Plasma {
+ public:
+  Plasma(uint16_t width, uint16_t height) : width_(width), height_(height) {
+    for (unsigned i = 0; i < 256; ++i) wave_[i] = Wave(i);
+  }
+
+  const std::vector<uint8_t>& Render(unsigned t) {
+    picture_.resize(size_t{width_} * height_);
+    for (unsigned y = 0; y < height_; ++y) {
+      for (unsigned x = 0; x < width_; ++x) {
+        const unsigned v = wave_[(x + 2 * t) & 255] + wave_[(y * 2 + t) & 255] +
+                           wave_[(x + y + 3 * t) & 255] + ((x * 7 + y * 13) % 5) + 5 * t;
+        picture_[size_t{y} * width_ + x] = static_cast<uint8_t>(v);
+      }
+    }
+    return picture_;
+  }
+
+  static std::vector<testing::Rgb> Palette() {
+    std::vector<testing::Rgb> p(256);
+    for (unsigned i = 0; i < 256; ++i) {
+      p[i] = {Channel(i, 0.0), Channel(i, 2.1), Channel(i, 4.2)};
+    }
+    return p;
+  }
+
+ private:
+  static uint8_t Wave(unsigned i) {
+    return static_cast<uint8_t>(42.0 + 42.0 * std::sin(i * 6.283185307 / 256.0 * 3.0));
+  }
+  static uint8_t Channel(unsigned i, double phase) {
+    return static_cast<uint8_t>(127.5 + 127.5 * std::sin(i * 6.283185307 / 256.0 + phase));
+  }
+
+  uint16_t width_, height_;
+  uint8_t wave_[256];
+  std::vector<uint8_t> picture_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> EncodedFlic(Animation animation, uint16_t width, uint16_t height,
+                                 uint16_t frames) {
+  if (frames == 0) throw std::invalid_argument("an animation needs at least one frame");
+  testing::FlicBuilder flic(width, height);
+  if (animation == Animation::Plasma) {
+    Plasma plasma(width, height);
+    flic.Frame().Color256({{0, Plasma::Palette()}}).ByteRun(plasma.Render(0));
+    for (unsigned t = 1; t < frames; ++t) flic.Frame().ByteRun(plasma.Render(t));
+    flic.RingFrame().ByteRun(plasma.Render(0));
+    return flic.Build();
+  }
+  Scene scene(width, height);
+  const std::vector<uint8_t> first = scene.Render(0);
+  flic.Frame().Color256({{0, scene.Palette(0)}}).ByteRun(first);
+  std::vector<uint8_t> before = first;
+  for (unsigned t = 1; t < frames; ++t) {
+    const std::vector<uint8_t>& after = scene.Render(t);
+    flic.Frame().DeltaFlc(before, after);
+    before = after;
+  }
+  flic.RingFrame().DeltaFlc(before, first);
   return flic.Build();
 }
 

@@ -32,6 +32,14 @@ class Scene {
 // palette chunk whenever the palette turns, and a ring frame back to the first picture.
 std::vector<uint8_t> SyntheticFlic(uint16_t width, uint16_t height, uint16_t frames);
 
+// The two animations of the comparison with other decoders, coded as a third-party encoder codes
+// them: the palette once in the first frame, then each frame as one whole chunk: BYTE_RUN where
+// every pixel changes (the plasma), DELTA_FLC over a still background (the scene, with its
+// palette held still). The ring frame leads back to the first picture.
+enum class Animation { Plasma, Scene };
+std::vector<uint8_t> EncodedFlic(Animation animation, uint16_t width, uint16_t height,
+                                 uint16_t frames);
+
 // One frame record of the scene at time t, coded with a single chunk of the given type (15
 // BYTE_RUN, 16 FLI_COPY, 12 DELTA_FLI or 7 DELTA_FLC from the picture at t - 1, 4 COLOR_256,
 // 13 BLACK): 16 bytes of frame header, then the body.

@@ -1,15 +1,21 @@
-// Writes the synthetic animation of the benchmarks as an FLC file:
-//   zorvan-bench-flic WIDTH HEIGHT FRAMES FILE
+// Writes an animation of the benchmarks as an FLC file:
+//   zorvan-bench-flic [KIND] WIDTH HEIGHT FRAMES FILE
+// KIND: turning (the default: the scene, its palette turning every 100 frames, for the memory and
+// allocation checks), or plasma and scene as a third-party encoder codes them (palette once).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "bench_support.h"
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: zorvan-bench-flic WIDTH HEIGHT FRAMES FILE\n");
+  const std::string kind = argc == 6 ? argv[1] : "turning";
+  if (argc == 6) ++argv;
+  if ((argc != 5 && argc != 6) || (kind != "turning" && kind != "plasma" && kind != "scene")) {
+    std::fprintf(stderr,
+                 "usage: zorvan-bench-flic [turning|plasma|scene] WIDTH HEIGHT FRAMES FILE\n");
     return 2;
   }
   const long width = std::strtol(argv[1], nullptr, 10);
@@ -20,10 +26,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    const auto w = static_cast<uint16_t>(width);
+    const auto h = static_cast<uint16_t>(height);
+    const auto n = static_cast<uint16_t>(frames);
+    using zorvan::bench::Animation;
     zorvan::testing::WriteFileBytes(
-        argv[4],
-        zorvan::bench::SyntheticFlic(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                                     static_cast<uint16_t>(frames)));
+        argv[4], kind == "turning"
+                     ? zorvan::bench::SyntheticFlic(w, h, n)
+                     : zorvan::bench::EncodedFlic(
+                           kind == "plasma" ? Animation::Plasma : Animation::Scene, w, h, n));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zorvan-bench-flic: %s\n", e.what());
     return 1;
