@@ -34,6 +34,7 @@ class ConsoleHost : public ConversionHost {
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
   void ProcessMessages() override {}
   DrawingSurface& Preview() override { return preview_; }
+  bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   bool LoadPicture(const std::string& path) override;
   bool SavePreviewBmp(const std::string& path) override;

@@ -54,6 +54,9 @@ class ConversionHost {
   virtual void ProcessMessages() = 0;
   // The preview picture.
   virtual DrawingSurface& Preview() = 0;
+  // False when nobody can see the preview picture (the command-line tool): a conversion then
+  // draws it only where it is read back or saved, never just to be shown.
+  virtual bool PreviewSeen() { return true; }
 
   // Loads a picture file into the preview picture, in its own colours and size. False when the
   // file cannot be read as a picture.

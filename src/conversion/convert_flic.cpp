@@ -82,7 +82,13 @@ ConversionResult ConvertFlic(ConversionHost& host) {
       control.StepRequest = false;
       PumpWhilePaused(host, &viewer);
       TakeBackPicture(control, viewer);
-      viewer.ConvertAndShow(settings.PreviewInWindow());
+      // Nothing moves the window between here and the store, so a frame that is not drawn needs
+      // only the window's pixels reduced.
+      if (settings.PreviewInWindow() && host.PreviewSeen()) {
+        viewer.ConvertAndShow(true);
+      } else {
+        viewer.ConvertWindow();
+      }
       if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
       if (host.Terminated() || control.CancelRequested) {
         end = ConversionEnd::Cancelled;

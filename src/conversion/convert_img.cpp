@@ -165,7 +165,7 @@ ConversionResult ConvertImg(ConversionHost& host) {
       reader.ReadRecord();
       while (reader.RecordPos < reader.RecordLength && !output.Stopped()) {
         reader.DecodeBlock();
-        const bool preview = settings.PreviewInWindow();
+        const bool preview = settings.PreviewInWindow() && host.PreviewSeen();
         // With only SaveBmp on, the picture is drawn for the BMP files but not repainted.
         if (preview || settings.SaveBmp()) viewer.DrawIndexed(preview);
         // Pause and step act on blocks: a held block has none of its frames saved or stored.

@@ -231,12 +231,22 @@ bool TKDXSaver::OpenLibrary(std::string& s) {
   return WriteHeader();
 }
 
+ColourOffsets TKDXSaver::Offsets() const {
+  if (!settings_.UseColourOffsets()) return {};
+  return {settings_.OffsetRed(), settings_.OffsetGreen(), settings_.OffsetBlue()};
+}
+
 void TKDXSaver::ReduceFrame(const uint8_t* source) {
-  ColourOffsets offsets;
-  if (settings_.UseColourOffsets()) {
-    offsets = {settings_.OffsetRed(), settings_.OffsetGreen(), settings_.OffsetBlue()};
+  ReduceRgb(source, FrameBuffer.size(), FrameBuffer.data(), Offsets());
+}
+
+void TKDXSaver::ReduceWindow(const uint8_t* source) {
+  const ColourOffsets offsets = Offsets();
+  const SourceBox box = WindowInSource();
+  for (size_t row = box.top; row < box.bottom; ++row) {
+    const size_t at = row * SourceWidth + box.left;
+    ReduceRgb(source + 3 * at, box.right - box.left, FrameBuffer.data() + at, offsets);
   }
-  ReduceRgb(source, FrameBuffer.size(), FrameBuffer.data(), offsets);
 }
 
 }  // namespace zorvan

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "kdx/colour_reduction.h"
 #include "kdx/kdx_writer.h"
 #include "settings/conversion_settings.h"
 
@@ -47,6 +48,9 @@ class TKDXSaver : public TKDXw_Global {
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
   // settings as they are at this moment.
   void ReduceFrame(const uint8_t* source);
+  // The same for the window's pixels alone: all that storing the frame reads, as long as the
+  // start position does not move before it is stored.
+  void ReduceWindow(const uint8_t* source);
 
   StartPositionLink PreviousLink;
   std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
@@ -54,6 +58,8 @@ class TKDXSaver : public TKDXw_Global {
 
  private:
   bool ConfirmReplace(const std::string& path);
+  // The colour offsets as the settings give them at this moment.
+  ColourOffsets Offsets() const;
 
   ConversionSettings& settings_;
   ConfirmReplaceFn confirm_replace_;

@@ -10,6 +10,21 @@
 
 namespace zorvan {
 
+TKDXw_Global::SourceBox TKDXw_Global::WindowInSource() const {
+  // The start position counts from 1 and may lie anywhere, far outside the source included.
+  const auto clamped = [](int64_t v, size_t side) {
+    return static_cast<size_t>(std::clamp<int64_t>(v, 0, static_cast<int64_t>(side)));
+  };
+  const int64_t x0 = int64_t{StartX} - 1;
+  const int64_t y0 = int64_t{StartY} - 1;
+  SourceBox box;
+  box.left = clamped(x0, SourceWidth);
+  box.right = clamped(x0 + FrameWidth, SourceWidth);
+  box.top = clamped(y0, SourceHeight);
+  box.bottom = clamped(y0 + FrameHeight, SourceHeight);
+  return box;
+}
+
 bool TKDXw_Global::SeekAndWrite(int64_t offset, const void* data, size_t size) {
   if (!File || offset < 0 || offset > int64_t{UINT32_MAX}) return false;
   return File->Seek(static_cast<uint32_t>(offset)) && File->Write(data, size);

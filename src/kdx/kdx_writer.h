@@ -51,6 +51,13 @@ class TKDXw_Global {
   uint32_t AnnouncedCount = 0;
   WriteFailure LastFailure = WriteFailure::None;
 
+  // The source pixels that the window at the start position covers: columns [left, right) and
+  // rows [top, bottom), empty when the window lies wholly outside the source.
+  struct SourceBox {
+    size_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  SourceBox WindowInSource() const;
+
   void SetStart(int32_t x, int32_t y) {
     StartX = x;
     StartY = y;

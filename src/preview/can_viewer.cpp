@@ -95,6 +95,10 @@ void TCanViewer::ConvertAndShow(bool show) {
   Image.Invalidate(ImageBounds);
 }
 
+void TCanViewer::ConvertWindow() {
+  Writer.ReduceWindow(SourceFrame);
+}
+
 void TCanViewer::DrawIndexed(bool repaint) {
   FillRows(Writer.TranslationTable.data());
   DrawPreview();

@@ -32,6 +32,9 @@ class TCanViewer {
   // Reduces the source frame into the writer's FrameBuffer; when show is true, draws it and asks
   // for a repaint.
   void ConvertAndShow(bool show);
+  // Reduces only the writer's window of the source frame, for a frame that is stored at once and
+  // not drawn: the rest of the FrameBuffer is left as it was.
+  void ConvertWindow();
   // Draws the writer's FrameBuffer through its TranslationTable; the repaint is asked for only
   // when repaint is true.
   void DrawIndexed(bool repaint);

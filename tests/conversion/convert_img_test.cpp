@@ -340,12 +340,12 @@ TEST_F(ConvertImgTest, BmpFilesAreSavedEveryPeriodOutputFrames) {
     int period;
     std::vector<int> frames;  // the output frames saved
     bool preview, write_frames;
+    bool seen = true;  // whether anyone can see the preview
   };
   const std::vector<Case> cases = {
-      {1, {0, 1, 2, 3, 4, 5}, true, true},
-      {2, {0, 2, 4}, true, true},
-      {3, {0, 3}, true, true},
-      {2, {0, 2, 4}, false, false},  // drawn for the files but never repainted; nothing stored
+      {1, {0, 1, 2, 3, 4, 5}, true, true}, {2, {0, 2, 4}, true, true}, {3, {0, 3}, true, true},
+      {2, {0, 2, 4}, false, false},       // drawn for the files but never repainted; nothing stored
+      {2, {0, 2, 4}, true, true, false},  // the console: drawn for the files alone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.period);
@@ -355,6 +355,7 @@ TEST_F(ConvertImgTest, BmpFilesAreSavedEveryPeriodOutputFrames) {
     host->settings.SetBmpPeriod(c.period);
     host->settings.SetPreviewInWindow(c.preview);
     host->settings.SetWriteFrames(c.write_frames);
+    host->preview_seen = c.seen;
     ConvertImg(*host);
 
     ASSERT_EQ(names.size(), c.frames.size());
@@ -369,7 +370,7 @@ TEST_F(ConvertImgTest, BmpFilesAreSavedEveryPeriodOutputFrames) {
     }
     ReadBackLibrary lib(dir.file("ab.KDX"));
     EXPECT_EQ(lib.count(), c.write_frames ? 6u : 0u);
-    if (!c.preview) {
+    if (!c.preview || !c.seen) {
       EXPECT_EQ(host->picture.InvalidateCount(), 0);
     }
   }

@@ -30,6 +30,7 @@ class ScriptedHost : public ConversionHost {
   std::vector<std::string> questions;
   bool answer_ok = true;
   bool terminated = false;
+  bool preview_seen = true;
   int32_t progress_max = 100;
   std::vector<int32_t> progress_positions;  // every position set, in order
   int pumps = 0;
@@ -68,6 +69,7 @@ class ScriptedHost : public ConversionHost {
     if (on_pump) on_pump(*this);
   }
   DrawingSurface& Preview() override { return picture; }
+  bool PreviewSeen() override { return preview_seen; }
   LibraryFileFactory LibraryFiles() override { return library_files; }
   bool LoadPicture(const std::string& path) override {
     return load_picture && load_picture(*this, path);

@@ -1,0 +1,159 @@
+// The shortcuts of a FLIC conversion (a preview nobody sees is not drawn, only the window's pixels
+// are reduced) store the very library that the plain rule gives: every pixel of every frame
+// decoded to red, green and blue, reduced on its own, and the window cut out of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "conversion/convert_flic.h"
+#include "flic_fixture.h"
+#include "kdx/colour_reduction.h"
+#include "readers/flc_loader.h"
+
+namespace zorvan {
+namespace {
+
+using testing::FlicBuilder;
+using testing::ReadBackLibrary;
+using testing::ScriptedHost;
+using testing::TempDir;
+
+struct Window {
+  const char* what;
+  int32_t width, height;  // 0: the source's side
+  int32_t start_x, start_y;
+};
+
+struct Offsets {
+  bool on;
+  int32_t red, green, blue;
+};
+
+void Apply(ConversionSettings& s, const Window& w, const Offsets& o) {
+  s.SetAcceptUnfinished(true);
+  if (w.width != 0) {
+    s.SetFrameSizeMode(3);
+    s.SetCustomWidth(w.width);
+    s.SetCustomHeight(w.height);
+  }
+  s.SetStartX(w.start_x);
+  s.SetStartY(w.start_y);
+  s.SetUseColourOffsets(o.on);
+  s.SetOffsetRed(o.red);
+  s.SetOffsetGreen(o.green);
+  s.SetOffsetBlue(o.blue);
+}
+
+// The window of every frame the conversion should store, worked out one pixel at a time.
+std::vector<std::vector<uint8_t>> ExpectedWindows(const std::string& path,
+                                                  const ConversionSettings& s) {
+  TFLCLoader reader;
+  reader.AcceptUnfinished = true;
+  if (!reader.Open(path) || reader.ReadHeader() != 0) return {};
+  const int64_t width = reader.Header.Width(), height = reader.Header.Height();
+  const int64_t fw = s.KdxFrameWidth() != 0 ? s.KdxFrameWidth() : width;
+  const int64_t fh = s.KdxFrameHeight() != 0 ? s.KdxFrameHeight() : height;
+  ColourOffsets offsets;
+  if (s.UseColourOffsets()) offsets = {s.OffsetRed(), s.OffsetGreen(), s.OffsetBlue()};
+  std::vector<std::vector<uint8_t>> windows;
+  for (unsigned i = 0; i <= reader.Header.Frames(); ++i) {
+    if (reader.ReadFrame() != 0) break;
+    std::vector<uint8_t> window(static_cast<size_t>(fw * fh), 0);
+    for (int64_t y = 0; y < fh; ++y) {
+      for (int64_t x = 0; x < fw; ++x) {
+        const int64_t sx = s.StartX() - 1 + x, sy = s.StartY() - 1 + y;
+        if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+        const uint8_t* p = &reader.Frame[static_cast<size_t>((sy * width + sx) * 3)];
+        window[static_cast<size_t>(y * fw + x)] = ReducePixelReference(p[0], p[1], p[2], offsets);
+      }
+    }
+    windows.push_back(std::move(window));
+  }
+  return windows;
+}
+
+// Converts path with the preview seen and unseen: both libraries must be the same bytes, and
+// hold the expected windows.
+void ExpectPlainRuleLibrary(const std::string& path, const Window& w, const Offsets& o) {
+  SCOPED_TRACE(path + ", window " + w.what);
+  const std::string library = std::filesystem::path(path).replace_extension(".KDX").string();
+  std::vector<uint8_t> seen_bytes;
+  for (bool seen : {true, false}) {
+    ScriptedHost host(path);
+    Apply(host.settings, w, o);
+    host.preview_seen = seen;
+    ConvertFlic(host);
+    if (!std::filesystem::exists(library)) {
+      EXPECT_TRUE(ExpectedWindows(path, host.settings).empty()) << "no library";
+      continue;
+    }
+    ReadBackLibrary lib(library);
+    if (seen) {
+      const auto expected = ExpectedWindows(path, host.settings);
+      ASSERT_EQ(lib.frames.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lib.frames[i], expected[i]) << i;
+      seen_bytes = lib.bytes;
+    } else {
+      EXPECT_EQ(lib.bytes, seen_bytes) << "preview unseen";
+    }
+    std::filesystem::remove(library);
+  }
+}
+
+const Offsets kNoOffsets{false, 0, 0, 0};
+const Offsets kOffsets{true, 70, -45, 20};
+
+// Palette changes in the middle of an animation and of a frame, a black frame, a frame whose
+// chunks leave part of the picture as it was, and literal copies: the pixels drawn before a
+// change keep their colours.
+std::vector<uint8_t> PaletteChangingFlic() {
+  const uint16_t w = 13, h = 7;
+  auto picture = [&](unsigned seed) {
+    std::vector<uint8_t> px(size_t{w} * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 7 + seed * 31) % 256);
+    return px;
+  };
+  std::vector<testing::Rgb> shifted = testing::TestPalette();
+  for (auto& c : shifted) c = {static_cast<uint8_t>(255 - c.r), c.b, c.g};
+  FlicBuilder b(w, h);
+  const auto p0 = picture(0), p1 = picture(1), p2 = picture(2);
+  b.Frame().ByteRun(p0);  // drawn before any palette: black until one comes
+  b.Frame().Color256({{0, testing::TestPalette()}}).ByteRun(p0);
+  b.Frame().DeltaFlc(p0, p1);
+  b.Frame().Color256({{10, {shifted.begin(), shifted.begin() + 100}}});
+  b.Frame().DeltaFli(p1, p2).Color256({{0, shifted}});
+  b.Frame().Black().Color64({{3, {{1, 2, 3}}}});
+  b.Frame().Chunk(15, {0, 5, 200});  // a BYTE_RUN that ends after five pixels
+  b.Frame().FliCopy(p1);
+  b.Frame().Color256({{0, testing::TestPalette()}}).DeltaFlc(p1, p2);
+  b.RingFrame().ByteRun(p0);
+  return b.Build();
+}
+
+TEST(FastPaths, StoreWhatThePlainRuleGivesForEveryWindowAndOffset) {
+  TempDir dir;
+  const std::string path = dir.file("changes.flc");
+  testing::WriteFileBytes(path, PaletteChangingFlic());
+  const std::vector<Window> windows = {
+      {"whole source", 0, 0, 1, 1},           {"inside", 6, 3, 4, 2},
+      {"past right and bottom", 6, 5, 10, 5}, {"past left and top", 7, 4, -3, -1},
+      {"around the source", 20, 11, -2, -1},  {"wholly outside", 4, 4, 30, 2},
+  };
+  for (const Window& w : windows) {
+    for (const Offsets& o : {kNoOffsets, kOffsets}) ExpectPlainRuleLibrary(path, w, o);
+  }
+}
+
+TEST(FastPaths, StoreWhatThePlainRuleGivesForTheSamples) {
+  TempDir dir;
+  for (const auto& entry : std::filesystem::directory_iterator(testing::SamplePath("flic"))) {
+    const std::string path = dir.file(entry.path().filename().string());
+    std::filesystem::copy_file(entry.path(), path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    ExpectPlainRuleLibrary(path, {"odd window", 37, 23, 9, 5}, kOffsets);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
