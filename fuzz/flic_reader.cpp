@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/zorvan_error.h"
@@ -31,10 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loader.PaletteChange = &palette_change;
   loader.AcceptUnfinished = true;
   if (!loader.Open(path) || loader.ReadHeader() == 1) return 0;
+  // A second reader keeps the frame as indices where it can: its frames must be the same.
+  zorvan::TFLCLoader indexed;
+  indexed.AcceptUnfinished = true;
+  indexed.KeepIndices = true;
+  if (!indexed.Open(path) || indexed.ReadHeader() == 1) __builtin_trap();
   try {
     // A depth other than 8 still allocates the buffers: decode anyway, for the decoder's sake.
     for (int frame = 0; frame < 64 && loader.ReadFrame() == 0; ++frame) {
       if (palette_change != 0 && palette_change != 4 && palette_change != 11) __builtin_trap();
+      // Every other frame is compared, so that the indices also run on over frames whose
+      // red-green-blue form was never made.
+      if (indexed.ReadFrame() != 0) __builtin_trap();
+      if (frame % 2 == 0 &&
+          std::memcmp(indexed.RgbFrame(), loader.Frame.data(), loader.Frame.size()) != 0) {
+        __builtin_trap();
+      }
     }
   } catch (const zorvan::ZorvanError&) {
   }

@@ -5,6 +5,27 @@
 
 namespace zorvan {
 
+namespace {
+
+// The reader's frame as the viewer sees it: palette indices while every pixel is one of the
+// palette's colours, reduced through a table of the 256 colours; the red-green-blue frame is then
+// made only when a picture is taken back into it.
+class ReaderIndices final : public IndexedSource {
+ public:
+  explicit ReaderIndices(TFLCLoader& reader) : reader_(reader) {}
+  std::optional<IndexedPixels> Indexed() const override {
+    if (!reader_.Indices.Exact) return std::nullopt;
+    return IndexedPixels{reader_.Indices.Pixels.data(), reader_.Palette.data()};
+  }
+  void MakeRgb() override { reader_.RgbFrame(); }
+  void RgbWritten() override { reader_.RgbFrameWritten(); }
+
+ private:
+  TFLCLoader& reader_;
+};
+
+}  // namespace
+
 ConversionResult ConvertFlic(ConversionHost& host) {
   ConversionControl& control = host.Control();
   const std::string file_name = host.SelectedFileName();
@@ -22,6 +43,7 @@ ConversionResult ConvertFlic(ConversionHost& host) {
   scope.Enter(&reader.SourceName);
 
   reader.AcceptUnfinished = settings.AcceptUnfinished();
+  reader.KeepIndices = true;
   int header = reader.ReadHeader();
   if (header == 1 && reader.RefusedAsUnfinished()) {
     // Many encoders never set the finished flag, so the user may take the file as it is.
@@ -65,6 +87,8 @@ ConversionResult ConvertFlic(ConversionHost& host) {
   scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;
+  ReaderIndices indices(reader);
+  viewer.Indexed = &indices;
 
   writer.Entry.FrameIndex = 0;
   host.SetProgressMax(frames);

@@ -15,6 +15,13 @@ struct ColourOffsets {
 
 // The colour reduction kernel: `pixels` red-green-blue pixels of `rgb` become KdxColours in out.
 void ReduceRgb(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets);
+// A frame whose every pixel is a colour of a palette: width x height indices and the palette's
+// 256 red-green-blue entries.
+struct IndexedPixels {
+  const uint8_t* indices = nullptr;
+  const uint8_t* palette = nullptr;
+};
+
 // The same rule, one pixel at a time: the reference the fast kernel must match.
 KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets);
 

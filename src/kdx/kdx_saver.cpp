@@ -240,6 +240,42 @@ void TKDXSaver::ReduceFrame(const uint8_t* source) {
   ReduceRgb(source, FrameBuffer.size(), FrameBuffer.data(), Offsets());
 }
 
+const std::array<uint8_t, 256>& TKDXSaver::ReductionTable(const uint8_t* palette) {
+  const ColourOffsets offsets = Offsets();
+  const bool same_offsets = offsets.red == table_offsets_.red &&
+                            offsets.green == table_offsets_.green &&
+                            offsets.blue == table_offsets_.blue;
+  if (!table_made_ || !same_offsets ||
+      std::memcmp(palette, table_palette_.data(), table_palette_.size()) != 0) {
+    std::memcpy(table_palette_.data(), palette, table_palette_.size());
+    table_offsets_ = offsets;
+    ReduceRgb(palette, reduction_table_.size(), reduction_table_.data(), offsets);
+    table_made_ = true;
+  }
+  return reduction_table_;
+}
+
+namespace {
+
+void LookUp(const std::array<uint8_t, 256>& table, const uint8_t* in, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = table[in[i]];
+}
+
+}  // namespace
+
+void TKDXSaver::ReduceFrame(const IndexedPixels& source) {
+  LookUp(ReductionTable(source.palette), source.indices, FrameBuffer.size(), FrameBuffer.data());
+}
+
+void TKDXSaver::ReduceWindow(const IndexedPixels& source) {
+  const std::array<uint8_t, 256>& table = ReductionTable(source.palette);
+  const SourceBox box = WindowInSource();
+  for (size_t row = box.top; row < box.bottom; ++row) {
+    const size_t at = row * SourceWidth + box.left;
+    LookUp(table, source.indices + at, box.right - box.left, FrameBuffer.data() + at);
+  }
+}
+
 void TKDXSaver::ReduceWindow(const uint8_t* source) {
   const ColourOffsets offsets = Offsets();
   const SourceBox box = WindowInSource();

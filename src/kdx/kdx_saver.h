@@ -51,6 +51,10 @@ class TKDXSaver : public TKDXw_Global {
   // The same for the window's pixels alone: all that storing the frame reads, as long as the
   // start position does not move before it is stored.
   void ReduceWindow(const uint8_t* source);
+  // The same two for a frame of palette indices: each of the 256 colours is reduced once, and
+  // every pixel is a lookup of its index.
+  void ReduceFrame(const IndexedPixels& source);
+  void ReduceWindow(const IndexedPixels& source);
 
   StartPositionLink PreviousLink;
   std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
@@ -60,6 +64,13 @@ class TKDXSaver : public TKDXw_Global {
   bool ConfirmReplace(const std::string& path);
   // The colour offsets as the settings give them at this moment.
   ColourOffsets Offsets() const;
+  // The KdxColour of each palette index, made afresh when the palette or the offsets changed.
+  const std::array<uint8_t, 256>& ReductionTable(const uint8_t* palette);
+
+  std::array<uint8_t, 256> reduction_table_{};
+  std::array<uint8_t, 256 * 3> table_palette_{};
+  ColourOffsets table_offsets_;
+  bool table_made_ = false;
 
   ConversionSettings& settings_;
   ConfirmReplaceFn confirm_replace_;

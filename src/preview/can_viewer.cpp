@@ -88,7 +88,11 @@ void TCanViewer::FillRows(const uint8_t* table) {
 }
 
 void TCanViewer::ConvertAndShow(bool show) {
-  Writer.ReduceFrame(SourceFrame);
+  if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
+    Writer.ReduceFrame(*indexed);
+  } else {
+    Writer.ReduceFrame(SourceFrame);
+  }
   if (!show) return;
   FillRows(nullptr);
   DrawPreview();
@@ -96,7 +100,11 @@ void TCanViewer::ConvertAndShow(bool show) {
 }
 
 void TCanViewer::ConvertWindow() {
-  Writer.ReduceWindow(SourceFrame);
+  if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
+    Writer.ReduceWindow(*indexed);
+  } else {
+    Writer.ReduceWindow(SourceFrame);
+  }
 }
 
 void TCanViewer::DrawIndexed(bool repaint) {
@@ -115,6 +123,8 @@ void TCanViewer::DrawPreview() {
 }
 
 void TCanViewer::ReadBack() {
+  // The rows the picture lacks keep the frame's own colours, so the frame must be up to date.
+  if (Indexed) Indexed->MakeRgb();
   const size_t row_bytes = 3 * static_cast<size_t>(width_);
   const size_t padded = PaddedRow(width_, 24);
   read_rows_.resize(padded * static_cast<size_t>(height_));
@@ -133,6 +143,7 @@ void TCanViewer::ReadBack() {
        ++i, p += 3) {
     std::swap(p[0], p[2]);
   }
+  if (Indexed) Indexed->RgbWritten();
 }
 
 }  // namespace zorvan

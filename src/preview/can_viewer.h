@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kdx/kdx_saver.h"
@@ -14,6 +15,21 @@ namespace zorvan {
 // Shows each frame of a running conversion in the preview picture, in the colours the library
 // will hold, and reads an edited preview picture back as the frame. It lives exactly as long as
 // the conversion's writer and borrows everything it works on.
+// A source frame that may be held as palette indices (a FLIC reader keeps them): while Indexed
+// gives them, the red-green-blue frame may be out of date, so the viewer reduces the indices, and
+// asks for the red-green-blue frame only before it writes into it.
+class IndexedSource {
+ public:
+  virtual std::optional<IndexedPixels> Indexed() const = 0;
+  // Brings the red-green-blue frame up to date.
+  virtual void MakeRgb() = 0;
+  // The red-green-blue frame was written from outside: the indices no longer describe it.
+  virtual void RgbWritten() = 0;
+
+ protected:
+  ~IndexedSource() = default;
+};
+
 class TCanViewer {
  public:
   static constexpr size_t kHeaderSize = 40;
@@ -42,6 +58,7 @@ class TCanViewer {
   void ReadBack();
 
   uint8_t* SourceFrame;
+  IndexedSource* Indexed = nullptr;  // where the source frame may be held as indices
   // Height rows of Stride bytes, the bottom row first; written when a frame is first drawn, so a
   // conversion that never draws keeps it out of memory.
   std::vector<uint8_t, UninitialisedAllocator<uint8_t>> PixelRows;

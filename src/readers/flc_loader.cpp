@@ -39,11 +39,13 @@ std::string SystemMessage() {
 //
 // Each pixel is one lookup of a 4-byte colour and one 4-byte store, whose fourth byte the next
 // pixel overwrites; the last pixel of a run is stored with its three bytes alone, so nothing after
-// the run changes.
+// the run changes. While `indexed`, the writers put the palette indices into `index` instead.
 struct Canvas {
-  Canvas(std::span<uint8_t> frame, const FlicHeader& header, const FlicPalette& palette)
+  Canvas(std::span<uint8_t> frame, const FlicHeader& header, const FlicPalette& palette,
+         uint8_t* index = nullptr)
       : rgb(frame),
         palette(palette),
+        index(index),
         width(header.Width()),
         height(header.Height()),
         pixels(std::min<uint64_t>(width * height, frame.size() / 3)) {}
@@ -52,6 +54,10 @@ struct Canvas {
   uint64_t Put(uint64_t at, std::span<const uint8_t> indices) {
     if (at < pixels && !indices.empty()) {
       const uint64_t n = std::min<uint64_t>(indices.size(), pixels - at);
+      if (indexed) {
+        std::memcpy(index + at, indices.data(), n);
+        return at + indices.size();
+      }
       const uint32_t* colour = Colours();
       const uint8_t* in = indices.data();
       uint8_t* out = rgb.data() + at * 3;
@@ -61,17 +67,27 @@ struct Canvas {
     return at + indices.size();
   }
 
-  uint64_t Fill(uint64_t at, uint8_t index, uint64_t count) {
+  uint64_t Fill(uint64_t at, uint8_t value, uint64_t count) {
     if (at < pixels) {
+      if (indexed) {
+        std::memset(index + at, value, std::min<uint64_t>(count, pixels - at));
+        return at + count;
+      }
       const uint32_t* colour = Colours();
-      Repeat(rgb.data() + at * 3, std::min<uint64_t>(count, pixels - at), colour[index],
-             colour[index]);
+      Repeat(rgb.data() + at * 3, std::min<uint64_t>(count, pixels - at), colour[value],
+             colour[value]);
     }
     return at + count;
   }
 
   uint64_t FillPairs(uint64_t at, uint8_t first, uint8_t second, uint64_t pairs) {
     if (at < pixels) {
+      if (indexed) {
+        uint8_t* out = index + at;
+        const uint64_t n = std::min<uint64_t>(pairs * 2, pixels - at);
+        for (uint64_t i = 0; i < n; ++i) out[i] = (i & 1) ? second : first;
+        return at + pairs * 2;
+      }
       const uint32_t* colour = Colours();
       Repeat(rgb.data() + at * 3, std::min<uint64_t>(pairs * 2, pixels - at), colour[first],
              colour[second]);
@@ -84,6 +100,8 @@ struct Canvas {
 
   std::span<uint8_t> rgb;
   const FlicPalette& palette;
+  uint8_t* const index;  // width x height palette indices, or null
+  bool indexed = false;
   const uint64_t width;
   const uint64_t height;
   const uint64_t pixels;  // how many pixels the frame holds; a write at or past this is dropped
@@ -291,9 +309,39 @@ bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
   return whole;
 }
 
+namespace {
+
+// The RgbFrame made from the indices with the palette as it stands.
+void ExpandIndices(Canvas& canvas) {
+  canvas.indexed = false;
+  canvas.Put(0, {canvas.index, canvas.pixels});
+}
+
+// A chunk that draws pixels one after another from the output position (BYTE_RUN, FLI_COPY),
+// decoded as indices whatever the state: when it draws every pixel of the frame the indices are
+// exact from here on, otherwise the pixels it drew are turned into colours.
+template <typename Decode>
+void DrawRun(Canvas& canvas, FlicIndices& indices, Decode&& decode) {
+  if (indices.Exact) return decode();
+  const uint64_t start = canvas.position;
+  canvas.indexed = true;
+  decode();
+  canvas.indexed = false;
+  if (start == 0 && canvas.position >= canvas.pixels) {
+    indices.Exact = canvas.indexed = true;
+  } else if (start < canvas.pixels) {
+    const uint64_t end = std::min(canvas.position, canvas.pixels);
+    canvas.Put(start, {canvas.index + start, end - start});
+  }
+}
+
+}  // namespace
+
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
-                std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header) {
-  Canvas canvas(frame, header, palette);
+                std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header,
+                FlicIndices* indices) {
+  Canvas canvas(frame, header, palette, indices ? indices->Pixels.data() : nullptr);
+  canvas.indexed = indices && indices->Exact;
   int result = 0;
   size_t start = 0;
   for (unsigned chunk = 0; chunk < frame_header.Chunks(); ++chunk) {
@@ -318,7 +366,18 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
     switch (type) {
       case kColor256:
       case kColor64:
-        ColorPackets(data, palette);
+        if (canvas.indexed) {
+          // The pixels drawn so far keep the colours they were drawn with.
+          FlicPalette next = palette;
+          ColorPackets(data, next);
+          if (next != palette) {
+            ExpandIndices(canvas);
+            indices->Exact = false;
+            palette = next;
+          }
+        } else {
+          ColorPackets(data, palette);
+        }
         canvas.PaletteChanged();
         result = type;
         break;
@@ -330,12 +389,21 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
         break;
       case kBlack:
         Black(canvas);
+        if (indices) indices->Exact = canvas.indexed = false;
         break;
       case kByteRun:
-        ByteRun(data, canvas);
+        if (indices) {
+          DrawRun(canvas, *indices, [&] { ByteRun(data, canvas); });
+        } else {
+          ByteRun(data, canvas);
+        }
         break;
       case kFliCopy:
-        FliCopy(data, canvas);
+        if (indices) {
+          DrawRun(canvas, *indices, [&] { FliCopy(data, canvas); });
+        } else {
+          FliCopy(data, canvas);
+        }
         break;
       case kPstamp:
         break;
@@ -373,6 +441,8 @@ int TFLCLoader::ReadHeader() {
   Body.clear();
   Body.reserve(pixels);
   Frame.assign(pixels * 3, 0);
+  Indices.Exact = false;
+  if (KeepIndices) Indices.Pixels.assign(pixels, 0);
   return Header.Depth() == 8 ? 0 : 2;
 }
 
@@ -380,9 +450,20 @@ int TFLCLoader::ReadFrame() {
   if (!ReadFrameHeader(file_, FrameHeader)) return 1;
   if (!ReadFrameBody(file_, FrameHeader, Body)) return 1;
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
-  const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header);
+  const int change =
+      DecodeFrame(FrameHeader, body, Frame, Palette, Header, KeepIndices ? &Indices : nullptr);
   if (PaletteChange != nullptr) *PaletteChange = change;
+  rgb_current_ = !Indices.Exact;
   return 0;
+}
+
+uint8_t* TFLCLoader::RgbFrame() {
+  if (!rgb_current_ && Indices.Exact) {
+    Canvas canvas(Frame, Header, Palette, Indices.Pixels.data());
+    ExpandIndices(canvas);
+  }
+  rgb_current_ = true;
+  return Frame.data();
 }
 
 }  // namespace zorvan

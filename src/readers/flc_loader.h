@@ -35,6 +35,16 @@ struct FlicFrameHeader {
 
 using FlicPalette = std::array<uint8_t, 256 * 3>;
 
+// The frame as palette indices, for a reader asked to keep them. While Exact, every pixel of the
+// RgbFrame is the palette's colour of its index, and the decoder writes the indices alone: a
+// quarter of the bytes. A palette change, a BLACK chunk or a frame written from outside makes the
+// RgbFrame the only truth again (pixels drawn before a palette change keep their colours); a
+// chunk that draws every pixel makes the indices exact once more.
+struct FlicIndices {
+  std::vector<uint8_t> Pixels;  // width x height, top row first
+  bool Exact = false;
+};
+
 // Decoding routines: they keep no state between calls, so two readers can run at once.
 
 // Reads the 128-byte header and, when it is accepted, moves the file to the first frame. With
@@ -50,9 +60,11 @@ bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
                    std::vector<uint8_t>& body);
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
 // type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
-// frame, whatever the bytes say.
+// frame, whatever the bytes say. With indices (width x height pixels), the frame is kept as
+// FlicIndices says, and is out of date while they are exact.
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
-                std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header);
+                std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header,
+                FlicIndices* indices = nullptr);
 // The reader's audible warning: BEL on standard output. Raises ZorvanError if it cannot be written.
 void SoundAlert();
 
@@ -71,6 +83,12 @@ class TFLCLoader {
   // True after ReadHeader gave 1 only because bit 0 of the flags was clear.
   bool RefusedAsUnfinished() const { return refused_as_unfinished_; }
 
+  // With KeepIndices set before ReadHeader, frames are decoded as FlicIndices says and Frame may
+  // be out of date while Indices.Exact: RgbFrame brings it up to date, and a caller that writes
+  // Frame itself says so with RgbFrameWritten.
+  uint8_t* RgbFrame();
+  void RgbFrameWritten() { Indices.Exact = false; }
+
   std::string SourceName;
   FlicHeader Header;
   FlicFrameHeader FrameHeader;
@@ -79,10 +97,13 @@ class TFLCLoader {
   std::vector<uint8_t> Body;   // the frame read last, less its header; may be longer than it
   int32_t* PaletteChange = nullptr;
   bool AcceptUnfinished = false;  // when set, the flags' bit 0 is not checked
+  bool KeepIndices = false;
+  FlicIndices Indices;
 
  private:
   InputFile file_;
   bool refused_as_unfinished_ = false;
+  bool rgb_current_ = true;  // Frame is up to date even though the indices are exact
 };
 
 }  // namespace zorvan

@@ -103,9 +103,9 @@ void ExpectPlainRuleLibrary(const std::string& path, const Window& w, const Offs
 const Offsets kNoOffsets{false, 0, 0, 0};
 const Offsets kOffsets{true, 70, -45, 20};
 
-// Palette changes in the middle of an animation and of a frame, a black frame, a frame whose
-// chunks leave part of the picture as it was, and literal copies: the pixels drawn before a
-// change keep their colours.
+// Palette changes in the middle of an animation and of a frame (before and after its pixels), a
+// colour chunk that changes nothing, a black frame, a frame whose chunks leave part of the picture
+// as it was, and literal copies: the pixels drawn before a change keep their colours.
 std::vector<uint8_t> PaletteChangingFlic() {
   const uint16_t w = 13, h = 7;
   auto picture = [&](unsigned seed) {
@@ -113,20 +113,22 @@ std::vector<uint8_t> PaletteChangingFlic() {
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 7 + seed * 31) % 256);
     return px;
   };
-  std::vector<testing::Rgb> shifted = testing::TestPalette();
+  const std::vector<testing::Rgb> palette = testing::TestPalette();
+  std::vector<testing::Rgb> shifted = palette;
   for (auto& c : shifted) c = {static_cast<uint8_t>(255 - c.r), c.b, c.g};
   FlicBuilder b(w, h);
   const auto p0 = picture(0), p1 = picture(1), p2 = picture(2);
   b.Frame().ByteRun(p0);  // drawn before any palette: black until one comes
-  b.Frame().Color256({{0, testing::TestPalette()}}).ByteRun(p0);
-  b.Frame().DeltaFlc(p0, p1);
+  b.Frame().Color256({{0, palette}}).ByteRun(p0);
+  b.Frame().Color256({{0, palette}}).DeltaFlc(p0, p1);
   b.Frame().Color256({{10, {shifted.begin(), shifted.begin() + 100}}});
   b.Frame().DeltaFli(p1, p2).Color256({{0, shifted}});
   b.Frame().Black().Color64({{3, {{1, 2, 3}}}});
   b.Frame().Chunk(15, {0, 5, 200});  // a BYTE_RUN that ends after five pixels
   b.Frame().FliCopy(p1);
-  b.Frame().Color256({{0, testing::TestPalette()}}).DeltaFlc(p1, p2);
-  b.RingFrame().ByteRun(p0);
+  b.Frame().DeltaFlc(p1, p2).Color256({{0, palette}});
+  b.Frame().ByteRun(p0).Chunk(16, {9, 8, 7});  // the copy starts where the run ended
+  b.RingFrame().ByteRun(p2);
   return b.Build();
 }
 
