@@ -1,11 +1,19 @@
 #include "cli/cli.h"
 
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "cli/completion.h"
 #include "cli/console_host.h"
@@ -164,6 +172,9 @@ void PrintConvertUsage(std::FILE* out) {
                "animation's frames are also written as numbered BMP files into the current\n"
                "folder. Status and messages go to stderr. The exit code is non-zero when\n"
                "any file failed.\n\n"
+               "  -j N, --jobs N          convert N files at once (default 1; 0: one per\n"
+               "                          processor); messages still come file by file, in\n"
+               "                          the order of the files\n"
                "  --yes                   replace existing libraries without asking (otherwise\n"
                "                          the question is asked on a terminal, else declined)\n"
                "  --settings FILE         take the defaults below from FILE, a settings file of\n"
@@ -191,7 +202,27 @@ void PrintConvertUsage(std::FILE* out) {
 struct ConvertRequest {
   ReplacePolicy replace;
   std::vector<std::string> files;
+  unsigned jobs = 1;  // files converted at once
 };
+
+// -j N, -jN, --jobs N, --jobs=N: the value's text in value, or false when a is none of them.
+// needs_next: the value is the next argument.
+bool IsJobsOption(const std::string& a, std::string& value, bool& needs_next) {
+  for (const char* name : {"-j", "--jobs"}) {
+    const std::string n = name;
+    if (a == n) {
+      needs_next = true;
+      return true;
+    }
+    const std::string joined = n == "-j" ? n : n + "=";
+    if (a.size() > joined.size() && a.rfind(joined, 0) == 0) {
+      value = a.substr(joined.size());
+      needs_next = false;
+      return true;
+    }
+  }
+  return false;
+}
 
 // Parses convert's options into settings; returns false (with the reason on err) on a bad one.
 bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSettings& settings,
@@ -200,6 +231,27 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
     const std::string& a = args[i];
     if (a == "--yes") {
       request.replace = ReplacePolicy::Yes;
+      continue;
+    }
+    std::string jobs_text;
+    bool needs_next = false;
+    if (IsJobsOption(a, jobs_text, needs_next)) {
+      if (needs_next) {
+        if (i + 1 >= args.size()) {
+          std::fprintf(err, "zorvan-cli: %s needs a number of files converted at once\n",
+                       a.c_str());
+          return false;
+        }
+        jobs_text = args[++i];
+      }
+      unsigned n = 0;
+      auto [end, ec] = std::from_chars(jobs_text.data(), jobs_text.data() + jobs_text.size(), n);
+      if (ec != std::errc() || end != jobs_text.data() + jobs_text.size() || n > 1024) {
+        std::fprintf(err, "zorvan-cli: -j: '%s' is not a number of files from 0 to 1024\n",
+                     jobs_text.c_str());
+        return false;
+      }
+      request.jobs = n != 0 ? n : std::max(1u, std::thread::hardware_concurrency());
       continue;
     }
     if (a == "--") {
@@ -263,6 +315,107 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
   return true;
 }
 
+// Converts one file through host, its messages on err; true when it failed.
+bool ConvertOneFile(ConsoleHost& host, const std::string& file, std::FILE* err) {
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(file, ec).string();
+  if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path)) {
+    std::fprintf(err, "%s: cannot open the file\n", file.c_str());
+    return true;
+  }
+  const SourceKind kind = SourceKindOf(path);
+  if (kind == SourceKind::Icon || kind == SourceKind::Metafile) {
+    std::fprintf(err, "%s: a picture, not an animation: nothing to convert\n", file.c_str());
+    return true;
+  }
+  if (kind == SourceKind::Kdx) {
+    std::fprintf(err, "%s: a KDX library already (see zorvan-cli info and extract)\n",
+                 file.c_str());
+    return true;
+  }
+  host.BeginFile(path);
+  ConversionResult result;
+  try {
+    result = ConvertFile(host);
+  } catch (const std::bad_alloc&) {
+    result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
+  } catch (const std::exception& e) {
+    result = {ConversionEnd::Failed, 0, {}, e.what()};
+  }
+  if (result.ok()) return false;
+  std::fputs(EndingMessage(file, result).c_str(), err);
+  return true;
+}
+
+// The files one after another; returns how many failed.
+int ConvertInTurn(const ConvertRequest& request, ConversionSettings& settings, std::FILE* err,
+                  std::FILE* in) {
+  ConsoleHost host(settings, request.replace, err, in);
+  int failures = 0;
+  for (const std::string& file : request.files) failures += ConvertOneFile(host, file, err);
+  return failures;
+}
+
+// The files on request.jobs threads. Each file's messages are gathered and written whole, in the
+// order the files were given, as soon as the files before it are done; a replace question is
+// asked at once, alone on the terminal. Returns how many failed.
+int ConvertAtOnce(const ConvertRequest& request, const ConversionSettings& settings, std::FILE* err,
+                  std::FILE* in) {
+  struct Outcome {
+    std::string messages;
+    bool failed = false;
+    bool done = false;
+  };
+  const size_t count = request.files.size();
+  std::vector<Outcome> outcomes(count);
+  std::mutex outcomes_lock;
+  std::condition_variable finished;
+  std::mutex terminal;  // held while a question waits for its answer, and while output is written
+  std::atomic<size_t> next{0};
+
+  const auto work = [&] {
+    for (size_t i; (i = next++) < count;) {
+      char* text = nullptr;
+      size_t length = 0;
+      std::FILE* messages = open_memstream(&text, &length);
+      Outcome outcome;
+      if (messages == nullptr) {
+        outcome.messages = request.files[i] + ": error: " + std::strerror(errno) + "\n";
+        outcome.failed = true;
+      } else {
+        ConversionSettings own = settings;  // the writer links its start position into it
+        ConsoleHost host(own, request.replace, messages, in, err, &terminal);
+        outcome.failed = ConvertOneFile(host, request.files[i], messages);
+        std::fclose(messages);
+        outcome.messages.assign(text, length);
+        std::free(text);
+      }
+      outcome.done = true;
+      {
+        std::lock_guard<std::mutex> hold(outcomes_lock);
+        outcomes[i] = std::move(outcome);
+      }
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::min<size_t>(request.jobs, count); ++t) threads.emplace_back(work);
+
+  int failures = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::unique_lock<std::mutex> hold(outcomes_lock);
+    finished.wait(hold, [&] { return outcomes[i].done; });
+    const std::string messages = std::move(outcomes[i].messages);
+    failures += outcomes[i].failed;
+    hold.unlock();
+    std::lock_guard<std::mutex> own_terminal(terminal);
+    std::fputs(messages.c_str(), err);
+    std::fflush(err);
+  }
+  for (std::thread& t : threads) t.join();
+  return failures;
+}
+
 int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                std::FILE* in) {
   for (const auto& a : args)
@@ -281,42 +434,9 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fprintf(err, "zorvan-cli: convert needs at least one file\n");
     return 2;
   }
-  ConsoleHost host(settings, request.replace, err, in);
-  int failures = 0;
-  for (const std::string& file : request.files) {
-    std::error_code ec;
-    const std::string path = std::filesystem::absolute(file, ec).string();
-    if (std::ifstream probe(path, std::ios::binary);
-        !probe || std::filesystem::is_directory(path)) {
-      std::fprintf(err, "%s: cannot open the file\n", file.c_str());
-      ++failures;
-      continue;
-    }
-    const SourceKind kind = SourceKindOf(path);
-    if (kind == SourceKind::Icon || kind == SourceKind::Metafile) {
-      std::fprintf(err, "%s: a picture, not an animation: nothing to convert\n", file.c_str());
-      ++failures;
-      continue;
-    }
-    if (kind == SourceKind::Kdx) {
-      std::fprintf(err, "%s: a KDX library already (see zorvan-cli info and extract)\n",
-                   file.c_str());
-      ++failures;
-      continue;
-    }
-    host.BeginFile(path);
-    ConversionResult result;
-    try {
-      result = ConvertFile(host);
-    } catch (const std::bad_alloc&) {
-      result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
-    } catch (const std::exception& e) {
-      result = {ConversionEnd::Failed, 0, {}, e.what()};
-    }
-    if (result.ok()) continue;
-    ++failures;
-    std::fputs(EndingMessage(file, result).c_str(), err);
-  }
+  const int failures = request.jobs > 1 && request.files.size() > 1
+                           ? ConvertAtOnce(request, settings, err, in)
+                           : ConvertInTurn(request, settings, err, in);
   return failures == 0 ? 0 : 1;
 }
 

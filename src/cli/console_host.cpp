@@ -12,12 +12,14 @@ constexpr int kBarCells = 40;
 }
 
 ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err,
-                         std::FILE* in)
+                         std::FILE* in, std::FILE* ask, std::mutex* terminal)
     : settings_(settings),
       preview_(64, 40),
       replace_(replace),
       err_(err),
       in_(in),
+      ask_(ask != nullptr ? ask : err),
+      terminal_(terminal),
       progress_on_terminal_(isatty(fileno(err)) != 0) {}
 
 void ConsoleHost::BeginFile(const std::string& path) {
@@ -62,8 +64,10 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
   ClearProgressLine();
   bool ok = replace_ == ReplacePolicy::Yes;
   if (replace_ == ReplacePolicy::Ask) {
-    std::fprintf(err_, "%s\n%s\nReplace? [y/N] ", caption.c_str(), text.c_str());
-    std::fflush(err_);
+    std::unique_lock<std::mutex> hold;
+    if (terminal_ != nullptr) hold = std::unique_lock<std::mutex>(*terminal_);
+    std::fprintf(ask_, "%s\n%s\nReplace? [y/N] ", caption.c_str(), text.c_str());
+    std::fflush(ask_);
     char line[64] = {};
     ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
   } else if (replace_ == ReplacePolicy::Decline) {

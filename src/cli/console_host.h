@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "conversion/conversion_host.h"
@@ -15,8 +16,11 @@ enum class ReplacePolicy { Yes, Ask, Decline };
 // is drawn when stderr is a terminal, the preview picture lives in memory.
 class ConsoleHost : public ConversionHost {
  public:
+  // A file's messages go to err; a replace question goes to ask (err when null), asked and
+  // answered while terminal (when given) is held, so that questions from files converted at
+  // once never mix with each other or with other output.
   ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err = stderr,
-              std::FILE* in = stdin);
+              std::FILE* in = stdin, std::FILE* ask = nullptr, std::mutex* terminal = nullptr);
 
   // Prepares the host for the next file.
   void BeginFile(const std::string& path);
@@ -48,6 +52,8 @@ class ConsoleHost : public ConversionHost {
   ReplacePolicy replace_;
   std::FILE* err_;
   std::FILE* in_;
+  std::FILE* ask_;
+  std::mutex* terminal_;
   bool progress_on_terminal_;
   std::string selected_;
   int32_t progress_max_ = 100;

@@ -94,6 +94,9 @@ TEST(Cli, RefusesBadOptionsNamingTheRange) {
       {{"convert", "--bmp-period", "abc", "x.flc"}, "not a whole number"},
       {{"convert", "--custom-width"}, "needs a value"},
       {{"convert", "--bogus", "x.flc"}, "unknown option"},
+      {{"convert", "-j", "two", "x.flc"}, "not a number of files"},
+      {{"convert", "--jobs=-1", "x.flc"}, "not a number of files"},
+      {{"convert", "-j"}, "needs a number of files"},
       {{"convert"}, "at least one file"},
       {{"extract", "--fps", "0", "a.KDX", "a.gif"}, "1..50"},
       {{"extract", "--fps=fast", "a.KDX", "a.gif"}, "1..50"},
@@ -183,6 +186,68 @@ TEST(Cli, MissingFilesFailAndTheOthersStillConvert) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos);
   EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 4);
+}
+
+// Files converted at once tell what converting them one after another tells, file by file in the
+// order given, however the work was shared out: the first file takes longest.
+TEST(Cli, FilesConvertedAtOnceReportInTheOrderGiven) {
+  TempDir dir;
+  std::vector<std::string> files;
+  {
+    testing::FlicBuilder slow(320, 200);
+    std::vector<testing::Rgb> palette(256, {90, 200, 30});
+    slow.Frame().Color256({{0, palette}});
+    for (int k = 0; k < 60; ++k) slow.Frame().ByteRun(std::vector<uint8_t>(320 * 200, k % 7));
+    slow.RingFrame().ByteRun(std::vector<uint8_t>(320 * 200, 0));
+    slow.WriteTo(dir.file("slow.flc"));
+    files.push_back(dir.file("slow.flc"));
+  }
+  for (int k = 0; k < 6; ++k) {
+    files.push_back(dir.file("f" + std::to_string(k) + ".flc"));
+    WriteSmallFlic(files.back());
+  }
+  files.insert(files.begin() + 2, dir.file("missing.flc"));
+  testing::WriteFileBytes(dir.file("junk.img"), {'n', 'o', 'p', 'e'});
+  files.insert(files.begin() + 5, dir.file("junk.img"));
+  testing::FlicBuilder bad(4, 4);
+  bad.Frame().ByteRun(std::vector<uint8_t>(16, 1));
+  bad.Frame().ByteRun(std::vector<uint8_t>(16, 1)).Type(0x1234);
+  bad.WriteTo(dir.file("bad.flc"));
+  files.insert(files.begin() + 7, dir.file("bad.flc"));
+
+  auto run = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "convert");
+    options.insert(options.end(), files.begin(), files.end());
+    return RunTool(options);
+  };
+  auto libraries = [&] {
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const auto& f : files) {
+      const auto kdx = std::filesystem::path(f).replace_extension(".KDX");
+      bytes.push_back(std::filesystem::exists(kdx) ? testing::ReadFileBytes(kdx.string())
+                                                   : std::vector<uint8_t>{});
+    }
+    return bytes;
+  };
+  const CliRun in_turn = run({"--yes"});
+  EXPECT_EQ(in_turn.code, 1);
+  const auto stored = libraries();
+  const CliRun declined = run({});  // every library is there now: nothing is replaced
+  for (const char* jobs : {"-j3", "--jobs=2", "-j0"}) {
+    SCOPED_TRACE(jobs);
+    CliRun at_once = run({"--yes", jobs});
+    EXPECT_EQ(at_once.code, 1);
+    EXPECT_EQ(at_once.err, in_turn.err);
+    EXPECT_EQ(libraries(), stored);
+    at_once = run({jobs});
+    EXPECT_EQ(at_once.code, 1);
+    EXPECT_EQ(at_once.err, declined.err);
+  }
+  files.erase(files.begin() + 7);  // bad.flc
+  files.erase(files.begin() + 5);  // junk.img
+  files.erase(files.begin() + 2);  // missing.flc
+  CliRun good = run({"--yes", "-j", "2"});
+  EXPECT_EQ(good.code, 0) << good.err;
 }
 
 // The line that closes a file tells how it ended, unless the user has been told already.
