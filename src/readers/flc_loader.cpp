@@ -31,6 +31,36 @@ std::string SystemMessage() {
   return std::strerror(errno);
 }
 
+// Copies and fills of palette indices. Most packets hold a few pixels: a few word stores, which
+// may overlap, cover them without the start-up cost of a block copy.
+inline void CopyIndices(uint8_t* out, const uint8_t* in, uint64_t n) {
+  if (n >= 32) {
+    uint64_t i = 0;
+    for (; i + 32 <= n; i += 32) std::memcpy(out + i, in + i, 32);
+    std::memcpy(out + n - 32, in + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (uint64_t i = 0; i < n; ++i) out[i] = in[i];
+  }
+}
+
+// n indices of the pattern first, second, first, ... (first == second for a run of one index).
+inline void FillIndices(uint8_t* out, uint8_t first, uint8_t second, uint64_t n) {
+  uint8_t word[32];
+  for (unsigned k = 0; k < 32; ++k) word[k] = (k & 1) ? second : first;
+  uint64_t i = 0;
+  for (; i + 32 <= n; i += 32) std::memcpy(out + i, word, 32);
+  for (; i < n; ++i) out[i] = word[i & 31];
+}
+
 // The RgbFrame seen as one run of pixels counted from the top-left corner, with the output
 // position that the pixel chunks move on. Every position in a chunk only ever moves forward, so a
 // run is clipped once against the end of the frame and then written without further checks;
@@ -55,7 +85,7 @@ struct Canvas {
     if (at < pixels && !indices.empty()) {
       const uint64_t n = std::min<uint64_t>(indices.size(), pixels - at);
       if (indexed) {
-        std::memcpy(index + at, indices.data(), n);
+        CopyIndices(index + at, indices.data(), n);
         return at + indices.size();
       }
       const uint32_t* colour = Colours();
@@ -70,7 +100,7 @@ struct Canvas {
   uint64_t Fill(uint64_t at, uint8_t value, uint64_t count) {
     if (at < pixels) {
       if (indexed) {
-        std::memset(index + at, value, std::min<uint64_t>(count, pixels - at));
+        FillIndices(index + at, value, value, std::min<uint64_t>(count, pixels - at));
         return at + count;
       }
       const uint32_t* colour = Colours();
@@ -83,9 +113,7 @@ struct Canvas {
   uint64_t FillPairs(uint64_t at, uint8_t first, uint8_t second, uint64_t pairs) {
     if (at < pixels) {
       if (indexed) {
-        uint8_t* out = index + at;
-        const uint64_t n = std::min<uint64_t>(pairs * 2, pixels - at);
-        for (uint64_t i = 0; i < n; ++i) out[i] = (i & 1) ? second : first;
+        FillIndices(index + at, first, second, std::min<uint64_t>(pairs * 2, pixels - at));
         return at + pairs * 2;
       }
       const uint32_t* colour = Colours();
