@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "support/img_builder.h"
+
 namespace zorvan::bench {
 
 namespace {
@@ -178,6 +180,17 @@ std::vector<uint8_t> EncodedFlic(Animation animation, uint16_t width, uint16_t h
   }
   flic.RingFrame().DeltaFlc(before, first);
   return flic.Build();
+}
+
+std::vector<uint8_t> SceneImg(uint16_t frames) {
+  Scene scene(64, 40);
+  testing::ImgBuilder img;
+  for (unsigned t = 0; t < frames; ++t) {
+    std::vector<uint8_t> colours = scene.Render(t);
+    for (uint8_t& c : colours) c &= 63;
+    img.Record().Block(1, 0, testing::ImgEncode(colours));
+  }
+  return img.Trailer("SCENE", frames).Bytes();
 }
 
 std::vector<uint8_t> SceneFrameRecord(uint16_t width, uint16_t height, unsigned t, uint16_t type) {

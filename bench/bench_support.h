@@ -40,6 +40,10 @@ enum class Animation { Plasma, Scene };
 std::vector<uint8_t> EncodedFlic(Animation animation, uint16_t width, uint16_t height,
                                  uint16_t frames);
 
+// An IMG animation of frames records, each one block that paints the whole 64 x 40 picture of the
+// scene at that time (colour numbers taken from its indices).
+std::vector<uint8_t> SceneImg(uint16_t frames);
+
 // One frame record of the scene at time t, coded with a single chunk of the given type (15
 // BYTE_RUN, 16 FLI_COPY, 12 DELTA_FLI or 7 DELTA_FLC from the picture at t - 1, 4 COLOR_256,
 // 13 BLACK): 16 bytes of frame header, then the body.

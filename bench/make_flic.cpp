@@ -1,7 +1,8 @@
 // Writes an animation of the benchmarks as an FLC file:
 //   zorvan-bench-flic [KIND] WIDTH HEIGHT FRAMES FILE
 // KIND: turning (the default: the scene, its palette turning every 100 frames, for the memory and
-// allocation checks), or plasma and scene as a third-party encoder codes them (palette once).
+// allocation checks), plasma and scene as a third-party encoder codes them (palette once), or img
+// (an IMG animation of the scene at 64 x 40; WIDTH and HEIGHT must be given but are not used).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,9 +14,10 @@
 int main(int argc, char** argv) {
   const std::string kind = argc == 6 ? argv[1] : "turning";
   if (argc == 6) ++argv;
-  if ((argc != 5 && argc != 6) || (kind != "turning" && kind != "plasma" && kind != "scene")) {
+  if ((argc != 5 && argc != 6) ||
+      (kind != "turning" && kind != "plasma" && kind != "scene" && kind != "img")) {
     std::fprintf(stderr,
-                 "usage: zorvan-bench-flic [turning|plasma|scene] WIDTH HEIGHT FRAMES FILE\n");
+                 "usage: zorvan-bench-flic [turning|plasma|scene|img] WIDTH HEIGHT FRAMES FILE\n");
     return 2;
   }
   const long width = std::strtol(argv[1], nullptr, 10);
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     const auto n = static_cast<uint16_t>(frames);
     using zorvan::bench::Animation;
     zorvan::testing::WriteFileBytes(
-        argv[4], kind == "turning"
+        argv[4], kind == "img" ? zorvan::bench::SceneImg(n)
+                 : kind == "turning"
                      ? zorvan::bench::SyntheticFlic(w, h, n)
                      : zorvan::bench::EncodedFlic(
                            kind == "plasma" ? Animation::Plasma : Animation::Scene, w, h, n));
