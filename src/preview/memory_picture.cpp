@@ -23,6 +23,11 @@ MemoryPicture::MemoryPicture(int32_t width, int32_t height, Rgb fill) {
 void MemoryPicture::Resize(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
+  if (pixels_.empty()) {
+    width_ = width;
+    height_ = height;
+    return;
+  }
   std::vector<Rgb> resized(static_cast<size_t>(width) * static_cast<size_t>(height), Rgb{0, 0, 0});
   const int32_t keep_w = std::min(width, width_);
   const int32_t keep_h = std::min(height, height_);
@@ -36,17 +41,27 @@ void MemoryPicture::Resize(int32_t width, int32_t height) {
 }
 
 void MemoryPicture::Fill(Rgb colour) {
-  std::fill(pixels_.begin(), pixels_.end(), colour);
+  if (colour == Rgb{0, 0, 0}) {
+    pixels_ = {};
+    return;
+  }
+  std::vector<Rgb>& pixels = Drawn();
+  std::fill(pixels.begin(), pixels.end(), colour);
+}
+
+std::vector<Rgb>& MemoryPicture::Drawn() const {
+  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Rgb{0, 0, 0});
+  return pixels_;
 }
 
 Rgb MemoryPicture::Pixel(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return Rgb{0, 0, 0};
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Rgb{0, 0, 0};
   return pixels_[Index(x, y, width_)];
 }
 
 void MemoryPicture::SetPixel(int32_t x, int32_t y, Rgb colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[Index(x, y, width_)] = colour;
+  Drawn()[Index(x, y, width_)] = colour;
 }
 
 void MemoryPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
@@ -55,12 +70,12 @@ void MemoryPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
       [](uint8_t r, uint8_t g, uint8_t b) {
         return Rgb{r, g, b};
       },
-      [this](int64_t y) { return pixels_.data() + Index(0, y, width_); });
+      [this](int64_t y) { return Drawn().data() + Index(0, y, width_); });
 }
 
 void MemoryPicture::Mix(int64_t x, int64_t y, Rgb colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  Rgb& p = pixels_[Index(x, y, width_)];
+  Rgb& p = Drawn()[Index(x, y, width_)];
   if (pen_mode_ == PenMode::Xor) {
     p = Rgb{static_cast<uint8_t>(p.r ^ colour.r), static_cast<uint8_t>(p.g ^ colour.g),
             static_cast<uint8_t>(p.b ^ colour.b)};
@@ -103,7 +118,7 @@ int32_t MemoryPicture::ReadRows24(uint8_t* dest, int32_t width, int32_t height) 
   for (int32_t y = 0; y < rows; ++y) {
     uint8_t* out = dest + static_cast<size_t>(y) * stride;
     std::memset(out, 0, stride);
-    const Rgb* in = pixels_.data() + Index(0, y, width_);
+    const Rgb* in = Drawn().data() + Index(0, y, width_);
     for (int32_t x = 0; x < w; ++x, out += 3) {
       out[0] = in[x].b;
       out[1] = in[x].g;

@@ -41,7 +41,7 @@ class MemoryPicture : public DrawingSurface {
   Rgb Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, Rgb colour);
   // Width x Height pixels, top row first.
-  std::span<const Rgb> Pixels() const { return pixels_; }
+  std::span<const Rgb> Pixels() const { return Drawn(); }
 
   void SetPen(Rgb colour, PenMode mode) {
     pen_colour_ = colour;
@@ -60,10 +60,14 @@ class MemoryPicture : public DrawingSurface {
  private:
   // Puts colour on a pixel with the pen's mix mode, which also applies to the brush.
   void Mix(int64_t x, int64_t y, Rgb colour);
+  // The pixels, made (black) when the picture has none yet.
+  std::vector<Rgb>& Drawn() const;
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<Rgb> pixels_;
+  // Empty while the picture is all black: a picture that is sized but never drawn (the command
+  // line's, which nobody sees) takes no memory.
+  mutable std::vector<Rgb> pixels_;
   Rgb pen_colour_ = kSilver;
   PenMode pen_mode_ = PenMode::Xor;
   BrushStyle brush_style_ = BrushStyle::Clear;
