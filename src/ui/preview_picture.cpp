@@ -29,6 +29,11 @@ QImage NewPicture(int32_t width, int32_t height) {
 }  // namespace
 
 PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent) {
+  repaint_later_.setSingleShot(true);
+  connect(&repaint_later_, &QTimer::timeout, this, [this] {
+    last_repaint_.start();
+    update();
+  });
   Reset();
 }
 
@@ -155,7 +160,14 @@ PixelRect PreviewPicture::Bounds() const {
 }
 
 void PreviewPicture::Invalidate(const PixelRect&) {
-  update();
+  if (repaint_later_.isActive()) return;  // a repaint is on its way already
+  const qint64 since = last_repaint_.isValid() ? last_repaint_.elapsed() : kRepaintInterval;
+  if (since >= kRepaintInterval) {
+    last_repaint_.start();
+    update();
+    return;
+  }
+  repaint_later_.start(static_cast<int>(kRepaintInterval - since));
 }
 
 void PreviewPicture::WarningBeep() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include "preview/drawing_surface.h"
@@ -60,6 +62,12 @@ class PreviewPicture : public QWidget, public DrawingSurface {
 
   QImage picture_;
   bool stretch_ = false;
+  // A conversion draws frames far faster than a screen shows them: the picture is repainted at
+  // most once per kRepaintInterval milliseconds. A request that comes sooner is served when the
+  // interval is up, so the last frame drawn (a held one above all) is always shown.
+  static constexpr int kRepaintInterval = 16;
+  QElapsedTimer last_repaint_;
+  QTimer repaint_later_;
 };
 
 }  // namespace zorvan::ui

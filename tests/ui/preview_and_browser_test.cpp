@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
@@ -79,6 +81,34 @@ TEST(PreviewPicture, DrawsRowsUprightOutlinesWithXorAndReadsBack) {
   EXPECT_EQ(rows[3 * 16 + 14], c19.r);
   EXPECT_EQ(rows[15], 0);  // padding
   EXPECT_EQ(picture.ReadRows24(rows.data(), 0, 6), 0);
+}
+
+// Frames drawn faster than a screen shows them are not each repainted; the last one always is.
+TEST(PreviewPicture, RepaintsAreCoalescedAndTheLastRequestIsServed) {
+  ui::PreviewPicture picture;
+  picture.resize(64, 40);
+  picture.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      paints += event->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  picture.installEventFilter(&counter);
+  QElapsedTimer clock;
+  clock.start();
+  int requests = 0;
+  for (; clock.elapsed() < 200; ++requests) {
+    picture.Invalidate(picture.Bounds());
+    QCoreApplication::processEvents();
+  }
+  // One repaint in each 16 ms at most, give or take the first and the last.
+  EXPECT_LE(counter.paints, clock.elapsed() / 16 + 2) << requests << " requests";
+  const int before = counter.paints;
+  picture.Invalidate(picture.Bounds());
+  QTRY_VERIFY_WITH_TIMEOUT(counter.paints > before, 1000);
 }
 
 TEST(PreviewPicture, ResizeKeepsTheCornerAndBlackensTheRest) {
