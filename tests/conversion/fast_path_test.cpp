@@ -3,6 +3,7 @@
 // decoded to red, green and blue, reduced on its own, and the window cut out of it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "conversion/convert_flic.h"
@@ -149,6 +150,10 @@ TEST(FastPaths, StoreWhatThePlainRuleGivesForEveryWindowAndOffset) {
 TEST(FastPaths, StoreWhatThePlainRuleGivesForTheSamples) {
   TempDir dir;
   for (const auto& entry : std::filesystem::directory_iterator(testing::SamplePath("flic"))) {
+    // A library left beside the samples is no sample (and would be its own library here).
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".kdx") continue;
     const std::string path = dir.file(entry.path().filename().string());
     std::filesystem::copy_file(entry.path(), path);
     std::filesystem::permissions(path, std::filesystem::perms::owner_write,
