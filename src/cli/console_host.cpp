@@ -1,8 +1,12 @@
 #include "cli/console_host.h"
 
 #include <unistd.h>
+#include <optional>
+
 #include <QImage>
 
+#include "pictures/animation_file.h"
+#include "pictures/picture_file.h"
 #include "preview/bmp_writer.h"
 
 namespace zorvan::cli {
@@ -78,19 +82,14 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
 }
 
 bool ConsoleHost::LoadPicture(const std::string& path) {
-  QImage image(QString::fromStdString(path));
-  if (image.isNull()) return false;
-  image = image.convertToFormat(QImage::Format_RGB32);
-  preview_.Resize(image.width(), image.height());
-  for (int y = 0; y < image.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      preview_.SetPixel(
-          x, y,
-          Rgb{static_cast<uint8_t>(qRed(row[x])), static_cast<uint8_t>(qGreen(row[x])),
-              static_cast<uint8_t>(qBlue(row[x]))});
-  }
+  const std::optional<QImage> picture = pictures::ReadPicture(QString::fromStdString(path));
+  if (!picture) return false;
+  pictures::CopyToMemoryPicture(*picture, preview_);
   return true;
+}
+
+std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {
+  return pictures::OpenAnimationFile(path);
 }
 
 bool ConsoleHost::SavePreviewBmp(const std::string& path) {

@@ -41,6 +41,7 @@ class ConsoleHost : public ConversionHost {
   bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   bool LoadPicture(const std::string& path) override;
+  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   bool SavePreviewBmp(const std::string& path) override;
 
  private:

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kdx/library_file.h"
 #include "preview/drawing_surface.h"
+#include "readers/frame_source.h"
 #include "settings/conversion_settings.h"
 
 namespace zorvan {
@@ -61,6 +63,12 @@ class ConversionHost {
   // Loads a picture file into the preview picture, in its own colours and size. False when the
   // file cannot be read as a picture.
   virtual bool LoadPicture(const std::string& /*path*/) { return false; }
+  // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP). Raises
+  // ZorvanError, with the reason, when the file cannot be read as one; a host without such
+  // decoders gives nothing, and nothing is converted.
+  virtual std::unique_ptr<FrameSource> OpenAnimation(const std::string& /*path*/) {
+    return nullptr;
+  }
   // Saves the preview picture as an 8-bit BMP file with the 64 KDX colours. False when it cannot
   // be written.
   virtual bool SavePreviewBmp(const std::string& /*path*/) { return false; }

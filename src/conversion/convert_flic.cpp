@@ -1,6 +1,6 @@
 #include "conversion/convert_flic.h"
 
-#include "conversion/conversion_support.h"
+#include "conversion/convert_animation.h"
 #include "readers/flc_loader.h"
 
 namespace zorvan {
@@ -72,58 +72,19 @@ ConversionResult ConvertFlic(ConversionHost& host) {
       return ConversionResult::Refused("Плохой флик", true);
   }
 
-  const uint16_t frames = reader.Header.Frames();
-  const uint16_t width = reader.Header.Width();
-  const uint16_t height = reader.Header.Height();
-  scope.writer = scope.MakeWriter(int64_t{frames} + 1, width, height);
-  TKDXSaver& writer = *scope.writer;
-  std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
-
-  const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
-                                        int{writer.FrameWidth}, int{writer.FrameHeight});
-  host.SetStatusText(status);
-  host.SetOwnHint(status);
-  scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
-                                              host.Preview(), control.RunningCount > 1, settings);
-  TCanViewer& viewer = *scope.viewer;
+  AnimationFrames frames;
+  frames.frame = reader.Frame.data();
+  frames.width = reader.Header.Width();
+  frames.height = reader.Header.Height();
+  frames.count = reader.Header.Frames();
+  frames.ring_frame = true;
+  frames.read_next = [&reader] { return reader.ReadFrame() == 0; };
   ReaderIndices indices(reader);
-  viewer.Indexed = &indices;
-
-  writer.Entry.FrameIndex = 0;
-  host.SetProgressMax(frames);
-  ConversionEnd end = ConversionEnd::Done;
-  WithFrameCountFixUp(writer, [&] {
-    for (uint32_t i = 0; i <= frames; ++i) {
-      if (reader.ReadFrame() != 0) {
-        // Text and caption are the other way round from every other box, as the program has
-        // always shown them.
-        host.MessageBox("Ошибка", "Плохой кадр,", MessageIcon::Error);
-        end = ConversionEnd::Failed;
-        break;
-      }
-      host.ProcessMessages();
-      control.StepRequest = false;
-      PumpWhilePaused(host, &viewer);
-      TakeBackPicture(control, viewer);
-      // Nothing moves the window between here and the store, so a frame that is not drawn needs
-      // only the window's pixels reduced.
-      if (settings.PreviewInWindow() && host.PreviewSeen()) {
-        viewer.ConvertAndShow(true);
-      } else {
-        viewer.ConvertWindow();
-      }
-      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
-      if (host.Terminated() || control.CancelRequested) {
-        end = ConversionEnd::Cancelled;
-        break;
-      }
-      host.SetProgressPosition(static_cast<int32_t>(i));
-    }
-  });
-  if (end == ConversionEnd::Failed) return scope.Ended(end, "Плохой кадр", true);
-  if (end == ConversionEnd::Cancelled) return scope.Ended(end, kCancelled);
-  return scope.Ended(end);
+  frames.indexed = &indices;
+  // Text and caption are the other way round from every other box, as the program has always
+  // shown them.
+  frames.bad_frame = [](uint32_t) { return BadFrame{"Ошибка", "Плохой кадр"}; };
+  return ConvertAnimationFrames(host, scope, file_name, frames);
 }
 
 }  // namespace zorvan

@@ -201,7 +201,7 @@ void DirectoryListBox::Update() {
 
 FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
   const std::pair<const char*, const char*> rows[] = {
-      {"Анимационные ролики", "*.flc;*.fli;*.img"},
+      {"Анимационные ролики", "*.flc;*.fli;*.img;*.gif;*.webp"},
       {"All files (*.*)", "*.*"},
       {"Ролики IMG (*.img)", "*.img"},
       {"АниПро фильм (*.flc)", "*.flc"},
@@ -211,6 +211,9 @@ FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
       {"Bitmap Files (*.bmp)", "*.bmp"},
       {"Icons (*.ico)", "*.ico"},
       {"Библиотеки KDX (*.kdx)", "*.kdx"},
+      {"Анимации GIF и WebP (*.gif;*.webp)", "*.gif;*.webp"},
+      {"Нумерованные рисунки (*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp)",
+       "*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp"},
   };
   for (const auto& [label, mask] : rows) {
     addItem(QString::fromUtf8(label), QString::fromUtf8(mask));

@@ -30,6 +30,8 @@
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
+#include "pictures/animation_file.h"
+#include "pictures/picture_file.h"
 #include "ui/about_box.h"
 #include "ui/file_browser.h"
 #include "ui/help_window.h"
@@ -49,7 +51,7 @@ namespace {
 const QString kCaption = QStringLiteral("Преобразование анимационных файлов 32");
 // The caption's flashed look: the blinking that says a conversion is held.
 const QString kFlashedCaption = QStringLiteral("■ ■ ■  ") + kCaption + QStringLiteral("  ■ ■ ■");
-const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img");
+const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp");
 
 // The toolbar's pictures, by ToolImage.
 const char* const kToolImageFiles[] = {"refresh", "edit", "stretch", "settings", "continue",
@@ -481,12 +483,15 @@ DrawingSurface& TImageForm::Preview() {
 }
 
 bool TImageForm::LoadPicture(const std::string& path) {
-  try {
-    previewPicture->LoadFile(QFile::decodeName(path.c_str()));
-    return true;
-  } catch (const ZorvanError&) {
-    return false;
-  }
+  // Too large a picture is refused with its own message, not as one that cannot be read.
+  std::optional<QImage> picture = pictures::ReadPicture(QFile::decodeName(path.c_str()));
+  if (!picture) return false;
+  previewPicture->SetPicture(*picture);
+  return true;
+}
+
+std::unique_ptr<FrameSource> TImageForm::OpenAnimation(const std::string& path) {
+  return pictures::OpenAnimationFile(path);
 }
 
 bool TImageForm::SavePreviewBmp(const std::string& path) {
@@ -532,12 +537,13 @@ void TImageForm::OnOpenSelected() {
     case SourceKind::Metafile:
       previewPicture->LoadFile(path);
       break;
-    case SourceKind::BmpSequence:
+    case SourceKind::PictureSequence:
       previewPicture->LoadFile(path);
       ReportEnding(ConvertFile(*this), path);
       break;
     case SourceKind::Img:
     case SourceKind::Flic:
+    case SourceKind::Animation:
       ReportEnding(ConvertFile(*this), path);
       break;
     case SourceKind::Kdx:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
+#include "pictures/picture_file.h"
 #include "preview/bmp_writer.h"
 #include "preview/indexed_rows.h"
 
@@ -24,6 +26,10 @@ QImage NewPicture(int32_t width, int32_t height) {
   QImage picture(width, height, QImage::Format_RGB32);
   if (picture.isNull()) throw std::bad_alloc();
   return picture;
+}
+
+std::string CannotLoad(const QString& path, const QString& reason) {
+  return QStringLiteral("Не удалось загрузить картинку %1: %2").arg(path, reason).toStdString();
 }
 
 }  // namespace
@@ -58,13 +64,17 @@ void PreviewPicture::LoadFile(const QString& path) {
                           .arg(path)
                           .toStdString());
   }
-  QImageReader reader(path, ext == QLatin1String("ICO") ? "ico" : "bmp");
-  QImage loaded = reader.read();
-  if (loaded.isNull()) {
-    throw ZorvanError(QStringLiteral("Не удалось загрузить картинку %1: %2")
-                          .arg(path, reader.errorString())
-                          .toStdString());
+  if (ext != QLatin1String("ICO")) {
+    // A picture of a sequence: composed over black, as it is converted.
+    QString reason;
+    std::optional<QImage> picture = pictures::ReadPicture(path, &reason);
+    if (!picture) throw ZorvanError(CannotLoad(path, reason));
+    SetPicture(*picture);
+    return;
   }
+  QImageReader reader(path, "ico");
+  QImage loaded = reader.read();
+  if (loaded.isNull()) throw ZorvanError(CannotLoad(path, reader.errorString()));
   if (loaded.hasAlphaChannel()) {
     // Transparent parts show the window's own colour, as they do on screen.
     QImage flat(loaded.size(), QImage::Format_RGB32);

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QImage>
 #include <QImageReader>
 
 #include "conversion/conversion_result.h"
 #include "kdx/kdx_reader.h"
 #include "support/flic_builder.h"
+#include "support/gif_builder.h"
 #include "support/temp_dir.h"
 
 namespace zorvan {
@@ -310,6 +312,46 @@ TEST(Cli, ABadFrameFailsTheFileAndIsToldOnce) {
   EXPECT_NE(r.err.find("error: Плохой кадр, Ошибка\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Плохой кадр"), r.err.rfind("Плохой кадр")) << r.err;
   EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 1);
+}
+
+// An animated GIF is converted frame by frame, a numbered PNG sequence picture by picture at the
+// IMG frame size, and a GIF that cannot be read fails with Qt's reason while the others convert.
+TEST(Cli, ConvertsAnimatedGifAndNumberedPictures) {
+  TempDir dir;
+  const std::vector<Rgb> palette{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  std::vector<testing::GifFrame> frames;
+  for (uint8_t k = 1; k <= 3; ++k) frames.push_back(testing::FullGifFrame(10, 6, k));
+  testing::WriteFileBytes(dir.file("walk.gif"), testing::EncodeGif(10, 6, palette, frames));
+  for (int k = 0; k < 12; ++k) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(k % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    char name[32];
+    std::snprintf(name, sizeof name, "walk%04d.png", k);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir.file(name))));
+  }
+  testing::WriteFileBytes(dir.file("bad.gif"), {'G', 'I', 'F', '8', '9', 'a'});
+
+  auto r = RunTool({"convert", "--img-width", "4", "--img-height", "3", dir.file("walk.gif"),
+                    dir.file("bad.gif"), dir.file("walk0000.png")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("WALK.KDX : 10 x 6 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.gif: error: Не удалось прочитать анимацию"), std::string::npos)
+      << r.err;
+  const auto gif_bytes = testing::ReadFileBytes(dir.file("walk.KDX"));
+  const auto gif = Info(dir.file("walk.KDX"));
+  ASSERT_EQ(gif.FrameCount, 3);
+  for (int k = 0; k < 3; ++k) {
+    auto frame = ReadKdxFrame(gif_bytes, gif.Entries[size_t(k)]);
+    ASSERT_TRUE(frame.ok());
+    // Red, green and blue: KDX colours 3, 12 and 48.
+    EXPECT_EQ(frame.value->Pixels, std::vector<uint8_t>(60, uint8_t(3 << (2 * k))));
+  }
+  const auto png_bytes = testing::ReadFileBytes(dir.file("walk0000.KDX"));
+  const auto png = Info(dir.file("walk0000.KDX"));
+  ASSERT_EQ(png.FrameCount, 12);
+  auto last = ReadKdxFrame(png_bytes, png.Entries[11]);
+  ASSERT_TRUE(last.ok());
+  EXPECT_EQ(last.value->Pixels, std::vector<uint8_t>(12, 3));
 }
 
 TEST(Cli, InfoAndExtractReadTheLibraryBack) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class ScriptedHost : public ConversionHost {
   // How LoadPicture and SavePreviewBmp act; unset, they fail.
   std::function<bool(ScriptedHost&, const std::string&)> load_picture;
   std::function<bool(ScriptedHost&, const std::string&)> save_preview_bmp;
+  // How OpenAnimation acts; unset, the host reads no animation.
+  std::function<std::unique_ptr<FrameSource>(const std::string&)> open_animation;
 
   // Played at every pump, with the host to act on.
   std::function<void(ScriptedHost&)> on_pump;
@@ -76,6 +79,9 @@ class ScriptedHost : public ConversionHost {
   }
   bool SavePreviewBmp(const std::string& path) override {
     return save_preview_bmp && save_preview_bmp(*this, path);
+  }
+  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override {
+    return open_animation ? open_animation(path) : nullptr;
   }
   void NoteUnfinishedRefused(const std::string&) override { ++unfinished_notes; }
 };

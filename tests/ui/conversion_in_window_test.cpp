@@ -14,6 +14,7 @@
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
+#include "support/gif_builder.h"
 #include "support/img_builder.h"
 #include "ui/file_browser.h"
 #include "ui/preview_picture.h"
@@ -313,6 +314,55 @@ TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
       << boxes.boxes[1].text.toStdString();
   EXPECT_EQ(boxes.boxes[1].caption, ui::ApplicationTitle());
   EXPECT_EQ(form.Control().RunningCount, 0);
+}
+
+// An animated GIF from its own row of the file types, held and stepped like a FLIC; then a
+// numbered PNG sequence from the row of numbered pictures.
+TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
+  std::vector<zorvan::Rgb> palette;
+  for (unsigned k = 0; k < 4; ++k) {
+    const QRgb c = FrameColour(k);
+    palette.push_back({uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))});
+  }
+  std::vector<GifFrame> frames;
+  for (uint8_t k = 0; k < 4; ++k) frames.push_back(FullGifFrame(8, 6, k));
+  WriteFileBytes(Path("walk.gif"), EncodeGif(8, 6, palette, frames));
+  for (unsigned i = 0; i < 3; ++i) {
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    picture.fill(FrameColour(i));
+    picture.setPixel(0, 0, qRgba(255, 255, 255, 0));  // transparent: black
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("run000" + std::to_string(i) + ".png"))));
+  }
+  form.fileTypeList->setCurrentIndex(10);  // Анимации GIF и WebP (*.gif;*.webp)
+  ASSERT_EQ(form.fileTypeList->currentText(), QStringLiteral("Анимации GIF и WebP (*.gif;*.webp)"));
+  QTest::mouseClick(form.pauseButton, Qt::LeftButton);  // pause before anything runs
+  ClickEntry(form.fileList, "walk.gif");
+
+  Script script;
+  script.on_timeout = [&] { Release(form); };
+  script.WaitUntil([&] { return form.StatusText() == QStringLiteral("WALK.KDX : 8 x 6 пиксел"); })
+      .Check([&] { return form.ProgressMax() == 4; }, "progress bar over the frame count")
+      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
+      .WaitUntil([&] { return form.ProgressPosition() == 1; })
+      .Check([&] { return form.previewPicture->Picture().pixel(7, 5) == FrameColour(0); },
+             "frame 0 shown")
+      .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); });  // continue
+  script.Start();
+  QTest::mouseClick(form.openButton, Qt::LeftButton);
+  EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(LibraryFrameCount(Path("walk.KDX")), 4);
+  EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0), FrameColour(3));
+
+  settings.SetImgWidth(6);
+  settings.SetImgHeight(4);
+  form.fileTypeList->setCurrentIndex(11);  // Нумерованные рисунки
+  ASSERT_EQ(form.fileList->count(), 3);
+  ClickEntry(form.fileList, "run0000.png", /*twice=*/true);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(LibraryFrameCount(Path("run0000.KDX")), 3);
+  EXPECT_EQ(form.previewPicture->Picture().pixel(5, 3), FrameColour(2));
+  EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0), qRgb(0, 0, 0));
 }
 
 // --- Ending the program --------------------------------------------------------------------------

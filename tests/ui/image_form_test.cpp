@@ -45,8 +45,8 @@ TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Преобразование анимационных файлов 32"));
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img"));
-  EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img"));
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
   EXPECT_EQ(form.focusWidget(), form.fileEdit);
   EXPECT_EQ(form.progressBar->minimum(), 0);
   EXPECT_EQ(form.progressBar->maximum(), 100);
@@ -400,12 +400,12 @@ TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {
   EXPECT_EQ(form.fileEdit->text(), QStringLiteral("a.flc"));
 
   // With the mask in the edit nothing is selected afterwards, and the edit keeps the mask.
-  form.fileEdit->setText(QStringLiteral("*.flc;*.fli;*.img"));
+  form.fileEdit->setText(QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
   WriteSolidFlic(Path("c.flc"), 2, 2, 1);
   QTest::mouseClick(form.refreshButton, Qt::LeftButton);
   EXPECT_EQ(form.fileList->count(), 3);
   EXPECT_EQ(form.fileList->SelectedEntry(), QString());
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img"));
+  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
 }
 
 TEST_F(FormTest, FolderListEntersFoldersAndSetsTheCurrentFolder) {

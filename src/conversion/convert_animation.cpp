@@ -1,0 +1,126 @@
+#include "conversion/convert_animation.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "common/memory_limit.h"
+#include "conversion/convert_bmp_sequence.h"
+#include "readers/frame_source.h"
+
+namespace zorvan {
+
+namespace {
+
+// What a picture frame's colours count as for the colour edits of a paused conversion: its first
+// frame brings them, as a FLIC's first frame brings its colour chunk, so from then on an edit
+// redraws the held frame at once.
+constexpr int32_t kFrameBringsColours = 4;
+
+}  // namespace
+
+ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& scope,
+                                        const std::string& file_name,
+                                        const AnimationFrames& frames) {
+  ConversionControl& control = host.Control();
+  ConversionSettings& settings = host.Settings();
+  const int64_t records = int64_t{frames.count} + (frames.ring_frame ? 1 : 0);
+  scope.writer = scope.MakeWriter(records, frames.width, frames.height);
+  TKDXSaver& writer = *scope.writer;
+  std::string library = file_name;
+  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
+
+  const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
+                                        int{writer.FrameWidth}, int{writer.FrameHeight});
+  host.SetStatusText(status);
+  host.SetOwnHint(status);
+  scope.viewer = std::make_unique<TCanViewer>(frames.frame, writer, frames.width, frames.height,
+                                              host.Preview(), control.RunningCount > 1, settings);
+  TCanViewer& viewer = *scope.viewer;
+  viewer.Indexed = frames.indexed;
+
+  writer.Entry.FrameIndex = 0;
+  host.SetProgressMax(static_cast<int32_t>(frames.count));
+  // The ring frame repeats the first one, so with it the bar counts the frames done less one.
+  const int32_t first_position = frames.ring_frame ? 0 : 1;
+  ConversionEnd end = ConversionEnd::Done;
+  std::string bad_frame_reason;
+  WithFrameCountFixUp(writer, [&] {
+    for (int64_t i = 0; i < records; ++i) {
+      if (!frames.read_next()) {
+        const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i));
+        host.MessageBox(bad.text, "Плохой кадр,", MessageIcon::Error);
+        bad_frame_reason = bad.reason;
+        end = ConversionEnd::Failed;
+        break;
+      }
+      host.ProcessMessages();
+      control.StepRequest = false;
+      PumpWhilePaused(host, &viewer);
+      TakeBackPicture(control, viewer);
+      // Nothing moves the window between here and the store, so a frame that is not drawn needs
+      // only the window's pixels reduced.
+      if (settings.PreviewInWindow() && host.PreviewSeen()) {
+        viewer.ConvertAndShow(true);
+      } else {
+        viewer.ConvertWindow();
+      }
+      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
+      if (host.Terminated() || control.CancelRequested) {
+        end = ConversionEnd::Cancelled;
+        break;
+      }
+      host.SetProgressPosition(static_cast<int32_t>(i + first_position));
+    }
+  });
+  if (end == ConversionEnd::Failed) return scope.Ended(end, bad_frame_reason, true);
+  if (end == ConversionEnd::Cancelled) return scope.Ended(end, kCancelled);
+  return scope.Ended(end);
+}
+
+ConversionResult ConvertAnimation(ConversionHost& host) {
+  ConversionControl& control = host.Control();
+  const std::string file_name = host.SelectedFileName();
+  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
+  // The file that is being converted is not converted a second time (a picture of a sequence
+  // never is the one being converted, so this can be asked before the file is looked at).
+  if (control.CurrentSource && *control.CurrentSource == file_name)
+    return ConversionResult::Refused(kBeingConverted);
+
+  std::unique_ptr<FrameSource> source = host.OpenAnimation(file_name);
+  if (!source) return ConversionResult::Refused(CannotOpen(file_name));
+  const int32_t count = source->FrameCount();
+  if (count <= 1) {
+    source.reset();
+    return ConvertBmpSequence(host);
+  }
+
+  control.LastPaletteChange = 0;
+  const int32_t width = source->Width();
+  const int32_t height = source->Height();
+  const uint64_t bytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 3;
+  CheckFrameMemory(bytes, width, height);
+  std::vector<uint8_t> frame(bytes);  // the RgbFrame; declared before the scope: freed last
+  ConversionScope scope(host);
+  scope.Enter(&file_name);
+
+  AnimationFrames frames;
+  frames.frame = frame.data();
+  frames.width = width;
+  frames.height = height;
+  frames.count = static_cast<uint32_t>(count);
+  frames.read_next = [&, first = true]() mutable {
+    control.PaletteChanged = first ? kFrameBringsColours : 0;
+    first = false;
+    return source->ReadFrame(frame);
+  };
+  frames.bad_frame = [&](uint32_t index) {
+    const std::string why = source->ErrorText();
+    const std::string text = FormatText("Ошибка в кадре %u из %d%s%s", index + 1, count,
+                                        why.empty() ? "" : ": ", why.c_str());
+    return BadFrame{text, "Плохой кадр, " + text};
+  };
+  return ConvertAnimationFrames(host, scope, file_name, frames);
+}
+
+}  // namespace zorvan

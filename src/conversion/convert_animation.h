@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "conversion/conversion_host.h"
+#include "conversion/conversion_result.h"
+#include "conversion/conversion_support.h"
+
+namespace zorvan {
+
+// The text of the box (captioned "Плохой кадр,") that reports a bad frame, and the reason the
+// conversion's result gives.
+struct BadFrame {
+  std::string text;
+  std::string reason;
+};
+
+// An animation as the frame loop reads it: a reader that decodes one frame after another into
+// its RgbFrame.
+struct AnimationFrames {
+  uint8_t* frame = nullptr;  // the RgbFrame, width x height x 3 bytes
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t count = 0;       // the frames the animation announces
+  bool ring_frame = false;  // one more frame follows them (a FLIC's copy of its first frame)
+  // Decodes the next frame into the RgbFrame; false for a bad frame.
+  std::function<bool()> read_next;
+  // What is said of a bad frame, given its index counted from 0.
+  std::function<BadFrame(uint32_t)> bad_frame;
+  // Where the frame may be held as palette indices (a FLIC reader keeps them), or none.
+  IndexedSource* indexed = nullptr;
+};
+
+// What a FLIC and an animated GIF or WebP have in common once the source is open and counted in:
+// the library named after file_name for every frame (the ring frame included), the status line
+// "NAME.KDX : W x H пиксел", the preview, and the frame loop with pause, step, edit, cancel and
+// the progress bar over the announced frames. A bad frame ends the loop with the box captioned
+// "Плохой кадр,"; the frames before it stay in the library.
+ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& scope,
+                                        const std::string& file_name,
+                                        const AnimationFrames& frames);
+
+// Converts the host's selected animated GIF or WebP file, read through the host's OpenAnimation,
+// as a FLIC is converted: one library entry per animation frame, in order. A file of one
+// frame is a picture of a numbered sequence and is converted as one (ConvertBmpSequence).
+ConversionResult ConvertAnimation(ConversionHost& host);
+
+}  // namespace zorvan

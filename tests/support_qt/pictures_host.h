@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "support/scripted_host.h"
+
+namespace zorvan::testing {
+
+// The scripted host's load_picture hook for the Qt picture tests: loads any picture Qt reads
+// into the host's preview, as the command-line tool does.
+bool LoadPictureIntoPreview(ScriptedHost& host, const std::string& path);
+
+}  // namespace zorvan::testing
