@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -200,25 +201,52 @@ void DirectoryListBox::Update() {
 // ---------------------------------------------------------------------------------------------
 
 FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"Анимационные ролики", "*.flc;*.fli;*.img;*.gif;*.webp"},
-      {"All files (*.*)", "*.*"},
-      {"Ролики IMG (*.img)", "*.img"},
-      {"АниПро фильм (*.flc)", "*.flc"},
-      {"Ани фильм (*.fli)", "*.fli"},
-      {"Autodesk flics", "*.flc;*.fli"},
-      {"Image Files (*.bmp, *.ico, *.wmf)", "*.bmp;*.ico;*.wmf"},
-      {"Bitmap Files (*.bmp)", "*.bmp"},
-      {"Icons (*.ico)", "*.ico"},
-      {"Библиотеки KDX (*.kdx)", "*.kdx"},
-      {"Анимации GIF и WebP (*.gif;*.webp)", "*.gif;*.webp"},
-      {"Нумерованные рисунки (*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp)",
-       "*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp"},
+  // The picture rows name every extension they take, which makes them too long for the column
+  // of the form: the closed box keeps to the other rows, and its list opens as wide as the
+  // longest row, so every row is read whole there.
+  struct Row {
+    const char* label;
+    const char* mask;
+    bool wider_than_column;
   };
-  for (const auto& [label, mask] : rows) {
-    addItem(QString::fromUtf8(label), QString::fromUtf8(mask));
+  const Row rows[] = {
+      {"Анимационные ролики", "*.flc;*.fli;*.img;*.gif;*.webp", false},
+      {"All files (*.*)", "*.*", false},
+      {"Ролики IMG (*.img)", "*.img", false},
+      {"АниПро фильм (*.flc)", "*.flc", false},
+      {"Ани фильм (*.fli)", "*.fli", false},
+      {"Autodesk flics", "*.flc;*.fli", false},
+      {"Image Files (*.bmp, *.ico, *.wmf)", "*.bmp;*.ico;*.wmf", false},
+      {"Bitmap Files (*.bmp)", "*.bmp", false},
+      {"Icons (*.ico)", "*.ico", false},
+      {"Библиотеки KDX (*.kdx)", "*.kdx", false},
+      {"Анимации GIF и WebP (*.gif;*.webp)", "*.gif;*.webp", true},
+      {"Нумерованные рисунки (*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp)",
+       "*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp", true},
+  };
+  for (const Row& row : rows) {
+    addItem(QString::fromUtf8(row.label), QString::fromUtf8(row.mask));
+    if (row.wider_than_column) setItemData(count() - 1, true, kWiderThanColumnRole);
   }
   connect(this, &QComboBox::currentIndexChanged, this, [this] { emit maskChanged(Mask()); });
+}
+
+int FilterComboBox::ColumnWidth() const {
+  int widest = 0;
+  int widest_in_column = 0;
+  for (int i = 0; i < count(); ++i) {
+    const int text = fontMetrics().horizontalAdvance(itemText(i));
+    widest = std::max(widest, text);
+    if (!itemData(i, kWiderThanColumnRole).toBool())
+      widest_in_column = std::max(widest_in_column, text);
+  }
+  // The size hint is the widest row's text plus the frame and the arrow.
+  return sizeHint().width() - widest + widest_in_column;
+}
+
+void FilterComboBox::showPopup() {
+  view()->setMinimumWidth(sizeHint().width());
+  QComboBox::showPopup();
 }
 
 QString FilterComboBox::Mask() const {

@@ -80,6 +80,13 @@ class FilterComboBox : public QComboBox {
  public:
   explicit FilterComboBox(QWidget* parent = nullptr);
   QString Mask() const;
+  // The width the form's column needs for the closed box; see the rows.
+  int ColumnWidth() const;
+  // Marks a row whose text may be cut in the closed box; its list shows it whole.
+  static constexpr int kWiderThanColumnRole = Qt::UserRole + 1;
+
+ protected:
+  void showPopup() override;
 
  signals:
   void maskChanged(const QString& mask);

@@ -163,7 +163,7 @@ void TImageForm::ArrangeControls() {
   const int edit_height = taller(24, fileEdit);
   const int label_height = std::max(20, pathLabel->fontMetrics().height() + 2);
   const int combo_height = std::max(taller(24, fileTypeList), taller(22, driveList));
-  const int left_width = std::max(219, fileTypeList->sizeHint().width());
+  const int left_width = std::max(219, fileTypeList->ColumnWidth());
   // Volume names can be long mount paths: the drive list keeps its width and shows them in full
   // when it opens.
   const int middle_width = 182;

@@ -42,12 +42,20 @@ QStringList Clipped(const QWidget& window) {
   for (const QComboBox* combo : window.findChildren<QComboBox*>()) {
     // The volumes are mount paths of any length; their list shows them whole when it opens.
     if (qobject_cast<const ui::DriveComboBox*>(combo) || !combo->isVisibleTo(&window)) continue;
+    // A row marked wider than its column is read whole in the open list, which is sized from
+    // the widest row when it opens.
     int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-      widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    int widest_open = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+      const int text = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+      widest_open = std::max(widest_open, text);
+      if (!combo->itemData(i, ui::FilterComboBox::kWiderThanColumnRole).toBool())
+        widest = std::max(widest, text);
+    }
     // The arrow and the frame take at least 20 pixels beside the text.
-    check(combo,
-          combo->width() >= widest + 20 && combo->height() >= combo->fontMetrics().height() + 4);
+    check(combo, combo->width() >= widest + 20 &&
+                     std::max(combo->width(), combo->sizeHint().width()) >= widest_open + 20 &&
+                     combo->height() >= combo->fontMetrics().height() + 4);
   }
   for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
     // A spin box sizes its own edit.
