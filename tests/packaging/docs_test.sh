@@ -67,18 +67,18 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 mkdir sub
-touch walk.flc RUN.FLI wolf.img seq0000.bmp lib.kdx notes.txt anim.gif
+touch walk.flc RUN.FLI wolf.img seq0000.bmp walk0000.png lib.kdx notes.txt anim.gif
 while IFS='|' read -r words expected; do
   read -ra args <<<"$words"
   [[ $words == *' ' || -z $words ]] && args+=('')
   got=$(completions "${args[@]}")
   [ "$got" = "$expected" ] || fail "'zorvan-cli $words<TAB>' offers '$got', not '$expected'"
 done <<'CASES'
-convert |RUN.FLI seq0000.bmp sub walk.flc wolf.img
-convert --frame-size-mode 3 |RUN.FLI seq0000.bmp sub walk.flc wolf.img
+convert |RUN.FLI anim.gif seq0000.bmp sub walk.flc walk0000.png wolf.img
+convert --frame-size-mode 3 |RUN.FLI anim.gif seq0000.bmp sub walk.flc walk0000.png wolf.img
 convert --frame-size-mode |
-convert --settings |RUN.FLI anim.gif lib.kdx notes.txt seq0000.bmp sub walk.flc wolf.img
-convert w|walk.flc wolf.img
+convert --settings |RUN.FLI anim.gif lib.kdx notes.txt seq0000.bmp sub walk.flc walk0000.png wolf.img
+convert w|walk.flc walk0000.png wolf.img
 info |lib.kdx sub
 extract |lib.kdx sub
 extract lib.kdx |anim.gif sub
