@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Every other frame is compared, so that the indices also run on over frames whose
       // red-green-blue form was never made.
       if (indexed.ReadFrame() != 0) __builtin_trap();
-      if (frame % 2 == 0 &&
+      // A frame 0 pixels wide has no buffer to compare (and memcmp must not see a null one).
+      if (frame % 2 == 0 && !loader.Frame.empty() &&
           std::memcmp(indexed.RgbFrame(), loader.Frame.data(), loader.Frame.size()) != 0) {
         __builtin_trap();
       }
