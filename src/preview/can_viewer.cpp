@@ -66,6 +66,8 @@ TCanViewer::TCanViewer(uint8_t* source, TKDXSaver& writer, int32_t width, int32_
 }
 
 TCanViewer::~TCanViewer() {
+  // The picture keeps showing the last frame once the conversion is over.
+  Image.DrawNowIfPending(*this);
   if (RestoreSize) {
     Image.SetHeight(SavedHeight);
     Image.SetWidth(SavedWidth);
@@ -88,18 +90,27 @@ void TCanViewer::FillRows(const uint8_t* table) {
 }
 
 void TCanViewer::ConvertAndShow(bool show) {
+  // A frame left to be drawn is read from the FrameBuffer, which is about to change; one that is
+  // to be drawn in its place need not be drawn at all.
+  if (!show) Image.DrawNowIfPending(*this);
   if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
     Writer.ReduceFrame(*indexed);
   } else {
     Writer.ReduceFrame(SourceFrame);
   }
   if (!show) return;
-  FillRows(nullptr);
-  DrawPreview();
+  pending_box_ = BoxNow();
+  Image.DrawLater(*this);
   Image.Invalidate(ImageBounds);
 }
 
+void TCanViewer::Draw() {
+  FillRows(nullptr);
+  DrawPreview(pending_box_);
+}
+
 void TCanViewer::ConvertWindow() {
+  Image.DrawNowIfPending(*this);
   if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
     Writer.ReduceWindow(*indexed);
   } else {
@@ -108,18 +119,23 @@ void TCanViewer::ConvertWindow() {
 }
 
 void TCanViewer::DrawIndexed(bool repaint) {
+  Image.DrawNowIfPending(*this);
   FillRows(Writer.TranslationTable.data());
-  DrawPreview();
+  DrawPreview(BoxNow());
   if (repaint) Image.Invalidate(ImageBounds);
 }
 
-void TCanViewer::DrawPreview() {
-  Image.PutRows(BitmapInfo.data(), PixelRows.data());
-  if (!settings_.ShowFrameBox()) return;
+TCanViewer::FrameBox TCanViewer::BoxNow() const {
+  if (!settings_.ShowFrameBox()) return FrameBox{};
   const int64_t x = Writer.StartX;
   const int64_t y = Writer.StartY;
-  Image.Rectangle(ToInt32(x - 2), ToInt32(y - 2), ToInt32(x + Writer.FrameWidth),
-                  ToInt32(y + Writer.FrameHeight));
+  return FrameBox{true, ToInt32(x - 2), ToInt32(y - 2), ToInt32(x + Writer.FrameWidth),
+                  ToInt32(y + Writer.FrameHeight)};
+}
+
+void TCanViewer::DrawPreview(const FrameBox& box) {
+  Image.PutRows(BitmapInfo.data(), PixelRows.data());
+  if (box.shown) Image.Rectangle(box.left, box.top, box.right, box.bottom);
 }
 
 void TCanViewer::ReadBack() {

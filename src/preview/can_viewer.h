@@ -30,7 +30,7 @@ class IndexedSource {
   ~IndexedSource() = default;
 };
 
-class TCanViewer {
+class TCanViewer : private DeferredDrawing {
  public:
   static constexpr size_t kHeaderSize = 40;
   static constexpr size_t kColourCount = 64;
@@ -45,8 +45,9 @@ class TCanViewer {
   TCanViewer(const TCanViewer&) = delete;
   TCanViewer& operator=(const TCanViewer&) = delete;
 
-  // Reduces the source frame into the writer's FrameBuffer; when show is true, draws it and asks
-  // for a repaint.
+  // Reduces the source frame into the writer's FrameBuffer; when show is true, has it drawn (when
+  // the picture is next looked at: a frame replaced by the next one before then is never drawn)
+  // and asks for a repaint.
   void ConvertAndShow(bool show);
   // Reduces only the writer's window of the source frame, for a frame that is stored at once and
   // not drawn: the rest of the FrameBuffer is left as it was.
@@ -75,7 +76,14 @@ class TCanViewer {
   size_t Stride() const { return stride_; }
 
  private:
-  void DrawPreview();
+  // The frame box where the writer's window lies now.
+  struct FrameBox {
+    bool shown = false;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  FrameBox BoxNow() const;
+  void Draw() override;
+  void DrawPreview(const FrameBox& box);
   // Fills PixelRows from the writer's FrameBuffer, each byte looked up in table when one is given.
   void FillRows(const uint8_t* table);
 
@@ -84,6 +92,9 @@ class TCanViewer {
   int32_t height_;
   size_t stride_;
   std::vector<uint8_t> read_rows_;  // the picture as 24-bit padded rows; made at the first ReadBack
+  // The frame box of the frame left to be drawn, as it was when the frame was reduced: the
+  // window may move before the drawing is made.
+  FrameBox pending_box_;
 };
 
 }  // namespace zorvan

@@ -1,11 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace zorvan {
 
 struct PixelRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A drawing left to be made when the picture is next looked at or changed: a conversion makes
+// frames far faster than anyone can see them, so only the frames that are looked at are drawn.
+class DeferredDrawing {
+ public:
+  virtual void Draw() = 0;
+
+ protected:
+  ~DeferredDrawing() = default;
 };
 
 // The preview picture as the preview converter sees it. The window program implements it on a
@@ -35,6 +46,25 @@ class DrawingSurface {
   virtual PixelRect Bounds() const = 0;
   virtual void Invalidate(const PixelRect& area) = 0;
   virtual void WarningBeep() = 0;
+
+  // Leaves drawing to be made before the picture is next read or changed, in place of a drawing
+  // of the same drawer not made yet; another drawer's is made first. The picture then behaves as
+  // if drawing had been made now: every implementation calls DrawNow before it touches its pixels.
+  void DrawLater(DeferredDrawing& drawing) {
+    if (pending_ != &drawing) DrawNow();
+    pending_ = &drawing;
+  }
+  // Makes the drawing left for later, if any.
+  void DrawNow() const {
+    if (DeferredDrawing* drawing = std::exchange(pending_, nullptr)) drawing->Draw();
+  }
+  // Makes drawing now if it is the one left for later: its drawer is going away.
+  void DrawNowIfPending(const DeferredDrawing& drawing) const {
+    if (pending_ == &drawing) DrawNow();
+  }
+
+ private:
+  mutable DeferredDrawing* pending_ = nullptr;
 };
 
 }  // namespace zorvan

@@ -21,6 +21,7 @@ MemoryPicture::MemoryPicture(int32_t width, int32_t height, Rgb fill) {
 }
 
 void MemoryPicture::Resize(int32_t width, int32_t height) {
+  DrawNow();
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (pixels_.empty()) {
@@ -41,6 +42,7 @@ void MemoryPicture::Resize(int32_t width, int32_t height) {
 }
 
 void MemoryPicture::Fill(Rgb colour) {
+  DrawNow();
   if (colour == Rgb{0, 0, 0}) {
     pixels_ = {};
     return;
@@ -50,11 +52,13 @@ void MemoryPicture::Fill(Rgb colour) {
 }
 
 std::vector<Rgb>& MemoryPicture::Drawn() const {
+  DrawNow();
   if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Rgb{0, 0, 0});
   return pixels_;
 }
 
 Rgb MemoryPicture::Pixel(int32_t x, int32_t y) const {
+  DrawNow();
   if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Rgb{0, 0, 0};
   return pixels_[Index(x, y, width_)];
 }

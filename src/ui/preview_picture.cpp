@@ -44,12 +44,14 @@ PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent) {
 }
 
 void PreviewPicture::Reset() {
+  DrawNow();
   picture_ = NewPicture(64, 40);
   picture_.fill(qRgb(0, 128, 0));
   update();
 }
 
 void PreviewPicture::SetPicture(const QImage& picture) {
+  DrawNow();
   QImage converted = picture.convertToFormat(QImage::Format_RGB32);
   if (converted.isNull() && !picture.isNull()) throw std::bad_alloc();
   picture_ = std::move(converted);
@@ -100,6 +102,7 @@ void PreviewPicture::SetStretch(bool stretch) {
 }
 
 void PreviewPicture::Resize(int32_t width, int32_t height) {
+  DrawNow();
   if (width == Width() && height == Height()) return;
   QImage resized = NewPicture(width, height);
   if (!resized.isNull()) {
@@ -116,12 +119,18 @@ void PreviewPicture::Resize(int32_t width, int32_t height) {
 }
 
 void PreviewPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
+  DrawNow();
   CopyIndexedRows<QRgb>(
       bitmap_info, rows, Width(), Height(),
       [](uint8_t r, uint8_t g, uint8_t b) { return qRgb(r, g, b); },
       [this](int64_t y) {
         return reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
       });
+}
+
+const QImage& PreviewPicture::Picture() const {
+  DrawNow();
+  return picture_;
 }
 
 void PreviewPicture::XorPixel(int64_t x, int64_t y) {
@@ -131,6 +140,7 @@ void PreviewPicture::XorPixel(int64_t x, int64_t y) {
 }
 
 void PreviewPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawNow();
   if (right <= left || bottom <= top) return;
   // Only the part that meets the picture is walked: the sides may lie far outside it.
   const int64_t l = left, t = top, r = int64_t{right} - 1, b = int64_t{bottom} - 1;
@@ -147,6 +157,7 @@ void PreviewPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t
 }
 
 int32_t PreviewPicture::ReadRows24(uint8_t* dest, int32_t width, int32_t height) {
+  DrawNow();
   if (width <= 0 || height <= 0) return 0;
   const size_t stride = PaddedRowBytes(static_cast<size_t>(width) * 3);
   const int32_t rows = std::min(height, Height());
@@ -185,6 +196,7 @@ void PreviewPicture::WarningBeep() {
 }
 
 void PreviewPicture::paintEvent(QPaintEvent*) {
+  DrawNow();
   if (picture_.isNull()) return;
   QPainter painter(this);
   if (stretch_) {

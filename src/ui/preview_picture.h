@@ -11,8 +11,9 @@ namespace zorvan::ui {
 
 // The main window's preview picture (previewPicture): a picture of its own that the conversions
 // draw into through DrawingSurface, shown in a box of fixed size either at its own size or
-// stretched to the box. The picture is kept in 32-bit colour so that loaded pictures show in their
-// own colours and the frame box can be drawn with an exclusive-or pen.
+// stretched to the box. A frame a conversion leaves for later (DrawLater) is drawn when the picture
+// is painted or otherwise looked at. The picture is kept in 32-bit colour so that loaded pictures
+// show in their own colours and the frame box can be drawn with an exclusive-or pen.
 class PreviewPicture : public QWidget, public DrawingSurface {
   Q_OBJECT
 
@@ -23,7 +24,7 @@ class PreviewPicture : public QWidget, public DrawingSurface {
 
   // The picture at start: 64 x 40, filled with green.
   void Reset();
-  const QImage& Picture() const { return picture_; }
+  const QImage& Picture() const;
   void SetPicture(const QImage& picture);
   // Loads a picture file (the kind follows the extension) in its own colours and size. Raises
   // ZorvanError when the file cannot be shown.

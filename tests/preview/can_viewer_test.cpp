@@ -102,8 +102,8 @@ TEST(CanViewer, FiveWideFrameIsShownUprightAndReadBackWithoutPadding) {
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 5; ++x) {
       const uint8_t colour = reduced[static_cast<size_t>(y * 5 + x)];
-      EXPECT_EQ(viewer.PixelRows[static_cast<size_t>((2 - y) * 8 + x)], colour);
       EXPECT_EQ(picture.Pixel(x, y), KdxPalette[colour]) << x << "," << y;
+      EXPECT_EQ(viewer.PixelRows[static_cast<size_t>((2 - y) * 8 + x)], colour);
     }
   }
   EXPECT_EQ(picture.InvalidateCount(), 1);
@@ -236,6 +236,61 @@ TEST(CanViewer, PictureTakesTheFrameSizeAndANestedConverterGivesItBack) {
   }
   EXPECT_EQ(picture.Width(), 100);
   EXPECT_EQ(picture.Height(), 50);
+}
+
+// Counts the frames drawn into it.
+class CountingPicture : public MemoryPicture {
+ public:
+  using MemoryPicture::MemoryPicture;
+  void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) override {
+    ++drawn;
+    MemoryPicture::PutRows(bitmap_info, rows);
+  }
+  int drawn = 0;
+};
+
+TEST(CanViewer, OnlyAFrameLookedAtIsDrawnAndWithTheFrameBoxOfItsOwnTime) {
+  constexpr Rgb kWhite{255, 255, 255};
+  constexpr Rgb kWhiteBoxed{255 ^ 192, 255 ^ 192, 255 ^ 192};
+  constexpr Rgb kGrey{85, 85, 85};
+  Rig rig(8, 5, 4, 2);
+  rig.settings.SetShowFrameBox(true);
+  CountingPicture picture(64, 40, kGreen);
+  auto fill = [&](uint8_t v) { std::fill(rig.frame.begin(), rig.frame.end() - kCanary, v); };
+  {
+    TCanViewer viewer(rig.frame.data(), rig.writer, 8, 5, picture, false, rig.settings);
+    fill(85);
+    viewer.ConvertAndShow(true);
+    fill(255);
+    rig.writer.StartX = 3;
+    rig.writer.StartY = 2;
+    viewer.ConvertAndShow(true);
+    // The window moves after the frame was reduced: the box stays where it was for that frame.
+    rig.writer.StartX = 1;
+    rig.writer.StartY = 1;
+    EXPECT_EQ(picture.drawn, 0);
+    EXPECT_EQ(picture.InvalidateCount(), 2);
+    EXPECT_EQ(picture.Pixel(0, 0), kWhite);
+    EXPECT_EQ(picture.Pixel(6, 1), kWhiteBoxed);
+    EXPECT_EQ(picture.Pixel(4, 1), kWhite);
+    EXPECT_EQ(picture.drawn, 1) << "the grey frame, replaced unseen, must never be drawn";
+    EXPECT_EQ(picture.Pixel(1, 1), kWhiteBoxed);
+    EXPECT_EQ(picture.drawn, 1) << "a frame is drawn once however often it is looked at";
+
+    // The FrameBuffer a frame left for later is drawn from changes without a drawing of its own:
+    // the frame left is drawn first.
+    fill(85);
+    viewer.ConvertAndShow(true);
+    fill(255);
+    viewer.ConvertWindow();
+    EXPECT_EQ(picture.drawn, 2);
+    EXPECT_EQ(picture.Pixel(0, 0), kGrey);
+    fill(255);
+    viewer.ConvertAndShow(true);
+  }
+  // The last frame stays shown once the conversion is over.
+  EXPECT_EQ(picture.drawn, 3);
+  EXPECT_EQ(picture.Pixel(0, 0), kWhite);
 }
 
 TEST(CanViewer, ReadBackOfAShortPictureBeepsAndStillTurnsEveryPixel) {
