@@ -99,16 +99,16 @@ bool Report(const char* check, bool ok, const std::string& text) {
 bool CheckRead(const std::string& path) {
   TFLCLoader reader;
   reader.AcceptUnfinished = true;
-  if (!reader.Open(path) || reader.ReadHeader() != 0) {
+  if (!reader.Open(path) || !reader.ReadHeader().ok()) {
     return Report("read", false, "cannot read " + path);
   }
   long total = 0, grown = 0, excess = 0;
   unsigned frames = 0;
   for (unsigned i = 0; i <= reader.Header.Frames(); ++i, ++frames) {
     const size_t capacity = reader.Body.capacity();
-    int result = 0;
-    const long n = Count([&] { result = reader.ReadFrame(); });
-    if (result != 0) break;
+    bool read = false;
+    const long n = Count([&] { read = reader.ReadFrame().ok(); });
+    if (!read) break;
     const long allowed = reader.Body.capacity() != capacity ? 1 : 0;
     grown += allowed;
     total += n;
@@ -123,7 +123,7 @@ bool CheckRead(const std::string& path) {
 bool CheckStore(const std::string& path, const testing::TempDir& dir) {
   TFLCLoader reader;
   reader.AcceptUnfinished = true;
-  if (!reader.Open(path) || reader.ReadHeader() != 0) {
+  if (!reader.Open(path) || !reader.ReadHeader().ok()) {
     return Report("store", false, "cannot read " + path);
   }
   ConversionSettings settings;
@@ -134,7 +134,7 @@ bool CheckStore(const std::string& path, const testing::TempDir& dir) {
   long total = 0;
   unsigned frames = 0;
   for (unsigned i = 0; i <= reader.Header.Frames(); ++i, ++frames) {
-    if (reader.ReadFrame() != 0) break;
+    if (!reader.ReadFrame().ok()) break;
     bool stored = false;
     total += Count([&] {
       writer.ReduceFrame(reader.Frame.data());

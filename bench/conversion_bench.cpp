@@ -25,12 +25,12 @@ const std::string& FlicFile() {
 void BM_DecodeFile(benchmark::State& state) {
   for (auto _ : state) {
     TFLCLoader reader;
-    if (!reader.Open(FlicFile()) || reader.ReadHeader() != 0) {
+    if (!reader.Open(FlicFile()) || !reader.ReadHeader().ok()) {
       state.SkipWithError("cannot read the file");
       return;
     }
     for (unsigned i = 0; i <= reader.Header.Frames(); ++i) {
-      if (reader.ReadFrame() != 0) break;
+      if (!reader.ReadFrame().ok()) break;
     }
     benchmark::DoNotOptimize(reader.Frame.data());
   }

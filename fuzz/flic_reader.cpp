@@ -31,19 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t palette_change = 0;
   loader.PaletteChange = &palette_change;
   loader.AcceptUnfinished = true;
-  if (!loader.Open(path) || loader.ReadHeader() == 1) return 0;
+  // A depth other than 8 still makes the buffers: decode anyway, for the decoder's sake.
+  const auto decodable = [](const zorvan::Status<zorvan::FlicRefusal>& header) {
+    return header.ok() || header.error == zorvan::FlicRefusal::NotEightBit;
+  };
+  if (!loader.Open(path) || !decodable(loader.ReadHeader())) return 0;
   // A second reader keeps the frame as indices where it can: its frames must be the same.
   zorvan::TFLCLoader indexed;
   indexed.AcceptUnfinished = true;
   indexed.KeepIndices = true;
-  if (!indexed.Open(path) || indexed.ReadHeader() == 1) __builtin_trap();
+  if (!indexed.Open(path) || !decodable(indexed.ReadHeader())) __builtin_trap();
   try {
-    // A depth other than 8 still allocates the buffers: decode anyway, for the decoder's sake.
-    for (int frame = 0; frame < 64 && loader.ReadFrame() == 0; ++frame) {
+    for (int frame = 0; frame < 64 && loader.ReadFrame().ok(); ++frame) {
       if (palette_change != 0 && palette_change != 4 && palette_change != 11) __builtin_trap();
       // Every other frame is compared, so that the indices also run on over frames whose
       // red-green-blue form was never made.
-      if (indexed.ReadFrame() != 0) __builtin_trap();
+      if (!indexed.ReadFrame().ok()) __builtin_trap();
       // A frame 0 pixels wide has no buffer to compare (and memcmp must not see a null one).
       if (frame % 2 == 0 && !loader.Frame.empty() &&
           std::memcmp(indexed.RgbFrame(), loader.Frame.data(), loader.Frame.size()) != 0) {

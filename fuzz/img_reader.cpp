@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool scan_always : {false, true}) {
     zorvan::TIMGLoader loader(13, 7);
     std::vector<uint8_t> frame(13 * 7);  // exactly the frame, so a write past it is caught
-    if (!loader.Open(path) || loader.Scan(scan_always) != 0) continue;
+    if (!loader.Open(path) || !loader.Scan(scan_always).ok()) continue;
     if (loader.ImgInfo.Title.size() > zorvan::ImgScanInfo::kMaxTitle * 3) __builtin_trap();
     loader.Output = frame;
     try {

@@ -20,6 +20,7 @@ class InputFile {
   // False when the file cannot be opened for reading (a folder cannot either).
   bool Open(const std::string& path);
   void Close();
+  bool IsOpen() const { return file_ != nullptr; }
   // Reads up to size bytes; returns how many came.
   size_t Read(void* dest, size_t size);
   // True when all size bytes came.

@@ -47,8 +47,8 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   std::string bad_frame_reason;
   WithFrameCountFixUp(writer, [&] {
     for (int64_t i = 0; i < records; ++i) {
-      if (!frames.read_next()) {
-        const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i));
+      if (const Status<> read = frames.read_next(); !read.ok()) {
+        const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i), read.error);
         host.MessageBox(bad.text, "Плохой кадр,", MessageIcon::Error);
         bad_frame_reason = bad.reason;
         end = ConversionEnd::Failed;
@@ -114,8 +114,7 @@ ConversionResult ConvertAnimation(ConversionHost& host) {
     first = false;
     return source->ReadFrame(frame);
   };
-  frames.bad_frame = [&](uint32_t index) {
-    const std::string why = source->ErrorText();
+  frames.bad_frame = [&](uint32_t index, const std::string& why) {
     const std::string text = FormatText("Ошибка в кадре %u из %d%s%s", index + 1, count,
                                         why.empty() ? "" : ": ", why.c_str());
     return BadFrame{text, "Плохой кадр, " + text};

@@ -25,10 +25,10 @@ struct AnimationFrames {
   int32_t height = 0;
   uint32_t count = 0;       // the frames the animation announces
   bool ring_frame = false;  // one more frame follows them (a FLIC's copy of its first frame)
-  // Decodes the next frame into the RgbFrame; false for a bad frame.
-  std::function<bool()> read_next;
-  // What is said of a bad frame, given its index counted from 0.
-  std::function<BadFrame(uint32_t)> bad_frame;
+  // Decodes the next frame into the RgbFrame; an error, and why, for a bad frame.
+  std::function<Status<>()> read_next;
+  // What is said of a bad frame, given its index counted from 0 and the reader's reason.
+  std::function<BadFrame(uint32_t, const std::string&)> bad_frame;
   // Where the frame may be held as palette indices (a FLIC reader keeps them), or none.
   IndexedSource* indexed = nullptr;
 };

@@ -44,8 +44,8 @@ ConversionResult ConvertFlic(ConversionHost& host) {
 
   reader.AcceptUnfinished = settings.AcceptUnfinished();
   reader.KeepIndices = true;
-  int header = reader.ReadHeader();
-  if (header == 1 && reader.RefusedAsUnfinished()) {
+  Status<FlicRefusal> header = reader.ReadHeader();
+  if (!header.ok() && header.error == FlicRefusal::Unfinished) {
     // Many encoders never set the finished flag, so the user may take the file as it is.
     switch (host.AskUnfinishedFlic(file_name)) {
       case UnfinishedFlicAnswer::Convert:
@@ -60,16 +60,14 @@ ConversionResult ConvertFlic(ConversionHost& host) {
         break;
     }
   }
-  switch (header) {
-    case 0:
-      break;
-    case 2:
+  if (!header.ok()) {
+    if (header.error == FlicRefusal::NotEightBit) {
       host.MessageBox("Количество цветов флика не определено,", "Ошибка", MessageIcon::Warning);
       return ConversionResult::Refused("Количество цветов флика не определено", true);
-    default:
-      host.MessageBox("Плохой флик", "Ошибка", MessageIcon::Error);
-      if (reader.RefusedAsUnfinished()) host.NoteUnfinishedRefused(file_name);
-      return ConversionResult::Refused("Плохой флик", true);
+    }
+    host.MessageBox("Плохой флик", "Ошибка", MessageIcon::Error);
+    if (header.error == FlicRefusal::Unfinished) host.NoteUnfinishedRefused(file_name);
+    return ConversionResult::Refused("Плохой флик", true);
   }
 
   AnimationFrames frames;
@@ -78,12 +76,14 @@ ConversionResult ConvertFlic(ConversionHost& host) {
   frames.height = reader.Header.Height();
   frames.count = reader.Header.Frames();
   frames.ring_frame = true;
-  frames.read_next = [&reader] { return reader.ReadFrame() == 0; };
+  frames.read_next = [&reader] { return reader.ReadFrame(); };
   ReaderIndices indices(reader);
   frames.indexed = &indices;
   // Text and caption are the other way round from every other box, as the program has always
   // shown them.
-  frames.bad_frame = [](uint32_t) { return BadFrame{"Ошибка", "Плохой кадр"}; };
+  frames.bad_frame = [](uint32_t index, const std::string& why) {
+    return BadFrame{"Ошибка", FormatText("Плохой кадр %u: %s", index + 1, why.c_str())};
+  };
   return ConvertAnimationFrames(host, scope, file_name, frames);
 }
 

@@ -40,10 +40,10 @@ void ShowStatus(ConversionHost& host, const std::string& text) {
 int32_t CountOutputFrames(TIMGLoader& reader, bool walked) {
   if (walked) return reader.ImgInfo.TotalFrames;
   const ImgScanInfo described = reader.ImgInfo;
-  const int result = reader.Scan(true);
+  const bool walked_through = reader.Scan(true).ok();
   const int32_t frames = reader.ImgInfo.TotalFrames;
   reader.ImgInfo = described;
-  return result == 0 ? frames : -1;
+  return walked_through ? frames : -1;
 }
 
 void SavePreview(ConversionHost& host, const std::string& prefix, int32_t number) {
@@ -114,9 +114,9 @@ ConversionResult ConvertImg(ConversionHost& host) {
   ConversionScope scope(host);
   reader.Open(file_name);  // a file that cannot be opened fails in Scan
   host.SetStatusText("Открытие IMG файла...");
-  if (reader.Scan(walked) != 0) {
+  if (const Status<> scan = reader.Scan(walked); !scan.ok()) {
     ShowStatus(host, kUnknownFormat);
-    return ConversionResult::Refused(kUnknownFormat);
+    return ConversionResult::Refused(std::string(kUnknownFormat) + ": " + scan.error);
   }
   ImgScanInfo& info = reader.ImgInfo;
   if (info.Title.empty()) {

@@ -1,27 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "common/result.h"
 #include "kdx/kdx_format.h"
 
 namespace zorvan {
 
-// A value, or why there is none. Every function of the reader answers with one and never
-// throws for what the bytes hold.
+// The reader answers every call with a value or the reason there is none, and never throws for
+// what the bytes hold.
 template <typename T>
-struct KdxResult {
-  std::optional<T> value;
-  std::string error;
-
-  bool ok() const { return value.has_value(); }
-  static KdxResult Ok(T v) { return KdxResult{std::move(v), {}}; }
-  static KdxResult Error(std::string why) { return KdxResult{std::nullopt, std::move(why)}; }
-};
+using KdxResult = Result<T>;
 
 // The header and the valid directory entries of a library.
 struct KdxLibraryInfo {

@@ -49,12 +49,9 @@ class QtFrameSource : public FrameSource {
   int32_t Height() const override { return height_; }
   int32_t FrameCount() override { return count_; }
 
-  bool ReadFrame(std::span<uint8_t> frame) override {
+  Status<> ReadFrame(std::span<uint8_t> frame) override {
     const QImage read = reader_.read();
-    if (read.isNull()) {
-      error_ = reader_.errorString().toStdString();
-      return false;
-    }
+    if (read.isNull()) return Status<>::Error(reader_.errorString().toStdString());
     const QImage opaque = OverBlack(read);
     // Every frame is the animation's size; should one come otherwise, it is cut or completed
     // with black.
@@ -70,10 +67,8 @@ class QtFrameSource : public FrameSource {
         out[2] = static_cast<uint8_t>(qBlue(in[x]));
       }
     }
-    return true;
+    return Status<>::Ok();
   }
-
-  std::string ErrorText() const override { return error_; }
 
  private:
   [[noreturn]] void Refuse(const QString& reason) const {
@@ -108,7 +103,6 @@ class QtFrameSource : public FrameSource {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t count_ = 0;
-  std::string error_;
 };
 
 }  // namespace

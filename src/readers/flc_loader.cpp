@@ -295,46 +295,50 @@ void FliCopy(ByteReader& in, Canvas& canvas) {
 
 }  // namespace
 
-bool ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished, bool* unfinished) {
-  if (unfinished != nullptr) *unfinished = false;
+Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished) {
+  using Answer = Status<FlicRefusal>;
   const bool whole = file.ReadAll(header.Bytes.data(), header.Bytes.size());
   file.RaiseIfFailed();
-  if (!whole) return false;
+  if (!whole) return Answer::Error(FlicRefusal::NotFlic);
   const uint16_t magic = header.Magic();
-  if (magic != kMagicFlc && magic != kMagicFli) return false;
+  if (magic != kMagicFlc && magic != kMagicFli) return Answer::Error(FlicRefusal::NotFlic);
   if (!accept_unfinished && (header.Flags() & 1) == 0) {
-    if (unfinished != nullptr) *unfinished = true;
-    return false;
+    return Answer::Error(FlicRefusal::Unfinished);
   }
   // An FLI file has no trustworthy oframe1: its first frame follows the header.
   file.Seek(magic == kMagicFlc ? header.OFrame1() : header.Bytes.size());
   file.RaiseIfFailed();
-  return true;
+  return Answer::Ok();
 }
 
-bool ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header) {
+Status<> ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header) {
   const bool whole = file.ReadAll(frame_header.Bytes.data(), frame_header.Bytes.size());
   file.RaiseIfFailed();
-  return whole && frame_header.Type() == kFrameType;
+  if (!whole) return Status<>::Error("файл кончается раньше кадра");
+  if (frame_header.Type() != kFrameType) return Status<>::Error("на месте кадра не кадр");
+  return Status<>::Ok();
 }
 
-bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
-                   std::vector<uint8_t>& body) {
+Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
+                       std::vector<uint8_t>& body) {
   // A size below 16 ends the frame inside its own header, so nothing tells where the next frame
   // begins: a bad frame.
-  if (frame_header.Size() < frame_header.Bytes.size()) return false;
+  if (frame_header.Size() < frame_header.Bytes.size()) {
+    return Status<>::Error("размер кадра меньше его заголовка");
+  }
   const uint64_t size = frame_header.Size() - frame_header.Bytes.size();
   // A body longer than the rest of the file could never be read whole; refusing it before the
   // buffer grows keeps a damaged size from asking for gigabytes.
-  if (size > file.Remaining()) return false;
-  if (size == 0) return true;
+  if (size > file.Remaining()) return Status<>::Error("кадр длиннее остатка файла");
+  if (size == 0) return Status<>::Ok();
   // Not a slip: bodies of 4 bytes or less (no room for a chunk) keep the larger buffer of the
   // frame before, as the format's first converter did, so that such files give the same frames.
   // Every read still stays inside the buffer.
   if (size > 4 || body.size() < size) body.resize(size);
   const bool whole = file.ReadAll(body.data(), size);
   file.RaiseIfFailed();
-  return whole;
+  if (!whole) return Status<>::Error("кадр длиннее остатка файла");
+  return Status<>::Ok();
 }
 
 namespace {
@@ -459,8 +463,8 @@ bool TFLCLoader::Open(const std::string& file_name) {
   return true;
 }
 
-int TFLCLoader::ReadHeader() {
-  if (!ReadFlicHeader(file_, Header, AcceptUnfinished, &refused_as_unfinished_)) return 1;
+Status<FlicRefusal> TFLCLoader::ReadHeader() {
+  if (auto header = ReadFlicHeader(file_, Header, AcceptUnfinished); !header.ok()) return header;
   // size_t arithmetic: 65535 x 65535 x 3 does not fit in 32 bits.
   const size_t pixels = static_cast<size_t>(Header.Width()) * Header.Height();
   // Frame and Body together: a size the machine cannot hold is refused before it is allocated.
@@ -471,18 +475,19 @@ int TFLCLoader::ReadHeader() {
   Frame.assign(pixels * 3, 0);
   Indices.Exact = false;
   if (KeepIndices) Indices.Pixels.assign(pixels, 0);
-  return Header.Depth() == 8 ? 0 : 2;
+  if (Header.Depth() != 8) return Status<FlicRefusal>::Error(FlicRefusal::NotEightBit);
+  return Status<FlicRefusal>::Ok();
 }
 
-int TFLCLoader::ReadFrame() {
-  if (!ReadFrameHeader(file_, FrameHeader)) return 1;
-  if (!ReadFrameBody(file_, FrameHeader, Body)) return 1;
+Status<> TFLCLoader::ReadFrame() {
+  if (auto read = ReadFrameHeader(file_, FrameHeader); !read.ok()) return read;
+  if (auto read = ReadFrameBody(file_, FrameHeader, Body); !read.ok()) return read;
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
   const int change =
       DecodeFrame(FrameHeader, body, Frame, Palette, Header, KeepIndices ? &Indices : nullptr);
   if (PaletteChange != nullptr) *PaletteChange = change;
   rgb_current_ = !Indices.Exact;
-  return 0;
+  return Status<>::Ok();
 }
 
 uint8_t* TFLCLoader::RgbFrame() {

@@ -8,6 +8,7 @@
 
 #include "common/byte_reader.h"
 #include "common/input_file.h"
+#include "common/result.h"
 
 namespace zorvan {
 
@@ -47,17 +48,19 @@ struct FlicIndices {
 
 // Decoding routines: they keep no state between calls, so two readers can run at once.
 
+// Why a FLIC header is refused. NotEightBit is told only of a header accepted otherwise.
+enum class FlicRefusal { NotFlic, Unfinished, NotEightBit };
+
 // Reads the 128-byte header and, when it is accepted, moves the file to the first frame. With
-// accept_unfinished the flags are not looked at. When unfinished is given, it is set to whether
-// the header was refused for its flags alone.
-bool ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished,
-                    bool* unfinished = nullptr);
-bool ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header);
+// accept_unfinished the flags are not looked at; otherwise a header refused for its flags alone
+// is Unfinished.
+Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished);
+Status<> ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header);
 // Reads the frame's size - 16 bytes into body, resizing it to exactly that size when the size is
-// above 4 (and whenever body is too small); false when fewer bytes came or the size is below 16.
-// Only the first size - 16 bytes of body are the frame's afterwards.
-bool ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
-                   std::vector<uint8_t>& body);
+// above 4 (and whenever body is too small); an error when fewer bytes came or the size is below
+// 16. Only the first size - 16 bytes of body are the frame's afterwards.
+Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
+                       std::vector<uint8_t>& body);
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
 // type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
 // frame, whatever the bytes say. With indices (width x height pixels), the frame is kept as
@@ -75,13 +78,10 @@ class TFLCLoader {
   TFLCLoader& operator=(const TFLCLoader&) = delete;
 
   bool Open(const std::string& file_name);
-  // 0 ready; 1 not a FLIC file this reader accepts; 2 depth is not 8.
-  int ReadHeader();
-  // 0 the next frame is in Frame; 1 bad frame.
-  int ReadFrame();
-
-  // True after ReadHeader gave 1 only because bit 0 of the flags was clear.
-  bool RefusedAsUnfinished() const { return refused_as_unfinished_; }
+  // With NotEightBit the buffers are made all the same, so the frames can still be decoded.
+  Status<FlicRefusal> ReadHeader();
+  // On success the next frame is in Frame; otherwise a bad frame, and why.
+  Status<> ReadFrame();
 
   // With KeepIndices set before ReadHeader, frames are decoded as FlicIndices says and Frame may
   // be out of date while Indices.Exact: RgbFrame brings it up to date, and a caller that writes
@@ -102,7 +102,6 @@ class TFLCLoader {
 
  private:
   InputFile file_;
-  bool refused_as_unfinished_ = false;
   bool rgb_current_ = true;  // Frame is up to date even though the indices are exact
 };
 

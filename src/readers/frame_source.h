@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "common/result.h"
+
 namespace zorvan {
 
 // An animation whose frames a decoder outside the core hands out one after another (animated GIF
@@ -20,10 +22,9 @@ class FrameSource {
   // once to count them.
   virtual int32_t FrameCount() = 0;
   // Decodes the next frame into frame, Width x Height pixels of 3 bytes (red, green, blue), rows
-  // from the top, no padding; pixels that no frame has covered yet are black. False when the
-  // frame cannot be decoded (a damaged or cut file); ErrorText then says why, as far as known.
-  virtual bool ReadFrame(std::span<uint8_t> frame) = 0;
-  virtual std::string ErrorText() const { return {}; }
+  // from the top, no padding; pixels that no frame has covered yet are black. An error, saying
+  // why as far as known, when the frame cannot be decoded (a damaged or cut file).
+  virtual Status<> ReadFrame(std::span<uint8_t> frame) = 0;
 };
 
 }  // namespace zorvan

@@ -148,43 +148,53 @@ bool TIMGLoader::Open(const std::string& file_name) {
   return file_.Open(file_name);
 }
 
-int TIMGLoader::Scan(bool scan_always) {
+Status<> TIMGLoader::Scan(bool scan_always) {
   ImgInfo = {};
   ImgInfo.RecordsEnd = 1;
+  if (!file_.IsOpen()) return Status<>::Error("файл не открывается");
   std::string oem_title;
+  Status<> scanned = ScanFile(scan_always, oem_title);
   // A read error counts as the end of the file: either way not a file this reader can read.
-  const int result = ScanFile(scan_always, oem_title) == 0 && !file_.Failed() ? 0 : -1;
-  if (result == 0) ImgInfo.Title = OemToUtf8(std::move(oem_title));
-  return result;
+  if (scanned.ok() && file_.Failed()) scanned = Status<>::Error("файл не читается");
+  if (scanned.ok()) ImgInfo.Title = OemToUtf8(std::move(oem_title));
+  return scanned;
 }
 
-int TIMGLoader::ScanFile(bool scan_always, std::string& oem_title) {
+namespace {
+
+Status<> CutShort(int record) {
+  return Status<>::Error("запись кадров " + std::to_string(record + 1) + " выходит за конец файла");
+}
+
+}  // namespace
+
+Status<> TIMGLoader::ScanFile(bool scan_always, std::string& oem_title) {
   const auto size = static_cast<int64_t>(file_.Size());
   uint8_t count = 0;
-  if (!file_.Seek(0) || !file_.ReadAll(&count, 1)) return -1;
+  if (!file_.Seek(0) || !file_.ReadAll(&count, 1)) return Status<>::Error("файл пуст");
   ImgInfo.RecordCount = count;
-  if (count == 0) return -1;
+  if (count == 0) return Status<>::Error("в файле нет записей кадров");
   if (!scan_always) {
     for (int i = 0; i < count; ++i) {
       uint8_t length[2];
-      if (!file_.ReadAll(length, 2)) return -1;
+      if (!file_.ReadAll(length, 2)) return CutShort(i);
       ImgInfo.RecordsEnd += 2 + GetU16(length);
-      if (ImgInfo.RecordsEnd > size || !file_.Seek(ImgInfo.RecordsEnd)) return -1;
+      if (ImgInfo.RecordsEnd > size || !file_.Seek(ImgInfo.RecordsEnd)) return CutShort(i);
     }
     if (size > ImgInfo.RecordsEnd) return ReadTrailer(oem_title);
   }
-  return WalkRecords() ? 0 : -1;
+  return WalkRecords();
 }
 
-int TIMGLoader::ReadTrailer(std::string& oem_title) {
+Status<> TIMGLoader::ReadTrailer(std::string& oem_title) {
   TrailerText in(file_, static_cast<int64_t>(file_.Size()) - ImgInfo.RecordsEnd);
-  if (in.ReadLine(3) != "!$") return 0;
+  if (in.ReadLine(3) != "!$") return Status<>::Ok();
   while (!in.AtEnd()) {
     const std::string tag = in.ReadChars(4);
     if (tag == "!$") break;
     if (tag == "CALL") {
       const std::optional<int32_t> name_length = ParseNameLength(in.ReadChars(3));
-      if (!name_length) return -1;
+      if (!name_length) return Status<>::Error("в строке CALL нет длины названия");
       ImgInfo.NameLength = *name_length;
       // The title is the first NameLength characters of the line's rest, and never more than
       // kMaxTitle of them, whatever the digits claim.
@@ -194,28 +204,28 @@ int TIMGLoader::ReadTrailer(std::string& oem_title) {
       if (!in.AtLineEnd()) in.Get();
       in.SkipBlanks();
       const std::optional<int32_t> total = ReadInteger(in);
-      if (!total) return -1;
+      if (!total) return Status<>::Error("в строке WATC нет числа кадров");
       ImgInfo.TotalFrames = *total;
       in.ReadLine(0);
     } else {
       in.ReadLine(0);
     }
   }
-  return 0;
+  return Status<>::Ok();
 }
 
-bool TIMGLoader::WalkRecords() {
+Status<> TIMGLoader::WalkRecords() {
   RecordLength = 0;
   RecordPos = 0;
-  if (!file_.Seek(1)) return false;
+  if (!file_.Seek(1)) return Status<>::Error("файл не читается");
   ImgInfo.RecordsEnd = 1;
   // At most 255 records of 13107 blocks holding 255 frames each: the sum fits 32 bits.
   for (int i = 0; i < ImgInfo.RecordCount; ++i) {
-    if (!TryReadRecord()) return false;
+    if (!TryReadRecord()) return CutShort(i);
     ImgInfo.RecordsEnd += 2 + RecordLength;
     while (RecordPos < RecordLength) ImgInfo.TotalFrames += NextBlock().hold;
   }
-  return true;
+  return Status<>::Ok();
 }
 
 void TIMGLoader::Rewind() {

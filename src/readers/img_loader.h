@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/input_file.h"
+#include "common/result.h"
 
 namespace zorvan {
 
@@ -32,12 +33,12 @@ class TIMGLoader {
   TIMGLoader(const TIMGLoader&) = delete;
   TIMGLoader& operator=(const TIMGLoader&) = delete;
 
-  // False when the file cannot be opened; Scan then gives -1.
+  // False when the file cannot be opened; Scan then says so.
   bool Open(const std::string& file_name);
-  // 0 readable, ImgInfo filled; -1 not an IMG file this reader can read (any read failure too).
-  // Raises ZorvanError only when the machine cannot turn the title into text.
+  // Success with ImgInfo filled, or why this is not an IMG file this reader can read (any read
+  // failure too). Raises ZorvanError only when the machine cannot turn the title into text.
   // scan_always counts the frames by walking the records even when a trailer is present.
-  int Scan(bool scan_always);
+  Status<> Scan(bool scan_always);
   // Moves to the first frame record. Raises ZorvanError on a seek error.
   void Rewind();
   // Reads the next frame record into RecordBuffer. Raises ZorvanError when the file ends early
@@ -64,9 +65,9 @@ class TIMGLoader {
     std::span<const uint8_t> codes;
   };
 
-  int ScanFile(bool scan_always, std::string& oem_title);
-  int ReadTrailer(std::string& oem_title);
-  bool WalkRecords();
+  Status<> ScanFile(bool scan_always, std::string& oem_title);
+  Status<> ReadTrailer(std::string& oem_title);
+  Status<> WalkRecords();
   // Reads the next frame record; false when the file ends early or cannot be read.
   bool TryReadRecord();
   // Takes the next block of the current record and moves past it.

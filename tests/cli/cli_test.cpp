@@ -278,7 +278,8 @@ TEST(Cli, FilesThatGiveNoLibraryNameTheRealReason) {
   std::filesystem::create_directory(dir.file("a.KDX"));  // no file can be created in its place
   auto r = RunTool({"convert", "--yes", dir.file("junk.img"), dir.file("a.flc")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("junk.img: no library was written: IMG файл не известного формата\n"),
+  EXPECT_NE(r.err.find("junk.img: no library was written: IMG файл не известного формата: запись "
+                       "кадров 1 выходит за конец файла\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("a.flc: no library was written: Не удалось создать библиотеку KDX " +

@@ -50,7 +50,7 @@ std::vector<std::vector<uint8_t>> ExpectedWindows(const std::string& path,
                                                   const ConversionSettings& s) {
   TFLCLoader reader;
   reader.AcceptUnfinished = true;
-  if (!reader.Open(path) || reader.ReadHeader() != 0) return {};
+  if (!reader.Open(path) || !reader.ReadHeader().ok()) return {};
   const int64_t width = reader.Header.Width(), height = reader.Header.Height();
   const int64_t fw = s.KdxFrameWidth() != 0 ? s.KdxFrameWidth() : width;
   const int64_t fh = s.KdxFrameHeight() != 0 ? s.KdxFrameHeight() : height;
@@ -58,7 +58,7 @@ std::vector<std::vector<uint8_t>> ExpectedWindows(const std::string& path,
   if (s.UseColourOffsets()) offsets = {s.OffsetRed(), s.OffsetGreen(), s.OffsetBlue()};
   std::vector<std::vector<uint8_t>> windows;
   for (unsigned i = 0; i <= reader.Header.Frames(); ++i) {
-    if (reader.ReadFrame() != 0) break;
+    if (!reader.ReadFrame().ok()) break;
     std::vector<uint8_t> window(static_cast<size_t>(fw * fh), 0);
     for (int64_t y = 0; y < fh; ++y) {
       for (int64_t x = 0; x < fw; ++x) {

@@ -114,7 +114,7 @@ TEST(AnimationFile, FramesAreComposedAsTheAnimationShowsThem) {
   std::vector<uint8_t> frame(6 * 4 * 3, 0x55);
   for (size_t k = 0; k < gif.shown.size(); ++k) {
     SCOPED_TRACE(k);
-    ASSERT_TRUE(source->ReadFrame(frame));
+    ASSERT_TRUE(source->ReadFrame(frame).ok());
     std::string letters;
     for (size_t p = 0; p < frame.size(); p += 3) {
       for (char l : std::string("krgbyw"))
@@ -133,11 +133,11 @@ TEST(AnimationConversion, GifOfAFlicsFramesGivesTheFlicsLibrary) {
   TFLCLoader reader;
   reader.AcceptUnfinished = true;
   ASSERT_TRUE(reader.Open(flic));
-  ASSERT_EQ(reader.ReadHeader(), 0);
+  ASSERT_TRUE(reader.ReadHeader().ok());
   const int w = reader.Header.Width(), h = reader.Header.Height();
   std::vector<GifFrame> frames;
   for (int k = 0; k <= reader.Header.Frames(); ++k) {
-    ASSERT_EQ(reader.ReadFrame(), 0);
+    ASSERT_TRUE(reader.ReadFrame().ok());
     GifFrame f = testing::FullGifFrame(w, h, 0);
     f.disposal = GifFrame::None;
     std::map<uint32_t, uint8_t> index_of;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -34,6 +35,11 @@ using testing::TempDir;
 using testing::TestPalette;
 using testing::ToRgb;
 using FrameBuilder = FlicBuilder::FrameBuilder;
+
+std::optional<FlicRefusal> RefusalOf(const Status<FlicRefusal>& header) {
+  if (header.ok()) return std::nullopt;
+  return header.error;
+}
 
 const std::vector<Rgb> kPalette = TestPalette();
 
@@ -109,15 +115,15 @@ TEST_P(RoundTrip, EveryPixelChunkDrawsTheFrameItCodes) {
 
   OpenFlic flic(builder);
   ASSERT_TRUE(flic.opened);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
   EXPECT_EQ(flic.loader.Header.Frames(), 6);
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    ASSERT_EQ(flic.loader.ReadFrame(), 0);
+    ASSERT_TRUE(flic.loader.ReadFrame().ok());
     EXPECT_EQ(flic.loader.Frame, expected[i].first);
     EXPECT_EQ(flic.change, expected[i].second);
   }
-  EXPECT_EQ(flic.loader.ReadFrame(), 1);  // past the ring frame: the end of the file
+  EXPECT_FALSE(flic.loader.ReadFrame().ok());  // past the ring frame: the end of the file
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip,
@@ -133,8 +139,7 @@ struct HeaderCase {
   std::function<void(FlicBuilder&)> edit;
   bool accept_unfinished;
   size_t keep;  // bytes of the file kept
-  int result;
-  bool refused_as_unfinished;
+  std::optional<FlicRefusal> refusal;
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* os) {
@@ -153,16 +158,15 @@ TEST_P(Header, IsAcceptedOrRefusedByItsFields) {
   OpenFlic flic(bytes, c.accept_unfinished);
   ASSERT_TRUE(flic.opened);
 
-  EXPECT_EQ(flic.loader.ReadHeader(), c.result);
-  EXPECT_EQ(flic.loader.RefusedAsUnfinished(), c.refused_as_unfinished);
-  if (c.result == 1) {
+  EXPECT_EQ(RefusalOf(flic.loader.ReadHeader()), c.refusal);
+  if (c.refusal && c.refusal != FlicRefusal::NotEightBit) {
     EXPECT_TRUE(flic.loader.Frame.empty());
     return;
   }
   // Accepted (a depth other than 8 too): the frame is there and black until drawn.
   EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(4 * 3 * 3, 0));
-  if (c.result == 0) {
-    ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  if (!c.refusal) {
+    ASSERT_TRUE(flic.loader.ReadFrame().ok());
     EXPECT_EQ(flic.loader.Frame, ToRgb(std::vector<uint8_t>(12, 9), kPalette));
   }
 }
@@ -172,24 +176,32 @@ const size_t kAll = std::numeric_limits<size_t>::max();
 INSTANTIATE_TEST_SUITE_P(
     Cases, Header,
     ::testing::Values(
-        HeaderCase{"SoundFlc", [](FlicBuilder&) {}, false, kAll, 0, false},
-        HeaderCase{"SoundFli", [](FlicBuilder& b) { b.Fli(); }, false, kAll, 0, false},
-        HeaderCase{"FlagsZero", [](FlicBuilder& b) { b.Flags(0); }, false, kAll, 1, true},
-        HeaderCase{"FlagsWithoutBitZero", [](FlicBuilder& b) { b.Flags(2); }, false, kAll, 1, true},
-        HeaderCase{"FlagsZeroAcceptedWhenUnfinishedAllowed", [](FlicBuilder& b) { b.Flags(0); },
-                   true, kAll, 0, false},
-        HeaderCase{"WrongMagic", [](FlicBuilder& b) { b.Magic(0xAF13); }, false, kAll, 1, false},
+        HeaderCase{"SoundFlc", [](FlicBuilder&) {}, false, kAll, {}},
+        HeaderCase{"SoundFli", [](FlicBuilder& b) { b.Fli(); }, false, kAll, {}},
+        HeaderCase{"FlagsZero", [](FlicBuilder& b) { b.Flags(0); }, false, kAll,
+                   FlicRefusal::Unfinished},
+        HeaderCase{"FlagsWithoutBitZero", [](FlicBuilder& b) { b.Flags(2); }, false, kAll,
+                   FlicRefusal::Unfinished},
+        HeaderCase{"FlagsZeroAcceptedWhenUnfinishedAllowed",
+                   [](FlicBuilder& b) { b.Flags(0); },
+                   true,
+                   kAll,
+                   {}},
+        HeaderCase{"WrongMagic", [](FlicBuilder& b) { b.Magic(0xAF13); }, false, kAll,
+                   FlicRefusal::NotFlic},
         HeaderCase{"WrongMagicAndFlagsZeroIsNotJustUnfinished",
-                   [](FlicBuilder& b) { b.Magic(0x1234).Flags(0); }, false, kAll, 1, false},
+                   [](FlicBuilder& b) { b.Magic(0x1234).Flags(0); }, false, kAll,
+                   FlicRefusal::NotFlic},
         HeaderCase{"WrongMagicWhenUnfinishedAllowed", [](FlicBuilder& b) { b.Magic(0); }, true,
-                   kAll, 1, false},
-        HeaderCase{"Depth16", [](FlicBuilder& b) { b.Depth(16); }, false, kAll, 2, false},
+                   kAll, FlicRefusal::NotFlic},
+        HeaderCase{"Depth16", [](FlicBuilder& b) { b.Depth(16); }, false, kAll,
+                   FlicRefusal::NotEightBit},
         HeaderCase{"Depth16UnfinishedAllowed", [](FlicBuilder& b) { b.Depth(16).Flags(0); }, true,
-                   kAll, 2, false},
-        HeaderCase{"Cut to 127 bytes", [](FlicBuilder&) {}, false, 127, 1, false},
-        HeaderCase{"CutShortWithFlagsZero", [](FlicBuilder& b) { b.Flags(0); }, false, 20, 1,
-                   false},
-        HeaderCase{"EmptyFile", [](FlicBuilder&) {}, false, 0, 1, false}),
+                   kAll, FlicRefusal::NotEightBit},
+        HeaderCase{"Cut to 127 bytes", [](FlicBuilder&) {}, false, 127, FlicRefusal::NotFlic},
+        HeaderCase{"CutShortWithFlagsZero", [](FlicBuilder& b) { b.Flags(0); }, false, 20,
+                   FlicRefusal::NotFlic},
+        HeaderCase{"EmptyFile", [](FlicBuilder&) {}, false, 0, FlicRefusal::NotFlic}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');
@@ -214,8 +226,8 @@ TEST(FlcLoader, FliIsReadFrom128WhateverItsOFrame1Says) {
   builder.Fli().OFrame1(7);
   builder.Frame().Color256({FullPalette()}).FliCopy({1, 2, 3, 4, 5, 6});
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.loader.Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
 }
 
@@ -224,8 +236,8 @@ TEST(FlcLoader, FlcIsReadFromOFrame1SoItsPrefixIsNeverSeen) {
   builder.Prefix({0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
   builder.Frame().Color256({FullPalette()}).FliCopy({1, 2, 3, 4, 5, 6});
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  EXPECT_EQ(AlertsDuring([&] { ASSERT_EQ(flic.loader.ReadFrame(), 0); }), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  EXPECT_EQ(AlertsDuring([&] { ASSERT_TRUE(flic.loader.ReadFrame().ok()); }), 0);
   EXPECT_EQ(flic.loader.Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
 }
 
@@ -237,11 +249,11 @@ TEST(FlcLoader, RingFrameIsDecodedAndAMissingOneEndsInABadFrame) {
     builder.Frame().FliCopy({3, 4});
     if (with_ring) builder.RingFrame().DeltaFli(0, {FliLine{{{0, 2, {1, 2}}}}});
     OpenFlic flic(builder);
-    ASSERT_EQ(flic.loader.ReadHeader(), 0);
+    ASSERT_TRUE(flic.loader.ReadHeader().ok());
     ASSERT_EQ(flic.loader.Header.Frames(), 2);
-    EXPECT_EQ(flic.loader.ReadFrame(), 0);
-    EXPECT_EQ(flic.loader.ReadFrame(), 0);
-    EXPECT_EQ(flic.loader.ReadFrame(), with_ring ? 0 : 1);  // the caller's frames + 1st read
+    EXPECT_TRUE(flic.loader.ReadFrame().ok());
+    EXPECT_TRUE(flic.loader.ReadFrame().ok());
+    EXPECT_EQ(flic.loader.ReadFrame().ok(), with_ring);  // the caller's frames + 1st read
     EXPECT_EQ(flic.loader.Frame,
               ToRgb(with_ring ? std::vector<uint8_t>{1, 2} : std::vector<uint8_t>{3, 4}, kPalette));
   }
@@ -254,12 +266,12 @@ TEST(FlcLoader, FrameWithoutChunksLeavesEverythingAndStoresZero) {
   builder.Frame().Color256({FullPalette()}).FliCopy({1, 2, 3, 4});
   builder.Frame();
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   ASSERT_EQ(flic.change, 4);
   const auto frame = flic.loader.Frame;
   const auto palette = flic.loader.Palette;
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.change, 0);
   EXPECT_EQ(flic.loader.Frame, frame);
   EXPECT_EQ(flic.loader.Palette, palette);
@@ -283,8 +295,8 @@ TEST_P(ColourChunks, SetTheEntriesTheyNameAsTheyStand) {
   FlicBuilder builder(1, 1);
   c.chunks(builder.Frame());
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.change, c.result);
   std::vector<Rgb> expected(256);
   for (const auto& [index, colour] : c.entries) expected[index] = colour;
@@ -369,15 +381,15 @@ TEST(FlcLoader, PaletteChangeDoesNotRecolourPixelsAlreadyDrawn) {
   builder.Frame().Color256({{5, {{1, 2, 3}}}});
   builder.Frame().DeltaFli(0, {FliLine{{{0, 1, {5}}}}});
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   const auto drawn = flic.loader.Frame;
 
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.change, 4);
   EXPECT_EQ(flic.loader.Frame, drawn);
 
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   auto expected = drawn;
   expected[0] = 1, expected[1] = 2, expected[2] = 3;  // only the pixel drawn after the change
   EXPECT_EQ(flic.loader.Frame, expected);
@@ -388,10 +400,10 @@ TEST(FlcLoader, BlackClearsTheFrameWhateverEntryZeroIs) {
   builder.Frame().Color256({FullPalette()}).FliCopy({0, 1, 2, 3});
   builder.Frame().Black();
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   ASSERT_NE(kPalette[0], (Rgb{0, 0, 0}));
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(12, 0));
 }
 
@@ -403,7 +415,7 @@ constexpr int kBlack = -1;  // an expected pixel that was never drawn
 struct DecodeCase {
   const char* name;
   std::function<void(FrameBuilder&)> frame;
-  int result;               // of ReadFrame
+  bool bad;                 // ReadFrame finds a bad frame (1) or reads it (0)
   std::vector<int> pixels;  // kW x kH indices, kBlack for untouched; empty: all untouched
   int alerts = 0;           // BEL characters written while decoding
   size_t keep = kAll;       // bytes of the frame kept in the file
@@ -424,16 +436,16 @@ TEST_P(Decode, GivesItsDocumentedResultWithinBounds) {
   auto bytes = builder.Build();
   if (c.keep != kAll) bytes.resize(frame_start + c.keep);
   OpenFlic flic(bytes);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
-  ASSERT_EQ(flic.loader.ReadFrame(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
+  ASSERT_TRUE(flic.loader.ReadFrame().ok());
   flic.change = 77;
 
   const auto began = std::chrono::steady_clock::now();
-  int result = -1;
-  EXPECT_EQ(AlertsDuring([&] { result = flic.loader.ReadFrame(); }), c.alerts);
+  bool read = false;
+  EXPECT_EQ(AlertsDuring([&] { read = flic.loader.ReadFrame().ok(); }), c.alerts);
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-  EXPECT_EQ(result, c.result);
-  EXPECT_EQ(flic.change, c.result == 0 ? 0 : 77);  // a bad frame stores nothing
+  EXPECT_EQ(read, !c.bad);
+  EXPECT_EQ(flic.change, c.bad ? 77 : 0);  // a bad frame stores nothing
 
   std::vector<uint8_t> expected;
   for (size_t i = 0; i < size_t{kW} * kH; ++i) {
@@ -635,7 +647,7 @@ TEST(FlcLoader, AlertThatCannotBeWrittenIsRaisedOutOfReadFrame) {
   FlicBuilder builder(1, 1);
   builder.Frame().Chunk(25, {});
   OpenFlic flic(builder);
-  ASSERT_EQ(flic.loader.ReadHeader(), 0);
+  ASSERT_TRUE(flic.loader.ReadHeader().ok());
   StdoutToFullDevice full;
   if (!full.ok()) GTEST_SKIP() << "no /dev/full";
   EXPECT_THROW(SoundAlert(), ZorvanError);
@@ -657,7 +669,7 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 struct SampleCase {
   const char* file;
   bool accept_unfinished;
-  int header_result;
+  std::optional<FlicRefusal> refusal;
   int records;          // frames decoded before the first bad frame
   uint64_t last_frame;  // FNV-1a of the RgbFrame after them; 0: not checked
 };
@@ -677,11 +689,11 @@ TEST_P(Samples, DecodeEveryRecordAndEndInABadFrame) {
   loader.PaletteChange = &change;
   loader.AcceptUnfinished = c.accept_unfinished;
   ASSERT_TRUE(loader.Open(path));
-  ASSERT_EQ(loader.ReadHeader(), c.header_result);
+  ASSERT_EQ(RefusalOf(loader.ReadHeader()), c.refusal);
   int records = 0;
   // Even after a refused depth the buffers are there: reading on must stay safe.
   const int limit = loader.Header.Frames() + 20;
-  while (records < limit && loader.ReadFrame() == 0) ++records;
+  while (records < limit && loader.ReadFrame().ok()) ++records;
   EXPECT_EQ(records, c.records);
   if (c.last_frame != 0) {
     EXPECT_EQ(Fnv1a(loader.Frame), c.last_frame);
@@ -690,18 +702,18 @@ TEST_P(Samples, DecodeEveryRecordAndEndInABadFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flic, Samples,
-    ::testing::Values(SampleCase{"animpro_ANN2.FLI", true, 0, 20, 0x650b6a9f2fb40504},
-                      SampleCase{"animpro_UNTITLED.F", true, 0, 24, 0x1dcd76968f873b05},
-                      SampleCase{"animpro_CLIPTEXT.CEL", false, 0, 2, 0},
-                      SampleCase{"pillow_2422.flc", false, 0, 28, 0xbb7bd7130fdb78d3},
-                      SampleCase{"exult_ext_intro_ship1.flc", true, 0, 122, 0},
-                      SampleCase{"c7_Settler_Run.flc", true, 0, 128, 0x6f172afa19df7404},
-                      SampleCase{"serenity_serenity.fli", false, 0, 3, 0x4db495ae2d294fb6},
-                      SampleCase{"gen-balls-640x480.flc", false, 0, 301, 0xd0641b68e0eca887},
-                      SampleCase{"gen-plasma-320x200.flc", false, 0, 121, 0},
-                      SampleCase{"gen-sprite-odd-203x77.flc", true, 0, 40, 0xd17c8c83621584ee},
-                      SampleCase{"pillow_crash-5762152299364352.fli", false, 0, 0, 0},
-                      SampleCase{"pillow_fli_overflow.fli", true, 2, 0, 0}),
+    ::testing::Values(SampleCase{"animpro_ANN2.FLI", true, {}, 20, 0x650b6a9f2fb40504},
+                      SampleCase{"animpro_UNTITLED.F", true, {}, 24, 0x1dcd76968f873b05},
+                      SampleCase{"animpro_CLIPTEXT.CEL", false, {}, 2, 0},
+                      SampleCase{"pillow_2422.flc", false, {}, 28, 0xbb7bd7130fdb78d3},
+                      SampleCase{"exult_ext_intro_ship1.flc", true, {}, 122, 0},
+                      SampleCase{"c7_Settler_Run.flc", true, {}, 128, 0x6f172afa19df7404},
+                      SampleCase{"serenity_serenity.fli", false, {}, 3, 0x4db495ae2d294fb6},
+                      SampleCase{"gen-balls-640x480.flc", false, {}, 301, 0xd0641b68e0eca887},
+                      SampleCase{"gen-plasma-320x200.flc", false, {}, 121, 0},
+                      SampleCase{"gen-sprite-odd-203x77.flc", true, {}, 40, 0xd17c8c83621584ee},
+                      SampleCase{"pillow_crash-5762152299364352.fli", false, {}, 0, 0},
+                      SampleCase{"pillow_fli_overflow.fli", true, FlicRefusal::NotEightBit, 0, 0}),
     [](const auto& info) {
       std::string name = info.param.file;
       for (char& ch : name) {
@@ -716,8 +728,7 @@ TEST(FlcLoaderSamples, UnfinishedFilesAreRefusedByDefault) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample missing: " << path;
     TFLCLoader loader;
     ASSERT_TRUE(loader.Open(path));
-    EXPECT_EQ(loader.ReadHeader(), 1) << file;
-    EXPECT_TRUE(loader.RefusedAsUnfinished()) << file;
+    EXPECT_EQ(RefusalOf(loader.ReadHeader()), FlicRefusal::Unfinished) << file;
   }
 }
 

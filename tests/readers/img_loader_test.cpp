@@ -85,7 +85,7 @@ struct ScanCase {
   const char* name;
   std::vector<uint8_t> bytes;
   bool scan_always;
-  int result;
+  std::string refusal;  // why Scan refuses the file; empty when it reads it
   int32_t total_frames = 0;
   std::string title = "";
 };
@@ -106,30 +106,32 @@ std::string LongLine(size_t n) {
 
 TEST_F(ImgLoaderTest, ScanResults) {
   const std::vector<ScanCase> cases = {
-      {"empty file", {}, false, -1},
-      {"record count 0", FiveFrames().RecordCount(0).Bytes(), false, -1},
-      {"record count 0, scanned", FiveFrames().RecordCount(0).Bytes(), true, -1},
-      {"no trailer: the records are walked", FiveFrames().Bytes(), false, 0, 5},
-      {"scan always ignores the trailer", FiveFrames().Trailer("Hello", 120).Bytes(), true, 0, 5},
-      {"the four-line trailer", FiveFrames().Trailer("Hello", 120).Bytes(), false, 0, 120, "Hello"},
+      {"empty file", {}, false, "файл пуст"},
+      {"record count 0", FiveFrames().RecordCount(0).Bytes(), false, "в файле нет записей кадров"},
+      {"record count 0, scanned", FiveFrames().RecordCount(0).Bytes(), true,
+       "в файле нет записей кадров"},
+      {"no trailer: the records are walked", FiveFrames().Bytes(), false, "", 5},
+      {"scan always ignores the trailer", FiveFrames().Trailer("Hello", 120).Bytes(), true, "", 5},
+      {"the four-line trailer", FiveFrames().Trailer("Hello", 120).Bytes(), false, "", 120,
+       "Hello"},
       {"lines after the closing marker are not read",
-       FiveFrames().Trailer("Hello", 120).TrailerLine("CALLxyzBroken").Bytes(), false, 0, 120,
+       FiveFrames().Trailer("Hello", 120).TrailerLine("CALLxyzBroken").Bytes(), false, "", 120,
        "Hello"},
       {"marker followed by a blank is no trailer",
        FiveFrames().TrailerLine("!$ ").TrailerLine("CALL002Hi").TrailerLine("WATC 9").Bytes(),
-       false, 0, 0},
-      {"text without a marker", FiveFrames().TrailerLine("hello").Bytes(), false, 0, 0},
+       false, "", 0},
+      {"text without a marker", FiveFrames().TrailerLine("hello").Bytes(), false, "", 0},
       {"marker with an LF but no CR is no trailer",
-       FiveFrames().TrailerLine("!$", "\n").TrailerLine("WATC 9").Bytes(), false, 0, 0},
+       FiveFrames().TrailerLine("!$", "\n").TrailerLine("WATC 9").Bytes(), false, "", 0},
       {"character 26 ends the text",
-       FiveFrames().TrailerLine("!$").TrailerBytes("\x1a").TrailerLine("WATC 9").Bytes(), false, 0,
+       FiveFrames().TrailerLine("!$").TrailerBytes("\x1a").TrailerLine("WATC 9").Bytes(), false, "",
        0},
       {"trailer without its closing marker",
-       FiveFrames().TrailerLine("!$").TrailerLine("WATC 7").TrailerLine("other").Bytes(), false, 0,
+       FiveFrames().TrailerLine("!$").TrailerLine("WATC 7").TrailerLine("other").Bytes(), false, "",
        7},
       {"endless trailer: a long unterminated line",
        FiveFrames().TrailerLine("!$").TrailerLine("WATC 7").TrailerBytes(LongLine(1 << 20)).Bytes(),
-       false, 0, 7},
+       false, "", 7},
       {"endless trailer: many lines, no closing marker",
        [] {
          ImgBuilder b = FiveFrames();
@@ -137,44 +139,52 @@ TEST_F(ImgLoaderTest, ScanResults) {
          for (int i = 0; i < 20000; ++i) b.TrailerLine("WATC 8");
          return b.Bytes();
        }(),
-       false, 0, 8},
+       false, "", 8},
       {"title shorter than its digits",
-       FiveFrames().TrailerLine("!$").TrailerLine("CALL009Hi").Bytes(), false, 0, 0, "Hi"},
+       FiveFrames().TrailerLine("!$").TrailerLine("CALL009Hi").Bytes(), false, "", 0, "Hi"},
       {"title longer than its digits",
-       FiveFrames().TrailerLine("!$").TrailerLine("CALL003Hello").Bytes(), false, 0, 0, "Hel"},
+       FiveFrames().TrailerLine("!$").TrailerLine("CALL003Hello").Bytes(), false, "", 0, "Hel"},
       {"digits with a leading blank",
-       FiveFrames().TrailerLine("!$").TrailerLine("CALL  2Hello").Bytes(), false, 0, 0, "He"},
+       FiveFrames().TrailerLine("!$").TrailerLine("CALL  2Hello").Bytes(), false, "", 0, "He"},
       {"CALL digits that are no number",
-       FiveFrames().TrailerLine("!$").TrailerLine("CALLx05Hello").Bytes(), false, -1},
+       FiveFrames().TrailerLine("!$").TrailerLine("CALLx05Hello").Bytes(), false,
+       "в строке CALL нет длины названия"},
       {"CALL digits cut by the line end",
-       FiveFrames().TrailerLine("!$").TrailerLine("CALL5").Bytes(), false, -1},
+       FiveFrames().TrailerLine("!$").TrailerLine("CALL5").Bytes(), false,
+       "в строке CALL нет длины названия"},
       {"WATC without a number", FiveFrames().TrailerLine("!$").TrailerLine("WATCH ").Bytes(), false,
-       -1},
+       "в строке WATC нет числа кадров"},
       {"WATC number followed by letters",
-       FiveFrames().TrailerLine("!$").TrailerLine("WATCH 12x").Bytes(), false, -1},
+       FiveFrames().TrailerLine("!$").TrailerLine("WATCH 12x").Bytes(), false,
+       "в строке WATC нет числа кадров"},
       {"WATC number past 32 bits",
-       FiveFrames().TrailerLine("!$").TrailerLine("WATCH 2147483648").Bytes(), false, -1},
+       FiveFrames().TrailerLine("!$").TrailerLine("WATCH 2147483648").Bytes(), false,
+       "в строке WATC нет числа кадров"},
       {"WATC negative number", FiveFrames().TrailerLine("!$").TrailerLine("WATCH -7 more").Bytes(),
-       false, 0, -7},
+       false, "", -7},
       {"record length past the end of the file",
-       ImgBuilder().Record().Block(1, 0, ImgRun(1, 4)).RecordLength(100).Bytes(), false, -1},
+       ImgBuilder().Record().Block(1, 0, ImgRun(1, 4)).RecordLength(100).Bytes(), false,
+       "запись кадров 1 выходит за конец файла"},
       {"record length past the end of the file, scanned",
-       ImgBuilder().Record().Block(1, 0, ImgRun(1, 4)).RecordLength(100).Bytes(), true, -1},
+       ImgBuilder().Record().Block(1, 0, ImgRun(1, 4)).RecordLength(100).Bytes(), true,
+       "запись кадров 1 выходит за конец файла"},
       {"record count past the records, into the trailer",
-       FiveFrames().RecordCount(3).Trailer("Hello", 120).Bytes(), false, -1},
+       FiveFrames().RecordCount(3).Trailer("Hello", 120).Bytes(), false,
+       "запись кадров 3 выходит за конец файла"},
       {"record count past the end of the file, scanned", FiveFrames().RecordCount(255).Bytes(),
-       true, -1},
-      {"an empty record", ImgBuilder().Record().Bytes(), false, 0, 0},
+       true, "запись кадров 3 выходит за конец файла"},
+      {"an empty record", ImgBuilder().Record().Bytes(), false, "", 0},
       {"a block past its record is counted",
-       ImgBuilder().Record().Block(ImgBlock{4, 0, {0x01}, 300}).Bytes(), true, 0, 4},
+       ImgBuilder().Record().Block(ImgBlock{4, 0, {0x01}, 300}).Bytes(), true, "", 4},
       {"a block header cut by the record end is not counted",
-       ImgBuilder().Record().Block(2, 0, {0x01}).RecordBytes({9, 0, 0}).Bytes(), true, 0, 2},
+       ImgBuilder().Record().Block(2, 0, {0x01}).RecordBytes({9, 0, 0}).Bytes(), true, "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TIMGLoader& loader = Open(c.bytes);
-    ASSERT_EQ(loader.Scan(c.scan_always), c.result);
-    if (c.result != 0) continue;
+    const Status<> scan = loader.Scan(c.scan_always);
+    ASSERT_EQ(scan.ok() ? "" : scan.error, c.refusal);
+    if (!scan.ok()) continue;
     EXPECT_EQ(loader.ImgInfo.TotalFrames, c.total_frames);
     EXPECT_EQ(loader.ImgInfo.Title, c.title);
   }
@@ -183,7 +193,7 @@ TEST_F(ImgLoaderTest, ScanResults) {
 TEST_F(ImgLoaderTest, ScanFillsTheRecordFields) {
   const auto bytes = FiveFrames().Trailer("Hello", 120).Bytes();
   TIMGLoader& loader = Open(bytes);
-  ASSERT_EQ(loader.Scan(false), 0);
+  ASSERT_TRUE(loader.Scan(false).ok());
   EXPECT_EQ(loader.ImgInfo.NameLength, 5);
   EXPECT_EQ(loader.ImgInfo.RecordCount, 2);
   EXPECT_EQ(loader.ImgInfo.RecordsEnd, static_cast<int32_t>(FiveFrames().Bytes().size()));
@@ -194,7 +204,7 @@ TEST_F(ImgLoaderTest, TitleIsConvertedFromCp866) {
   // "Привет, мир" in CP866.
   const std::string oem = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0";
   TIMGLoader& loader = Open(FiveFrames().Trailer(oem, 1).Bytes());
-  ASSERT_EQ(loader.Scan(false), 0);
+  ASSERT_TRUE(loader.Scan(false).ok());
   EXPECT_EQ(loader.ImgInfo.Title, "Привет, мир");
   EXPECT_EQ(loader.ImgInfo.NameLength, 11);
 }
@@ -203,7 +213,7 @@ TEST_F(ImgLoaderTest, TitleKeepsAtMost67SourceCharacters) {
   // 100 times "Я" (0x9F in CP866), with digits that claim even more.
   const std::string line = "CALL999" + std::string(100, '\x9f');
   TIMGLoader& loader = Open(FiveFrames().TrailerLine("!$").TrailerLine(line).Bytes());
-  ASSERT_EQ(loader.Scan(false), 0);
+  ASSERT_TRUE(loader.Scan(false).ok());
   EXPECT_EQ(loader.ImgInfo.NameLength, 999);
   std::string expected;
   for (int i = 0; i < 67; ++i) expected += "Я";
@@ -227,7 +237,7 @@ TEST_F(ImgLoaderTest, PixelCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TIMGLoader& loader = Open(ImgBuilder().Record().Block(1, 0, c.codes).Bytes(), 32, 1);
-    ASSERT_EQ(loader.Scan(false), 0);
+    ASSERT_TRUE(loader.Scan(false).ok());
     Frame frame(32);
     DecodeAll(loader, frame);
     auto expected = c.painted;
@@ -248,7 +258,7 @@ TEST_F(ImgLoaderTest, BlocksPaintTheFrameInTurn) {
                          .Block(1, 11, ImgEncode(std::vector<uint8_t>{4}))
                          .Bytes();
   TIMGLoader& loader = Open(bytes, 4, 3);
-  ASSERT_EQ(loader.Scan(false), 0);
+  ASSERT_TRUE(loader.Scan(false).ok());
   Frame frame(12);
   loader.Output = frame.span();
   loader.Rewind();
@@ -351,7 +361,7 @@ TEST_F(ImgLoaderTest, MalformedBlocksStayInsideFrameAndRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TIMGLoader& loader = Open(c.bytes, c.width, c.height);
-    ASSERT_EQ(loader.Scan(true), 0);
+    ASSERT_TRUE(loader.Scan(true).ok());
     Frame frame(c.buffer);
     EXPECT_EQ(DecodeAll(loader, frame), c.holds);
     EXPECT_EQ(frame.pixels(), c.painted);
@@ -361,7 +371,7 @@ TEST_F(ImgLoaderTest, MalformedBlocksStayInsideFrameAndRecord) {
 
 TEST_F(ImgLoaderTest, DecodeWithoutOutputWritesNothing) {
   TIMGLoader& loader = Open(ImgBuilder().Record().Block(3, 0, ImgRun(5, 4)).Bytes());
-  ASSERT_EQ(loader.Scan(false), 0);
+  ASSERT_TRUE(loader.Scan(false).ok());
   loader.Rewind();
   loader.ReadRecord();
   loader.DecodeBlock();
@@ -381,7 +391,7 @@ TEST_F(ImgLoaderTest, ReadRecordRaisesWhenTheFileEndsEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TIMGLoader& loader = Open(c.bytes);
-    EXPECT_EQ(loader.Scan(true), -1);
+    EXPECT_FALSE(loader.Scan(true).ok());
     loader.Rewind();
     for (int i = 0; i < c.good_records; ++i) loader.ReadRecord();
     try {
@@ -399,14 +409,14 @@ TEST_F(ImgLoaderTest, ReadRecordRaisesWhenTheFileEndsEarly) {
 TEST_F(ImgLoaderTest, FilesThatCannotBeReadGiveMinusOne) {
   TIMGLoader missing(8, 4);
   EXPECT_FALSE(missing.Open(dir_.file("missing.img")));
-  EXPECT_EQ(missing.Scan(false), -1);
+  EXPECT_FALSE(missing.Scan(false).ok());
   EXPECT_THROW(missing.Rewind(), ZorvanError);
 
   // A folder opens but every read fails: a read error, not the end of the file.
   TIMGLoader folder(8, 4);
   if (folder.Open(dir_.path().string())) {
-    EXPECT_EQ(folder.Scan(false), -1);
-    EXPECT_EQ(folder.Scan(true), -1);
+    EXPECT_FALSE(folder.Scan(false).ok());
+    EXPECT_FALSE(folder.Scan(true).ok());
     EXPECT_THROW(
         {
           folder.Rewind();
@@ -423,8 +433,8 @@ TEST_F(ImgLoaderTest, TwoReadersKeepTheirOwnState) {
   ImgBuilder().Record().Block(6, 0, {0x3F}).Trailer("Two", 22).WriteTo(second_path);
   TIMGLoader two(8, 4);
   ASSERT_TRUE(two.Open(second_path));
-  ASSERT_EQ(one.Scan(false), 0);
-  ASSERT_EQ(two.Scan(false), 0);
+  ASSERT_TRUE(one.Scan(false).ok());
+  ASSERT_TRUE(two.Scan(false).ok());
   Frame frame_one(32), frame_two(32);
   EXPECT_EQ(DecodeAll(one, frame_one), (std::vector<int>{2, 0, 3}));
   EXPECT_EQ(DecodeAll(two, frame_two), (std::vector<int>{6}));

@@ -61,7 +61,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame();
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), Fill('3'), Fill('3')}},
       {"delta_fli_start_past_height.fli",  // nothing drawn
@@ -71,7 +71,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame().FliCopy(Bytes(18, 2));
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), Fill('1'), Fill('2')}},
       {"delta_flc_skip_past_height.flc",  // a skip word of 16384 lines: nothing drawn
@@ -81,7 +81,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame().FliCopy(Bytes(18, 2));
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), Fill('1'), Fill('2')}},
       {"delta_fli_packets_past_width.fli",  // runs on into the next lines, cut at the frame's end
@@ -92,7 +92,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame();
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), "111111111999999956", "111111111999999956"}},
       {"delta_flc_pairs_past_frame.flc",
@@ -102,7 +102,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame();
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), "111111111111111156", "111111111111111156"}},
       {"delta_flc_counts_past_data.flc",  // 60000 lines, 16383 packets, one of them present
@@ -112,7 +112,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame();
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), "781111111111111111", "781111111111111111"}},
       // Runs of length 0 in every pixel chunk end with the frame's body. The BYTE_RUN chunk's
@@ -128,7 +128,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame().FliCopy(Bytes(18, 2));
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), "002222222222222222", Fill('2')}},
       {"zero_chunk_size.flc",  // a chunk size of 0 (or below 6) ends the frame's walk
@@ -138,7 +138,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame().Chunk(13, {}, 3).FliCopy(Bytes(18, 2));
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), Fill('4'), Fill('4')}},
       {"palette_past_256.flc",  // entries past 255 dropped; a packet cut short not applied
@@ -152,7 +152,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame().Chunk(4, cut).FliCopy(Bytes(18, 0));
          return b.Build();
        },
-       0,
+       true,
        3,
        {Fill('1'), "333333444444333333", Fill('0')}},
       {"frame_size_below_16.flc",
@@ -162,7 +162,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame();
          return b.Build();
        },
-       0,
+       true,
        1,
        {Fill('1')},
        kBadFrame},
@@ -173,7 +173,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.RingFrame();
          return b.Build();
        },
-       0,
+       true,
        1,
        {Fill('1')},
        kBadFrame},
@@ -186,7 +186,7 @@ const std::vector<FlicCase>& FlicCases() {
          bytes.resize(bytes.size() - 16 - 10);
          return bytes;
        },
-       0,
+       true,
        1,
        {Fill('1')},
        kBadFrame},
@@ -196,7 +196,7 @@ const std::vector<FlicCase>& FlicCases() {
          b.Frame().Black();
          return b.Build();
        },
-       -1,
+       false,
        0,
        {},
        "",
@@ -207,14 +207,14 @@ const std::vector<FlicCase>& FlicCases() {
 
 const std::vector<ImgCase>& ImgCases() {
   static const std::vector<ImgCase> cases = {
-      {"zero_records.img", [] { return Bytes{0}; }, -1, {}, kUnknownImg},
+      {"zero_records.img", [] { return Bytes{0}; }, false, {}, kUnknownImg},
       {"record_past_end.img",
        [] {
          Bytes b = {1, 0xF4, 0x01};  // one record of 500 bytes, 10 of them present
          b.insert(b.end(), 10, 0x85);
          return b;
        },
-       -1,
+       false,
        {},
        kUnknownImg},
       {"block_past_record.img",  // codes up to the record's end; a cut block header skipped
@@ -226,7 +226,7 @@ const std::vector<ImgCase>& ImgCases() {
              .RecordBytes({1, 2, 3})
              .Bytes();
        },
-       0,
+       true,
        {Fill('5')},
        " ¤1 §2"},
       {"start_past_frame.img",  // nothing drawn, the hold count stands
@@ -237,7 +237,7 @@ const std::vector<ImgCase>& ImgCases() {
              .Block(1, 60000, ImgRun(9, 10))
              .Bytes();
        },
-       0,
+       true,
        {Fill('5'), Fill('5')},
        " ¤2 §1"},
       {"runs_past_frame.img",  // cut at the frame's end
@@ -248,7 +248,7 @@ const std::vector<ImgCase>& ImgCases() {
              .Block(1, 14, ImgRun(9, 255))
              .Bytes();
        },
-       0,
+       true,
        {Fill('5'), Fill('5', 14) + "9999"},
        " ¤2 §1"},
       {"endless_trailer.img",  // no closing marker, a title far past 67 characters, no last CR
@@ -260,7 +260,7 @@ const std::vector<ImgCase>& ImgCases() {
          b.TrailerBytes(std::string(3000, 'x'));
          return b.Bytes();
        },
-       0,
+       true,
        {Fill('7'), Fill('7')},
        std::string(67, 'A') + " ¤2 §1"},
   };

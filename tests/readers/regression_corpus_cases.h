@@ -27,7 +27,7 @@ inline const std::string kUnknownImg = "IMG файл не известного �
 struct FlicCase {
   const char* file;
   std::function<Bytes()> bytes;
-  int header;                        // ReadHeader's result; -1 when it raises the error below
+  bool header_read;                  // false when ReadHeader raises the error below
   int good_frames;                   // frames read before the first bad one (or all of them)
   std::vector<std::string> library;  // the frames stored; empty when no library is made
   const char* box = "";              // caption of the box the conversion shows
@@ -37,7 +37,7 @@ struct FlicCase {
 struct ImgCase {
   const char* file;
   std::function<Bytes()> bytes;
-  int scan;  // Scan's result, whether it walks the records or reads the trailer
+  bool scans;  // Scan's answer, whether it walks the records or reads the trailer
   std::vector<std::string> frames;  // the output frames, and so the library's frames
   // The end of the conversion's last status text (its start names the file when the title does
   // not).

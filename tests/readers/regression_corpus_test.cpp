@@ -88,28 +88,28 @@ class RegressionCorpus : public ::testing::Test {
 // --- FLIC ------------------------------------------------------------------------------------
 
 // Reads the file as the conversion does: the header, then frames + 1 frames while they come.
-// Gives the header's result (-1 with the message when it raised) and the frames read.
-std::pair<int, int> ReadFlic(const std::string& path, std::string& error) {
+// Gives whether the header was read (false with the message when it raised) and the frames read.
+std::pair<bool, int> ReadFlic(const std::string& path, std::string& error) {
   TFLCLoader loader;
   int32_t change = 0;
   loader.PaletteChange = &change;
   EXPECT_TRUE(loader.Open(path));
-  int header = -1;
+  Status<FlicRefusal> header = Status<FlicRefusal>::Error(FlicRefusal::NotFlic);
   try {
     header = loader.ReadHeader();
   } catch (const ZorvanError& e) {
     error = e.what();
-    return {-1, 0};
+    return {false, 0};
   }
   int good = 0;
-  if (header != 1) {
+  if (header.ok() || header.error == FlicRefusal::NotEightBit) {
     try {
-      while (good <= loader.Header.Frames() && loader.ReadFrame() == 0) ++good;
+      while (good <= loader.Header.Frames() && loader.ReadFrame().ok()) ++good;
     } catch (const ZorvanError& e) {
       error = e.what();
     }
   }
-  return {header, good};
+  return {true, good};
 }
 
 struct Converted {
@@ -137,8 +137,8 @@ TEST_F(RegressionCorpus, EveryDamagedFlicGivesItsDocumentedResult) {
     SCOPED_TRACE(c.file);
     const std::string path = Copy("flic", c.file);
     std::string read_error;
-    const auto [header, good] = ReadFlic(path, read_error);
-    EXPECT_EQ(header, c.header);
+    const auto [header_read, good] = ReadFlic(path, read_error);
+    EXPECT_EQ(header_read, c.header_read);
     EXPECT_EQ(good, c.good_frames);
     EXPECT_EQ(read_error, c.error);
 
@@ -181,8 +181,8 @@ TEST_F(RegressionCorpus, EveryDamagedImgGivesItsDocumentedResult) {
     for (bool walk : {false, true}) {
       TIMGLoader loader(6, 3);
       loader.Open(path);
-      ASSERT_EQ(loader.Scan(walk), c.scan) << "walk " << walk;
-      if (c.scan == 0) {
+      ASSERT_EQ(loader.Scan(walk).ok(), c.scans) << "walk " << walk;
+      if (c.scans) {
         EXPECT_EQ(ReadImgFrames(loader), c.frames) << "walk " << walk;
       }
     }
@@ -267,7 +267,7 @@ TEST_F(RegressionCorpus, EveryFileIsReadAndConvertedWithoutFault) {
         for (bool walk : {false, true}) {
           TIMGLoader loader(13, 7);
           loader.Open(path);
-          if (loader.Scan(walk) != 0) continue;
+          if (!loader.Scan(walk).ok()) continue;
           try {
             ReadImgFrames(loader);
           } catch (const ZorvanError&) {

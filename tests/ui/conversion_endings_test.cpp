@@ -100,10 +100,11 @@ TEST_F(FormTest, TheStatusLineTellsHowAConversionEnded) {
   form.OnRefresh();
   ClickEntry(form.fileList, "cut.flc", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);  // "Плохой кадр,"
-  EXPECT_EQ(
-      form.StatusText(),
-      QStringLiteral("cut.KDX: преобразование не закончено (Плохой кадр), сохранено кадров: %1")
-          .arg(LibraryFrameCount(Path("cut.KDX"))));
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("cut.KDX: преобразование не закончено (Плохой кадр 6: файл кончается "
+                           "раньше кадра), сохранено кадров: %1")
+                .arg(LibraryFrameCount(Path("cut.KDX"))))
+      << form.StatusText().toStdString();
   EXPECT_GT(LibraryFrameCount(Path("cut.KDX")), 0);
 }
 
