@@ -81,18 +81,20 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
   return ok;
 }
 
-bool ConsoleHost::LoadPicture(const std::string& path) {
-  const std::optional<QImage> picture = pictures::ReadPicture(QString::fromStdString(path));
-  if (!picture) return false;
+Status<> ConsoleHost::LoadPicture(const std::string& path) {
+  QString reason;
+  const std::optional<QImage> picture =
+      pictures::ReadPicture(QString::fromStdString(path), &reason);
+  if (!picture) return Status<>::Error(reason.toStdString());
   pictures::CopyToMemoryPicture(*picture, preview_);
-  return true;
+  return Status<>::Ok();
 }
 
 std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {
   return pictures::OpenAnimationFile(path);
 }
 
-bool ConsoleHost::SavePreviewBmp(const std::string& path) {
+Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {
   return WriteBmp8(preview_, path);
 }
 

@@ -40,9 +40,9 @@ class ConsoleHost : public ConversionHost {
   DrawingSurface& Preview() override { return preview_; }
   bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
-  bool LoadPicture(const std::string& path) override;
+  Status<> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
-  bool SavePreviewBmp(const std::string& path) override;
+  Status<> SavePreviewBmp(const std::string& path) override;
 
  private:
   void ClearProgressLine();

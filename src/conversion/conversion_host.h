@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "kdx/library_file.h"
 #include "preview/drawing_surface.h"
 #include "readers/frame_source.h"
@@ -60,18 +61,22 @@ class ConversionHost {
   // draws it only where it is read back or saved, never just to be shown.
   virtual bool PreviewSeen() { return true; }
 
-  // Loads a picture file into the preview picture, in its own colours and size. False when the
-  // file cannot be read as a picture.
-  virtual bool LoadPicture(const std::string& /*path*/) { return false; }
+  // Loads a picture file into the preview picture, in its own colours and size; an error, with
+  // the decoder's reason, when the file cannot be read as a picture.
+  virtual Status<> LoadPicture(const std::string& /*path*/) {
+    return Status<>::Error("рисунки здесь не читаются");
+  }
   // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP). Raises
   // ZorvanError, with the reason, when the file cannot be read as one; a host without such
   // decoders gives nothing, and nothing is converted.
   virtual std::unique_ptr<FrameSource> OpenAnimation(const std::string& /*path*/) {
     return nullptr;
   }
-  // Saves the preview picture as an 8-bit BMP file with the 64 KDX colours. False when it cannot
-  // be written.
-  virtual bool SavePreviewBmp(const std::string& /*path*/) { return false; }
+  // Saves the preview picture as an 8-bit BMP file with the 64 KDX colours; an error, with the
+  // system's reason, when it cannot be written.
+  virtual Status<> SavePreviewBmp(const std::string& /*path*/) {
+    return Status<>::Error("рисунки здесь не сохраняются");
+  }
 
   // How libraries are created; a test makes them fail at a chosen step.
   virtual LibraryFileFactory LibraryFiles() { return CreateDiskLibraryFile; }

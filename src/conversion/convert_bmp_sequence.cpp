@@ -45,9 +45,10 @@ ConversionResult ConvertBmpSequence(ConversionHost& host) {
   WithFrameCountFixUp(writer, [&] {
     for (int32_t k = 1; k <= reader.Count; ++k) {
       const std::string picture = reader.CurrentName();
-      if (!host.LoadPicture(picture)) {
-        throw ZorvanError(FormatText("Не удалось загрузить рисунок %s. Сохранено кадров: %u",
-                                     picture.c_str(), unsigned{writer.Entry.FrameIndex}));
+      if (const Status<> loaded = host.LoadPicture(picture); !loaded.ok()) {
+        throw ZorvanError(FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
+                                     picture.c_str(), loaded.error.c_str(),
+                                     unsigned{writer.Entry.FrameIndex}));
       }
       viewer.ReadBack();
       // Reduced before the wait and never drawn: the preview keeps showing the picture itself.

@@ -48,8 +48,8 @@ int32_t CountOutputFrames(TIMGLoader& reader, bool walked) {
 
 void SavePreview(ConversionHost& host, const std::string& prefix, int32_t number) {
   const std::string name = FormatText("%s%.4d.bmp", prefix.c_str(), number);
-  if (!host.SavePreviewBmp(name))
-    throw ZorvanError(FormatText("Ошибка записи файла %s", name.c_str()));
+  if (const Status<> saved = host.SavePreviewBmp(name); !saved.ok())
+    throw ZorvanError(FormatText("Ошибка записи файла %s (%s)", name.c_str(), saved.error.c_str()));
 }
 
 // Where a block's output frames go: the library, and every BmpPeriod-th one a numbered BMP file.

@@ -74,10 +74,12 @@ std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture) {
   return file;
 }
 
-bool WriteBmp8(DrawingSurface& picture, const std::string& path) {
+Status<> WriteBmp8(DrawingSurface& picture, const std::string& path) {
   const std::vector<uint8_t> bytes = EncodeBmp8(picture);
-  if (bytes.empty()) return false;
-  return WriteWholeFile(path, bytes.data(), bytes.size());
+  if (bytes.empty()) return Status<>::Error("рисунок слишком велик для файла BMP");
+  std::string reason;
+  if (!WriteWholeFile(path, bytes.data(), bytes.size(), &reason)) return Status<>::Error(reason);
+  return Status<>::Ok();
 }
 
 }  // namespace zorvan

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "kdx/kdx_format.h"
 #include "preview/drawing_surface.h"
 
@@ -19,8 +20,9 @@ KdxColour NearestKdxColour(Rgb c);
 // large for the format's 32-bit sizes.
 std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture);
 
-// Writes EncodeBmp8's file to path. False when the picture cannot be encoded or the file cannot
-// be written completely (it is written whole or not at all, see WholeFile).
-bool WriteBmp8(DrawingSurface& picture, const std::string& path);
+// Writes EncodeBmp8's file to path; an error, with the system's reason, when the picture cannot
+// be encoded or the file cannot be written completely (it is written whole or not at all, see
+// WholeFile).
+Status<> WriteBmp8(DrawingSurface& picture, const std::string& path);
 
 }  // namespace zorvan

@@ -32,6 +32,7 @@
 #include "conversion/convert_file.h"
 #include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
+#include "preview/bmp_writer.h"
 #include "ui/about_box.h"
 #include "ui/file_browser.h"
 #include "ui/help_window.h"
@@ -482,25 +483,21 @@ DrawingSurface& TImageForm::Preview() {
   return *previewPicture;
 }
 
-bool TImageForm::LoadPicture(const std::string& path) {
+Status<> TImageForm::LoadPicture(const std::string& path) {
   // Too large a picture is refused with its own message, not as one that cannot be read.
-  std::optional<QImage> picture = pictures::ReadPicture(QFile::decodeName(path.c_str()));
-  if (!picture) return false;
+  QString reason;
+  std::optional<QImage> picture = pictures::ReadPicture(QFile::decodeName(path.c_str()), &reason);
+  if (!picture) return Status<>::Error(reason.toStdString());
   previewPicture->SetPicture(*picture);
-  return true;
+  return Status<>::Ok();
 }
 
 std::unique_ptr<FrameSource> TImageForm::OpenAnimation(const std::string& path) {
   return pictures::OpenAnimationFile(path);
 }
 
-bool TImageForm::SavePreviewBmp(const std::string& path) {
-  try {
-    previewPicture->SaveBmp(QFile::decodeName(path.c_str()));
-    return true;
-  } catch (const ZorvanError&) {
-    return false;
-  }
+Status<> TImageForm::SavePreviewBmp(const std::string& path) {
+  return WriteBmp8(*previewPicture, path);
 }
 
 // --- Folders and files -------------------------------------------------------------------------

@@ -100,9 +100,9 @@ class TImageForm : public QMainWindow, public ConversionHost {
   DrawingSurface& Preview() override;
 
   UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
-  bool LoadPicture(const std::string& path) override;
+  Status<> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
-  bool SavePreviewBmp(const std::string& path) override;
+  Status<> SavePreviewBmp(const std::string& path) override;
 
   // What the settings file keeps of this window besides its placement.
   QString CurrentFolder() const;

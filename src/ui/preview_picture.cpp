@@ -14,7 +14,6 @@
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
 #include "pictures/picture_file.h"
-#include "preview/bmp_writer.h"
 #include "preview/indexed_rows.h"
 
 namespace zorvan::ui {
@@ -87,12 +86,6 @@ void PreviewPicture::LoadFile(const QString& path) {
     loaded = std::move(flat);
   }
   SetPicture(loaded);
-}
-
-void PreviewPicture::SaveBmp(const QString& path) {
-  if (!WriteBmp8(*this, QFile::encodeName(path).toStdString())) {
-    throw ZorvanError(QStringLiteral("Не удалось записать файл %1").arg(path).toStdString());
-  }
 }
 
 void PreviewPicture::SetStretch(bool stretch) {

@@ -31,7 +31,6 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   void LoadFile(const QString& path);
   // Saves the picture as an 8-bit BMP file with the 64 KDX colours; a colour outside them is
   // stored as the nearest one. Raises ZorvanError when the file cannot be written.
-  void SaveBmp(const QString& path);
 
   bool Stretch() const { return stretch_; }
   void SetStretch(bool stretch);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -316,7 +317,8 @@ TEST(Cli, ABadFrameFailsTheFileAndIsToldOnce) {
 }
 
 // An animated GIF is converted frame by frame, a numbered PNG sequence picture by picture at the
-// IMG frame size, and a GIF that cannot be read fails with Qt's reason while the others convert.
+// IMG frame size, and a GIF or a picture that cannot be read fails with Qt's reason while the
+// others convert.
 TEST(Cli, ConvertsAnimatedGifAndNumberedPictures) {
   TempDir dir;
   const std::vector<Rgb> palette{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -331,10 +333,18 @@ TEST(Cli, ConvertsAnimatedGifAndNumberedPictures) {
     ASSERT_TRUE(picture.save(QString::fromStdString(dir.file(name))));
   }
   testing::WriteFileBytes(dir.file("bad.gif"), {'G', 'I', 'F', '8', '9', 'a'});
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(dir.file("walk0000.png")),
+                          QString::fromStdString(dir.file("cut0000.png"))));
+  testing::WriteFileBytes(dir.file("cut0001.png"), {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
 
   auto r = RunTool({"convert", "--img-width", "4", "--img-height", "3", dir.file("walk.gif"),
-                    dir.file("bad.gif"), dir.file("walk0000.png")});
+                    dir.file("bad.gif"), dir.file("walk0000.png"), dir.file("cut0000.png")});
   EXPECT_EQ(r.code, 1);
+  const std::string cut = "Не удалось загрузить рисунок " + dir.file("cut0001.png") + " (";
+  const size_t reason = r.err.find(cut);
+  ASSERT_NE(reason, std::string::npos) << r.err;
+  EXPECT_NE(r.err[reason + cut.size()], ')') << "no reason given: " << r.err;
+  EXPECT_NE(r.err.find("). Сохранено кадров: 1", reason), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("WALK.KDX : 10 x 6 пиксел"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad.gif: error: Не удалось прочитать анимацию"), std::string::npos)
       << r.err;

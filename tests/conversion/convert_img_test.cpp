@@ -79,7 +79,7 @@ class ConvertImgTest : public ::testing::Test {
     host.settings.SetSaveBmp(true);
     host.save_preview_bmp = [this, &names](ScriptedHost& h, const std::string& name) {
       names.push_back(name);
-      return WriteBmp8(h.picture, dir.file(name));
+      return WriteBmp8(h.picture, dir.file(name)).ok();
     };
   }
   static std::vector<Picture> Frames(const ReadBackLibrary& lib) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "preview/memory_picture.h"
@@ -89,9 +91,11 @@ TEST(BmpWriter, ColoursOutsideThePaletteGoToTheNearestOne) {
 TEST(BmpWriter, WritesTheFileOrSaysItCouldNot) {
   testing::TempDir dir;
   MemoryPicture picture(3, 2, KdxPalette[7]);
-  ASSERT_TRUE(WriteBmp8(picture, dir.file("a.bmp")));
+  ASSERT_TRUE(WriteBmp8(picture, dir.file("a.bmp")).ok());
   EXPECT_EQ(testing::ReadFileBytes(dir.file("a.bmp")), EncodeBmp8(picture));
-  EXPECT_FALSE(WriteBmp8(picture, dir.file("missing/a.bmp")));
+  const Status<> missing = WriteBmp8(picture, dir.file("missing/a.bmp"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error.find(std::strerror(ENOENT)), std::string::npos) << missing.error;
 }
 
 }  // namespace

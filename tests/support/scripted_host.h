@@ -74,11 +74,13 @@ class ScriptedHost : public ConversionHost {
   DrawingSurface& Preview() override { return picture; }
   bool PreviewSeen() override { return preview_seen; }
   LibraryFileFactory LibraryFiles() override { return library_files; }
-  bool LoadPicture(const std::string& path) override {
-    return load_picture && load_picture(*this, path);
+  Status<> LoadPicture(const std::string& path) override {
+    if (load_picture && load_picture(*this, path)) return Status<>::Ok();
+    return Status<>::Error("the test host refuses it");
   }
-  bool SavePreviewBmp(const std::string& path) override {
-    return save_preview_bmp && save_preview_bmp(*this, path);
+  Status<> SavePreviewBmp(const std::string& path) override {
+    if (save_preview_bmp && save_preview_bmp(*this, path)) return Status<>::Ok();
+    return Status<>::Error("the test host refuses it");
   }
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override {
     return open_animation ? open_animation(path) : nullptr;

@@ -12,6 +12,7 @@
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
+#include "preview/bmp_writer.h"
 #include "ui/file_browser.h"
 #include "ui/message_box.h"
 #include "ui/preview_picture.h"
@@ -134,7 +135,7 @@ TEST(PreviewPicture, SavesAnEightBitBmpWithTheKdxColours) {
   picture.PutRows(in.info.data(), in.rows.data());
   picture.Rectangle(2, 1, 3, 2);  // one pixel turned silver-ish: stored as the nearest colour
   const QString path = QString::fromStdString(dir.file("frame.bmp"));
-  picture.SaveBmp(path);
+  ASSERT_TRUE(WriteBmp8(picture, path.toStdString()).ok());
 
   const std::vector<uint8_t> bytes = ReadFileBytes(dir.file("frame.bmp"));
   ASSERT_GE(bytes.size(), 54u + 256u);
@@ -147,9 +148,6 @@ TEST(PreviewPicture, SavesAnEightBitBmpWithTheKdxColours) {
   EXPECT_EQ(back.pixel(1, 1), Kdx(12));
   // Colour 51 (255, 0, 255) turned (63, 192, 63): nearest levels 1, 2, 1.
   EXPECT_EQ(back.pixel(2, 1), Kdx(1 | 2 << 2 | 1 << 4));
-
-  EXPECT_THROW(picture.SaveBmp(QString::fromStdString(dir.file("no/such/folder.bmp"))),
-               ZorvanError);
 }
 
 TEST(PreviewPicture, LoadingRefusesWhatCannotBeShown) {
