@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/zorvan_error.h"
 #include "readers/flc_loader.h"
@@ -12,6 +13,19 @@
 // The warnings go to standard output; keep them out of the fuzzer's own output.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return std::freopen("/dev/null", "w", stdout) == nullptr;
+}
+
+// Whether the frame's changes name every pixel that differs from the frame before.
+bool ChangesCoverTheFrame(const zorvan::TFLCLoader& loader, const std::vector<uint8_t>& before) {
+  const zorvan::FrameChanges& changes = loader.Changes;
+  if (changes.all) return true;
+  const size_t width = loader.Header.Width();
+  for (size_t i = 0; i < before.size() / 3; ++i) {
+    if (std::memcmp(&before[3 * i], &loader.Frame[3 * i], 3) == 0) continue;
+    const zorvan::FrameChanges::Span& span = changes.rows[i / width];
+    if (i % width < span.begin || i % width >= span.end) return false;
+  }
+  return true;
 }
 
 // The reader takes a file name, so each input goes through an in-memory file of this process.
@@ -42,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   indexed.KeepIndices = true;
   if (!indexed.Open(path) || !decodable(indexed.ReadHeader())) __builtin_trap();
   try {
+    std::vector<uint8_t> before = loader.Frame;
     for (int frame = 0; frame < 64 && loader.ReadFrame().ok(); ++frame) {
       if (palette_change != 0 && palette_change != 4 && palette_change != 11) __builtin_trap();
+      if (!ChangesCoverTheFrame(loader, before)) __builtin_trap();
+      before = loader.Frame;
       // Every other frame is compared, so that the indices also run on over frames whose
       // red-green-blue form was never made.
       if (!indexed.ReadFrame().ok()) __builtin_trap();

@@ -19,6 +19,7 @@ class ReaderIndices final : public IndexedSource {
   }
   void MakeRgb() override { reader_.RgbFrame(); }
   void RgbWritten() override { reader_.RgbFrameWritten(); }
+  const FrameChanges* Changes() const override { return &reader_.Changes; }
 
  private:
   TFLCLoader& reader_;

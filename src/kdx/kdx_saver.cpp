@@ -236,10 +236,6 @@ ColourOffsets TKDXSaver::Offsets() const {
   return {settings_.OffsetRed(), settings_.OffsetGreen(), settings_.OffsetBlue()};
 }
 
-void TKDXSaver::ReduceFrame(const uint8_t* source) {
-  ReduceRgb(source, FrameBuffer.size(), FrameBuffer.data(), Offsets());
-}
-
 const std::array<uint8_t, 256>& TKDXSaver::ReductionTable(const uint8_t* palette) {
   const ColourOffsets offsets = Offsets();
   const bool same_offsets = offsets.red == table_offsets_.red &&
@@ -251,6 +247,7 @@ const std::array<uint8_t, 256>& TKDXSaver::ReductionTable(const uint8_t* palette
     table_offsets_ = offsets;
     ReduceRgb(palette, reduction_table_.size(), reduction_table_.data(), offsets);
     table_made_ = true;
+    ++table_generation_;
   }
   return reduction_table_;
 }
@@ -261,28 +258,72 @@ void LookUp(const std::array<uint8_t, 256>& table, const uint8_t* in, size_t n, 
   for (size_t i = 0; i < n; ++i) out[i] = table[in[i]];
 }
 
+bool operator==(const ColourOffsets& a, const ColourOffsets& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+bool operator==(const TKDXw_Global::SourceBox& a, const TKDXw_Global::SourceBox& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 }  // namespace
 
-void TKDXSaver::ReduceFrame(const IndexedPixels& source) {
-  LookUp(ReductionTable(source.palette), source.indices, FrameBuffer.size(), FrameBuffer.data());
-}
-
-void TKDXSaver::ReduceWindow(const IndexedPixels& source) {
-  const std::array<uint8_t, 256>& table = ReductionTable(source.palette);
-  const SourceBox box = WindowInSource();
-  for (size_t row = box.top; row < box.bottom; ++row) {
-    const size_t at = row * SourceWidth + box.left;
-    LookUp(table, source.indices + at, box.right - box.left, FrameBuffer.data() + at);
-  }
-}
-
-void TKDXSaver::ReduceWindow(const uint8_t* source) {
+template <typename ReduceRun>
+void TKDXSaver::Reduce(const uint8_t* source, const SourceBox& box, uint64_t table,
+                       const FrameChanges* changes, ReduceRun reduce_run) {
   const ColourOffsets offsets = Offsets();
-  const SourceBox box = WindowInSource();
-  for (size_t row = box.top; row < box.bottom; ++row) {
-    const size_t at = row * SourceWidth + box.left;
-    ReduceRgb(source + 3 * at, box.right - box.left, FrameBuffer.data() + at, offsets);
+  // The frame itself again changes nothing more than it did; any other than the next one, the
+  // changes do not describe.
+  const bool only_changes =
+      changes && !changes->all && changes->rows.size() == SourceHeight && reduced_ &&
+      reduced_->source == source && reduced_->table == table && reduced_->offsets == offsets &&
+      reduced_->box == box &&
+      (changes->frame == reduced_->frame || changes->frame == reduced_->frame + 1);
+  if (!only_changes && box.left == 0 && box.right == SourceWidth) {
+    reduce_run(box.top * SourceWidth, (box.bottom - box.top) * SourceWidth);  // whole rows: one run
+  } else {
+    for (size_t row = box.top; row < box.bottom; ++row) {
+      size_t left = box.left, right = box.right;
+      if (only_changes) {
+        left = std::max<size_t>(left, changes->rows[row].begin);
+        right = std::min<size_t>(right, changes->rows[row].end);
+      }
+      if (left < right) reduce_run(row * SourceWidth + left, right - left);
+    }
   }
+  if (changes) {
+    reduced_ = Reduced{source, changes->frame, box, offsets, table};
+  } else {
+    reduced_.reset();
+  }
+}
+
+void TKDXSaver::ReduceFrame(const uint8_t* source, const FrameChanges* changes) {
+  const ColourOffsets offsets = Offsets();
+  Reduce(source, SourceBox{0, 0, SourceWidth, SourceHeight}, 0, changes, [&](size_t at, size_t n) {
+    ReduceRgb(source + 3 * at, n, FrameBuffer.data() + at, offsets);
+  });
+}
+
+void TKDXSaver::ReduceWindow(const uint8_t* source, const FrameChanges* changes) {
+  const ColourOffsets offsets = Offsets();
+  Reduce(source, WindowInSource(), 0, changes, [&](size_t at, size_t n) {
+    ReduceRgb(source + 3 * at, n, FrameBuffer.data() + at, offsets);
+  });
+}
+
+void TKDXSaver::ReduceFrame(const IndexedPixels& source, const FrameChanges* changes) {
+  const std::array<uint8_t, 256>& table = ReductionTable(source.palette);
+  Reduce(
+      source.indices, SourceBox{0, 0, SourceWidth, SourceHeight}, table_generation_, changes,
+      [&](size_t at, size_t n) { LookUp(table, source.indices + at, n, FrameBuffer.data() + at); });
+}
+
+void TKDXSaver::ReduceWindow(const IndexedPixels& source, const FrameChanges* changes) {
+  const std::array<uint8_t, 256>& table = ReductionTable(source.palette);
+  Reduce(source.indices, WindowInSource(), table_generation_, changes, [&](size_t at, size_t n) {
+    LookUp(table, source.indices + at, n, FrameBuffer.data() + at);
+  });
 }
 
 }  // namespace zorvan

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "common/frame_changes.h"
 #include "kdx/colour_reduction.h"
 #include "kdx/kdx_writer.h"
 #include "settings/conversion_settings.h"
@@ -47,14 +49,17 @@ class TKDXSaver : public TKDXw_Global {
 
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
   // settings as they are at this moment.
-  void ReduceFrame(const uint8_t* source);
+  // Each reduction may be told where the source's frame changed since its frame before: while
+  // FrameBuffer still holds that frame's reduction (same source, same part, same colours), only
+  // the changed pixels are reduced again.
+  void ReduceFrame(const uint8_t* source, const FrameChanges* changes = nullptr);
   // The same for the window's pixels alone: all that storing the frame reads, as long as the
   // start position does not move before it is stored.
-  void ReduceWindow(const uint8_t* source);
+  void ReduceWindow(const uint8_t* source, const FrameChanges* changes = nullptr);
   // The same two for a frame of palette indices: each of the 256 colours is reduced once, and
   // every pixel is a lookup of its index.
-  void ReduceFrame(const IndexedPixels& source);
-  void ReduceWindow(const IndexedPixels& source);
+  void ReduceFrame(const IndexedPixels& source, const FrameChanges* changes = nullptr);
+  void ReduceWindow(const IndexedPixels& source, const FrameChanges* changes = nullptr);
 
   StartPositionLink PreviousLink;
   std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
@@ -66,11 +71,27 @@ class TKDXSaver : public TKDXw_Global {
   ColourOffsets Offsets() const;
   // The KdxColour of each palette index, made afresh when the palette or the offsets changed.
   const std::array<uint8_t, 256>& ReductionTable(const uint8_t* palette);
+  // Reduces the box of a source's frame, reduce_run(at, n) taking the n pixels from position at,
+  // or only the changed pixels within it where FrameBuffer allows.
+  template <typename ReduceRun>
+  void Reduce(const uint8_t* source, const SourceBox& box, uint64_t table,
+              const FrameChanges* changes, ReduceRun reduce_run);
 
   std::array<uint8_t, 256> reduction_table_{};
   std::array<uint8_t, 256 * 3> table_palette_{};
   ColourOffsets table_offsets_;
   bool table_made_ = false;
+  uint64_t table_generation_ = 0;  // counts the tables made, so a reduction can tell them apart
+
+  // What FrameBuffer holds the reduction of, while a reduction told of changes left it.
+  struct Reduced {
+    const uint8_t* source;
+    uint64_t frame;
+    SourceBox box;
+    ColourOffsets offsets;
+    uint64_t table;  // the table's generation, or 0 for red-green-blue pixels
+  };
+  std::optional<Reduced> reduced_;
 
   ConversionSettings& settings_;
   ConfirmReplaceFn confirm_replace_;

@@ -93,10 +93,11 @@ void TCanViewer::ConvertAndShow(bool show) {
   // A frame left to be drawn is read from the FrameBuffer, which is about to change; one that is
   // to be drawn in its place need not be drawn at all.
   if (!show) Image.DrawNowIfPending(*this);
+  const FrameChanges* changes = Indexed ? Indexed->Changes() : nullptr;
   if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
-    Writer.ReduceFrame(*indexed);
+    Writer.ReduceFrame(*indexed, changes);
   } else {
-    Writer.ReduceFrame(SourceFrame);
+    Writer.ReduceFrame(SourceFrame, changes);
   }
   if (!show) return;
   pending_box_ = BoxNow();
@@ -111,10 +112,11 @@ void TCanViewer::Draw() {
 
 void TCanViewer::ConvertWindow() {
   Image.DrawNowIfPending(*this);
+  const FrameChanges* changes = Indexed ? Indexed->Changes() : nullptr;
   if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
-    Writer.ReduceWindow(*indexed);
+    Writer.ReduceWindow(*indexed, changes);
   } else {
-    Writer.ReduceWindow(SourceFrame);
+    Writer.ReduceWindow(SourceFrame, changes);
   }
 }
 

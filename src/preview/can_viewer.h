@@ -17,7 +17,8 @@ namespace zorvan {
 // the conversion's writer and borrows everything it works on.
 // A source frame that may be held as palette indices (a FLIC reader keeps them): while Indexed
 // gives them, the red-green-blue frame may be out of date, so the viewer reduces the indices, and
-// asks for the red-green-blue frame only before it writes into it.
+// asks for the red-green-blue frame only before it writes into it. The source also says where
+// each frame changed, so that only those pixels are reduced again.
 class IndexedSource {
  public:
   virtual std::optional<IndexedPixels> Indexed() const = 0;
@@ -25,6 +26,8 @@ class IndexedSource {
   virtual void MakeRgb() = 0;
   // The red-green-blue frame was written from outside: the indices no longer describe it.
   virtual void RgbWritten() = 0;
+  // Where the frame (indices and red-green-blue frame alike) changed since the frame before.
+  virtual const FrameChanges* Changes() const = 0;
 
  protected:
   ~IndexedSource() = default;

@@ -72,10 +72,11 @@ inline void FillIndices(uint8_t* out, uint8_t first, uint8_t second, uint64_t n)
 // the run changes. While `indexed`, the writers put the palette indices into `index` instead.
 struct Canvas {
   Canvas(std::span<uint8_t> frame, const FlicHeader& header, const FlicPalette& palette,
-         uint8_t* index = nullptr)
+         uint8_t* index = nullptr, FrameChanges* changes = nullptr)
       : rgb(frame),
         palette(palette),
         index(index),
+        changes(changes),
         width(header.Width()),
         height(header.Height()),
         pixels(std::min<uint64_t>(width * height, frame.size() / 3)) {}
@@ -126,9 +127,19 @@ struct Canvas {
   // The palette entries changed: the colours are looked up afresh at the next pixel.
   void PaletteChanged() { colours_ready = false; }
 
+  // The pixels [at, end) may have been written.
+  void Changed(uint64_t at, uint64_t end) {
+    if (changes) changes->Mark(at, end);
+  }
+  // Any pixel may have been written.
+  void ChangedAll() {
+    if (changes) changes->all = true;
+  }
+
   std::span<uint8_t> rgb;
   const FlicPalette& palette;
-  uint8_t* const index;  // width x height palette indices, or null
+  uint8_t* const index;         // width x height palette indices, or null
+  FrameChanges* const changes;  // where the pixels written are noted, or null
   bool indexed = false;
   const uint64_t width;
   const uint64_t height;
@@ -216,9 +227,12 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
           break;
       }
     }
+    // Positions only move forward, so the line's writes lie in [written_from, column).
     uint64_t column = line;
+    uint64_t written_from = UINT64_MAX;
     for (unsigned p = 0; p < packets && in.ok(); ++p) {
       column += in.u8();
+      written_from = std::min(written_from, column);
       const int count = in.s8();
       if (count >= 0) {
         auto indices = in.bytes(2 * static_cast<size_t>(count));
@@ -228,9 +242,11 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
         if (in.ok()) column = canvas.FillPairs(column, first, second, -count);
       }
     }
+    if (written_from < column) canvas.Changed(written_from, column);
     if (last_pixel >= 0 && canvas.width > 0) {
       const uint8_t index = static_cast<uint8_t>(last_pixel);
       canvas.Put(line + canvas.width - 1, {&index, 1});
+      canvas.Changed(line + canvas.width - 1, line + canvas.width);
     }
     line += canvas.width;
   }
@@ -244,8 +260,10 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
   for (unsigned l = 0; l < lines && in.ok() && line < canvas.pixels; ++l) {
     const unsigned packets = in.u8();
     uint64_t column = line;
+    uint64_t written_from = UINT64_MAX;
     for (unsigned p = 0; p < packets && in.ok(); ++p) {
       column += in.u8();
+      written_from = std::min(written_from, column);
       const int count = in.s8();
       if (count >= 0) {
         auto indices = in.bytes(static_cast<size_t>(count));
@@ -255,6 +273,7 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
         if (in.ok()) column = canvas.Fill(column, index, -count);
       }
     }
+    if (written_from < column) canvas.Changed(written_from, column);
     line += canvas.width;
   }
   canvas.position = line;
@@ -371,8 +390,8 @@ void DrawRun(Canvas& canvas, FlicIndices& indices, Decode&& decode) {
 
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
                 std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header,
-                FlicIndices* indices) {
-  Canvas canvas(frame, header, palette, indices ? indices->Pixels.data() : nullptr);
+                FlicIndices* indices, FrameChanges* changes) {
+  Canvas canvas(frame, header, palette, indices ? indices->Pixels.data() : nullptr, changes);
   canvas.indexed = indices && indices->Exact;
   int result = 0;
   size_t start = 0;
@@ -403,6 +422,8 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
           FlicPalette next = palette;
           ColorPackets(data, next);
           if (next != palette) {
+            // The colours stay, but the indices are no longer what the frame is made of.
+            canvas.ChangedAll();
             ExpandIndices(canvas);
             indices->Exact = false;
             palette = next;
@@ -420,10 +441,12 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
         DeltaFli(data, canvas);
         break;
       case kBlack:
+        canvas.ChangedAll();
         Black(canvas);
         if (indices) indices->Exact = canvas.indexed = false;
         break;
       case kByteRun:
+        canvas.ChangedAll();
         if (indices) {
           DrawRun(canvas, *indices, [&] { ByteRun(data, canvas); });
         } else {
@@ -431,6 +454,7 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
         }
         break;
       case kFliCopy:
+        canvas.ChangedAll();
         if (indices) {
           DrawRun(canvas, *indices, [&] { FliCopy(data, canvas); });
         } else {
@@ -475,16 +499,19 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   Frame.assign(pixels * 3, 0);
   Indices.Exact = false;
   if (KeepIndices) Indices.Pixels.assign(pixels, 0);
+  Changes.NextFrame();
   if (Header.Depth() != 8) return Status<FlicRefusal>::Error(FlicRefusal::NotEightBit);
   return Status<FlicRefusal>::Ok();
 }
 
 Status<> TFLCLoader::ReadFrame() {
+  Changes.NextFrame();  // whatever happens to the frame, nothing about it is known yet
   if (auto read = ReadFrameHeader(file_, FrameHeader); !read.ok()) return read;
   if (auto read = ReadFrameBody(file_, FrameHeader, Body); !read.ok()) return read;
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
-  const int change =
-      DecodeFrame(FrameHeader, body, Frame, Palette, Header, KeepIndices ? &Indices : nullptr);
+  Changes.Track(Header.Width(), Header.Height());
+  const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header,
+                                 KeepIndices ? &Indices : nullptr, &Changes);
   if (PaletteChange != nullptr) *PaletteChange = change;
   rgb_current_ = !Indices.Exact;
   return Status<>::Ok();

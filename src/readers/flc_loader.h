@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/byte_reader.h"
+#include "common/frame_changes.h"
 #include "common/input_file.h"
 #include "common/result.h"
 
@@ -64,10 +65,11 @@ Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
 // type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
 // frame, whatever the bytes say. With indices (width x height pixels), the frame is kept as
-// FlicIndices says, and is out of date while they are exact.
+// FlicIndices says, and is out of date while they are exact. With changes (begun for this frame),
+// the pixels the chunks write are noted there.
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
                 std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header,
-                FlicIndices* indices = nullptr);
+                FlicIndices* indices = nullptr, FrameChanges* changes = nullptr);
 // The reader's audible warning: BEL on standard output. Raises ZorvanError if it cannot be written.
 void SoundAlert();
 
@@ -87,7 +89,10 @@ class TFLCLoader {
   // be out of date while Indices.Exact: RgbFrame brings it up to date, and a caller that writes
   // Frame itself says so with RgbFrameWritten.
   uint8_t* RgbFrame();
-  void RgbFrameWritten() { Indices.Exact = false; }
+  void RgbFrameWritten() {
+    Indices.Exact = false;
+    Changes.all = true;
+  }
 
   std::string SourceName;
   FlicHeader Header;
@@ -99,6 +104,9 @@ class TFLCLoader {
   bool AcceptUnfinished = false;  // when set, the flags' bit 0 is not checked
   bool KeepIndices = false;
   FlicIndices Indices;
+  // Where the frame read last differs from the one before it (noted as it is decoded), in the
+  // RgbFrame and the indices alike.
+  FrameChanges Changes;
 
  private:
   InputFile file_;

@@ -362,6 +362,7 @@ TEST_F(ConvertFlicTest, EditedPictureTakenBackWhilePausedIsStoredAsTheHeldFrame)
 }
 
 // The frames after the edit change only a pixel pair each: the rest of the picture is the edit.
+// Whether the frames are decoded as palette indices or, after a palette change, as colours.
 TEST_F(ConvertFlicTest, EditedPictureLastsUnderTheFollowingDeltaFrames) {
   std::vector<testing::Rgb> palette;
   for (unsigned i = 0; i < 256; ++i) {
@@ -373,33 +374,40 @@ TEST_F(ConvertFlicTest, EditedPictureLastsUnderTheFollowingDeltaFrames) {
     pictures[k] = pictures[k - 1];
     pictures[k][k - 1] = static_cast<uint8_t>(k + 4);
   }
-  testing::FlicBuilder b(8, 6);
-  b.Frame().Color256({{0, palette}}).ByteRun(pictures[0]);
-  for (size_t k = 1; k < 4; ++k) b.Frame().DeltaFlc(pictures[k - 1], pictures[k]);
-  const std::string path = dir.file("edit.flc");
-  b.WriteTo(path);
-
-  for (bool preview : {true, false}) {
-    SCOPED_TRACE(preview);
-    ScriptedHost host(path);
-    host.settings.SetPreviewInWindow(preview);
-    host.on_progress = [](ScriptedHost& h, int32_t i) {
-      if (i == 1) h.control.Paused = true;
-    };
-    host.on_pump = [](ScriptedHost& h) {
-      if (!h.control.Paused) return;
-      h.picture.Fill({255, 0, 0});
-      h.control.PictureReturned = true;
-      h.control.Paused = false;
-    };
-    ConvertFlic(host);
-    ReadBackLibrary lib(dir.file("edit.KDX"));
-    ASSERT_EQ(lib.count(), 4u);
-    std::vector<uint8_t> expected(48, 3);  // red in KDX colours
-    EXPECT_EQ(lib.frames[2], expected);
-    expected[2] = 7;
-    expected[3] = 1;  // DELTA_FLC writes pixels in pairs
-    EXPECT_EQ(lib.frames[3], expected);
+  for (int c = 0; c < 4; ++c) {
+    const bool preview = c & 1, palette_change = c & 2;
+    {
+      SCOPED_TRACE(std::to_string(preview) + std::to_string(palette_change));
+      testing::FlicBuilder b(8, 6);
+      b.Frame().Color256({{0, palette}}).ByteRun(pictures[0]);
+      for (size_t k = 1; k < 4; ++k) {
+        auto& frame = b.Frame();
+        // An entry no pixel uses: the colours stay, the decoding leaves the indices for good.
+        if (k == 1 && palette_change) frame.Color256({{200, {{1, 2, 3}}}});
+        frame.DeltaFlc(pictures[k - 1], pictures[k]);
+      }
+      const std::string path = dir.file("edit.flc");
+      b.WriteTo(path);
+      ScriptedHost host(path);
+      host.settings.SetPreviewInWindow(preview);
+      host.on_progress = [](ScriptedHost& h, int32_t i) {
+        if (i == 1) h.control.Paused = true;
+      };
+      host.on_pump = [](ScriptedHost& h) {
+        if (!h.control.Paused) return;
+        h.picture.Fill({255, 0, 0});
+        h.control.PictureReturned = true;
+        h.control.Paused = false;
+      };
+      ConvertFlic(host);
+      ReadBackLibrary lib(dir.file("edit.KDX"));
+      ASSERT_EQ(lib.count(), 4u);
+      std::vector<uint8_t> expected(48, 3);  // red in KDX colours
+      EXPECT_EQ(lib.frames[2], expected);
+      expected[2] = 7;
+      expected[3] = 1;  // DELTA_FLC writes pixels in pairs
+      EXPECT_EQ(lib.frames[3], expected);
+    }
   }
 }
 
