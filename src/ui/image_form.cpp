@@ -65,11 +65,16 @@ QString FromLocal(const std::string& text) {
   return QString::fromUtf8(text);
 }
 
-QFrame* NewBevel(QWidget* parent, const QRect& place) {
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+  control->setObjectName(QLatin1String(name));
+  return control;
+}
+
+QFrame* NewBevel(QWidget* parent) {
   auto* bevel = new QFrame(parent);
   bevel->setFrameShape(QFrame::Box);
   bevel->setFrameShadow(QFrame::Sunken);
-  bevel->setGeometry(place);
   return bevel;
 }
 
@@ -219,88 +224,66 @@ void TImageForm::CreateControls() {
   client->setFixedSize(629, 322);
   setCentralWidget(client);
 
-  toolBar = new QFrame(client);
-  toolBar->setObjectName(QStringLiteral("toolBar"));
-  toolBar->setGeometry(0, 0, 629, 36);
+  toolBar = Named(new QFrame(client), "toolBar");
   auto* bar_layout = new QHBoxLayout(toolBar);
   bar_layout->setContentsMargins(2, 2, 2, 2);
   bar_layout->setSpacing(0);
-  refreshButton = AddToolButton(toolBar, kImageRefresh, "refreshButton",
-                                QStringLiteral("Обновить|Обновить содержиное каталога"));
-  AddSeparator(toolBar, 8);
-  editPictureButton =
-      AddToolButton(toolBar, kImageEdit, "editPictureButton",
-                    QStringLiteral("Редактировать|Редактировать картинку из окна просмотра"));
-  takeBackButton =
-      AddToolButton(toolBar, kImageTakeBack, "takeBackButton",
-                    QStringLiteral("Вернуть|Вернуть картинку из редактора в окно просмотра"));
-  AddSeparator(toolBar, 8);
-  stretchButton = AddToolButton(toolBar, kImageStretch, "stretchButton",
-                                QStringLiteral("Растянуть|Растянуть  картинку в окне просмотра"));
+  // The toolbar's buttons from left to right, each followed by a gap of the given width (none
+  // for 0) with an etched line in it.
+  struct ToolRow {
+    QToolButton* TImageForm::*button;
+    ToolImage image;
+    const char* name;
+    QString hint;
+    int gap_after;
+  };
+  const ToolRow tools[] = {
+      {&TImageForm::refreshButton, kImageRefresh, "refreshButton",
+       QStringLiteral("Обновить|Обновить содержиное каталога"), 8},
+      {&TImageForm::editPictureButton, kImageEdit, "editPictureButton",
+       QStringLiteral("Редактировать|Редактировать картинку из окна просмотра"), 0},
+      {&TImageForm::takeBackButton, kImageTakeBack, "takeBackButton",
+       QStringLiteral("Вернуть|Вернуть картинку из редактора в окно просмотра"), 8},
+      {&TImageForm::stretchButton, kImageStretch, "stretchButton",
+       QStringLiteral("Растянуть|Растянуть  картинку в окне просмотра"), 26},
+      {&TImageForm::settingsButton, kImageSettings, "settingsButton",
+       QStringLiteral("Настройка|Настройка параметров программы"), 26},
+      {&TImageForm::pauseButton, kImagePause, "pauseButton", QStringLiteral("Пауза/Продолжить|"),
+       0},
+      {&TImageForm::nextFrameButton, kImageNextFrame, "nextFrameButton",
+       QStringLiteral("Следущий кадр|"), 46},
+      {&TImageForm::quitButton, kImageQuit, "quitButton",
+       QStringLiteral("Закрыть|Выйти из программы"), 46},
+  };
+  for (const ToolRow& tool : tools) {
+    this->*tool.button = AddToolButton(toolBar, tool.image, tool.name, tool.hint);
+    if (tool.gap_after != 0) AddSeparator(toolBar, tool.gap_after);
+  }
   stretchButton->setCheckable(true);
-  AddSeparator(toolBar, 26);
-  settingsButton = AddToolButton(toolBar, kImageSettings, "settingsButton",
-                                 QStringLiteral("Настройка|Настройка параметров программы"));
-  AddSeparator(toolBar, 26);
-  pauseButton =
-      AddToolButton(toolBar, kImagePause, "pauseButton", QStringLiteral("Пауза/Продолжить|"));
-  nextFrameButton =
-      AddToolButton(toolBar, kImageNextFrame, "nextFrameButton", QStringLiteral("Следущий кадр|"));
   nextFrameButton->setEnabled(false);
-  AddSeparator(toolBar, 46);
-  quitButton = AddToolButton(toolBar, kImageQuit, "quitButton",
-                             QStringLiteral("Закрыть|Выйти из программы"));
   quitButton->setVisible(false);
-  AddSeparator(toolBar, 46);
   bar_layout->addStretch(1);
 
-  progressBar = new QProgressBar(client);
-  progressBar->setObjectName(QStringLiteral("progressBar"));
-  progressBar->setGeometry(0, 36, 629, 9);
+  // Their places are ArrangeControls' business.
+  progressBar = Named(new QProgressBar(client), "progressBar");
   progressBar->setTextVisible(false);
   progressBar->setRange(0, 100);
   progressBar->setValue(0);
-
-  fileEdit = new QLineEdit(kStartMask, client);
-  fileEdit->setObjectName(QStringLiteral("fileEdit"));
-  fileEdit->setGeometry(9, 57, 219, 24);
-
-  pathLabel = new QLabel(client);
-  pathLabel->setObjectName(QStringLiteral("pathLabel"));
-  pathLabel->setGeometry(244, 58, 373, 20);
+  fileEdit = Named(new QLineEdit(kStartMask, client), "fileEdit");
+  pathLabel = Named(new QLabel(client), "pathLabel");
   pathLabel->setTextFormat(Qt::PlainText);
   SetHint(pathLabel, QStringLiteral("Версия 0.3 от 25 Июня 96"));
-
-  fileList = new FileListBox(client);
-  fileList->setObjectName(QStringLiteral("fileList"));
-  fileList->setGeometry(9, 89, 219, 193);
-
-  folderList = new DirectoryListBox(client);
-  folderList->setObjectName(QStringLiteral("folderList"));
-  folderList->setGeometry(240, 89, 182, 196);
-
-  fileTypeList = new FilterComboBox(client);
-  fileTypeList->setObjectName(QStringLiteral("fileTypeList"));
-  fileTypeList->setGeometry(9, 289, 219, 24);
-
-  driveList = new DriveComboBox(client);
-  driveList->setObjectName(QStringLiteral("driveList"));
-  driveList->setGeometry(241, 290, 182, 22);
-
-  previewFrame = NewBevel(client, QRect(430, 89, 178, 114));
-  previewPicture = new PreviewPicture(client);
-  previewPicture->setObjectName(QStringLiteral("previewPicture"));
-  previewPicture->setGeometry(434, 93, 170, 106);
+  fileList = Named(new FileListBox(client), "fileList");
+  folderList = Named(new DirectoryListBox(client), "folderList");
+  fileTypeList = Named(new FilterComboBox(client), "fileTypeList");
+  driveList = Named(new DriveComboBox(client), "driveList");
+  previewFrame = NewBevel(client);
+  previewPicture = Named(new PreviewPicture(client), "previewPicture");
   SetHint(previewPicture, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок переносит "
                                          "картинку в редактор"));
-
-  commandFrame = NewBevel(client, QRect(436, 222, 170, 86));
-  openButton = new QPushButton(QStringLiteral("O&K"), client);
-  openButton->setObjectName(QStringLiteral("openButton"));
-  openButton->setGeometry(441, 228, 160, 34);
-  cancelButton = new QPushButton(QStringLiteral("&Отмена"), client);
-  cancelButton->setObjectName(QStringLiteral("cancelButton"));
-  cancelButton->setGeometry(441, 268, 160, 34);
+  commandFrame = NewBevel(client);
+  openButton = Named(new QPushButton(QStringLiteral("O&K"), client), "openButton");
+  cancelButton = Named(new QPushButton(QStringLiteral("&Отмена"), client), "cancelButton");
   // The window's cancel button: Esc presses it wherever the focus is.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);

@@ -139,6 +139,35 @@ SpinEdit* TMultPageDlg::BoundSpin(QWidget* parent, const char* field) {
   return spin;
 }
 
+QGridLayout* TMultPageDlg::BoundXY(QWidget* parent, const XYRow& x, const XYRow& y) {
+  auto* grid = new QGridLayout;
+  int row = 0;
+  for (const XYRow* r : {&x, &y}) {
+    SpinEdit* spin = BoundSpin(parent, r->field);
+    SetHint(spin, r->hint);
+    QLabel* label = BuddyLabel(QString::fromUtf8(r->caption), spin, parent);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(spin, row, 1);
+    *r->edit = spin;
+    if (r->label) *r->label = label;
+    ++row;
+  }
+  return grid;
+}
+
+QHBoxLayout* TMultPageDlg::ButtonRow(QWidget* parent, std::initializer_list<RowButton> buttons) {
+  auto* row = new QHBoxLayout;
+  for (const RowButton& b : buttons) {
+    QPushButton* button = NewButton(QString::fromUtf8(b.caption), b.name, parent);
+    if (!b.hint.isEmpty()) SetHint(button, b.hint);
+    connect(button, &QPushButton::clicked, this,
+            [this, handler = b.handler] { (this->*handler)(); });
+    row->addWidget(button);
+    this->*b.button = button;
+  }
+  return row;
+}
+
 QCheckBox* TMultPageDlg::BoundCheck(QWidget* parent, const QString& caption, const char* field) {
   const SettingField* f = FindSettingField(field);
   auto* box = new QCheckBox(caption, parent);
@@ -164,31 +193,19 @@ QWidget* TMultPageDlg::CreateKdxPage() {
     items->addWidget(item);
   }
 
-  customWidthEdit = BoundSpin(page, "CustomWidth");
-  SetHint(customWidthEdit, QStringLiteral("|Ширина кадра KDX"));
-  customHeightEdit = BoundSpin(page, "CustomHeight");
-  SetHint(customHeightEdit, QStringLiteral("|Высота кадра KDX"));
-  customWidthLabel = BuddyLabel(QStringLiteral("&X"), customWidthEdit, page);
-  customHeightLabel = BuddyLabel(QStringLiteral("&Y"), customHeightEdit, page);
-  auto* custom = new QGridLayout;
-  custom->addWidget(customWidthLabel, 0, 0);
-  custom->addWidget(customWidthEdit, 0, 1);
-  custom->addWidget(customHeightLabel, 1, 0);
-  custom->addWidget(customHeightEdit, 1, 1);
+  QGridLayout* custom = BoundXY(page,
+                                {"CustomWidth", "&X", QStringLiteral("|Ширина кадра KDX"),
+                                 &customWidthEdit, &customWidthLabel},
+                                {"CustomHeight", "&Y", QStringLiteral("|Высота кадра KDX"),
+                                 &customHeightEdit, &customHeightLabel});
   custom->setRowStretch(2, 1);
 
   startPositionGroup = new QGroupBox(QStringLiteral("Начальная позиция кадра K&DX"), page);
   SetHint(startPositionGroup, QStringLiteral("Значения проверяются в каждом кадре|"));
   // The record pushes each new start position into the running writer, if one is linked.
-  startXEdit = BoundSpin(startPositionGroup, "StartX");
-  SetHint(startXEdit, QStringLiteral("|Позиция X кадра KDX"));
-  startYEdit = BoundSpin(startPositionGroup, "StartY");
-  SetHint(startYEdit, QStringLiteral("|Позиция Y кадра KDX"));
-  auto* start = new QGridLayout(startPositionGroup);
-  start->addWidget(new QLabel(QStringLiteral("X"), startPositionGroup), 0, 0);
-  start->addWidget(startXEdit, 0, 1);
-  start->addWidget(new QLabel(QStringLiteral("Y"), startPositionGroup), 1, 0);
-  start->addWidget(startYEdit, 1, 1);
+  startPositionGroup->setLayout(BoundXY(
+      startPositionGroup, {"StartX", "X", QStringLiteral("|Позиция X кадра KDX"), &startXEdit},
+      {"StartY", "Y", QStringLiteral("|Позиция Y кадра KDX"), &startYEdit}));
 
   writeFramesCheck = BoundCheck(page, QStringLiteral("Записывать кадры в KDX"), "WriteFrames");
   SetHint(writeFramesCheck, QStringLiteral("|Можно вырезать фрагменты исходного файла"));
@@ -218,15 +235,9 @@ QWidget* TMultPageDlg::CreateImgPage() {
 
   imgSizeGroup = new QGroupBox(QStringLiteral("Размеры кадра IMG"), page);
   SetHint(imgSizeGroup, QStringLiteral("Абсолютные значения НЕТ проверки!"));
-  imgWidthEdit = BoundSpin(imgSizeGroup, "ImgWidth");
-  SetHint(imgWidthEdit, QStringLiteral("|Ширина кадра IMG"));
-  imgHeightEdit = BoundSpin(imgSizeGroup, "ImgHeight");
-  SetHint(imgHeightEdit, QStringLiteral("|Высота кадра IMG"));
-  auto* size = new QGridLayout(imgSizeGroup);
-  size->addWidget(BuddyLabel(QStringLiteral("&X"), imgWidthEdit, imgSizeGroup), 0, 0);
-  size->addWidget(imgWidthEdit, 0, 1);
-  size->addWidget(BuddyLabel(QStringLiteral("&Y"), imgHeightEdit, imgSizeGroup), 1, 0);
-  size->addWidget(imgHeightEdit, 1, 1);
+  imgSizeGroup->setLayout(
+      BoundXY(imgSizeGroup, {"ImgWidth", "&X", QStringLiteral("|Ширина кадра IMG"), &imgWidthEdit},
+              {"ImgHeight", "&Y", QStringLiteral("|Высота кадра IMG"), &imgHeightEdit}));
 
   scanImgAlwaysCheck = BoundCheck(page, QStringLiteral("Сканировать I&MG всегда"), "ScanImgAlways");
   SetHint(scanImgAlwaysCheck,
@@ -305,22 +316,19 @@ QWidget* TMultPageDlg::CreateColourPage() {
     limits->addWidget(pairBars[pair], row, 0);
     limits->addWidget(pairEdits[pair], row, 1);
   }
-  limit70Button = NewButton(QStringLiteral("&70%"), "limit70Button", brightnessLimitGroup);
-  limit85Button = NewButton(QStringLiteral("&85%"), "limit85Button", brightnessLimitGroup);
-  limitResetButton = NewButton(QStringLiteral("&X"), "limitResetButton", brightnessLimitGroup);
-  SetHint(limitResetButton, QStringLiteral("Сброс"));
-  auto* limit_buttons = new QHBoxLayout;
-  for (QPushButton* b : {limit70Button, limit85Button, limitResetButton})
-    limit_buttons->addWidget(b);
-  limits->addLayout(limit_buttons, 3, 0, 1, 2);
+  limits->addLayout(
+      ButtonRow(
+          brightnessLimitGroup,
+          {{&TMultPageDlg::limit70Button, "&70%", "limit70Button", {}, &TMultPageDlg::OnLimit70},
+           {&TMultPageDlg::limit85Button, "&85%", "limit85Button", {}, &TMultPageDlg::OnLimit85},
+           {&TMultPageDlg::limitResetButton, "&X", "limitResetButton", QStringLiteral("Сброс"),
+            &TMultPageDlg::OnLimitReset}}),
+      3, 0, 1, 2);
   for (int n = 0; n < 3; ++n) {
     pairEdits[static_cast<size_t>(n)]->setEnabled(false);
     pairBars[static_cast<size_t>(n)]->setEnabled(false);
   }
   for (QPushButton* b : {limitResetButton, limit70Button, limit85Button}) b->setEnabled(false);
-  connect(limitResetButton, &QPushButton::clicked, this, [this] { OnLimitReset(); });
-  connect(limit70Button, &QPushButton::clicked, this, [this] { OnLimit70(); });
-  connect(limit85Button, &QPushButton::clicked, this, [this] { OnLimit85(); });
 
   colourOffsetGroup = new QGroupBox(QStringLiteral("&Яркость цвета"), page);
   SetHint(colourOffsetGroup, QStringLiteral("Раекомендую установить все в 1"));
@@ -332,19 +340,15 @@ QWidget* TMultPageDlg::CreateColourPage() {
     offsets->addWidget(pairBars[pair], row, 0);
     offsets->addWidget(pairEdits[pair], row, 1);
   }
-  offsetsUpButton = NewButton(QStringLiteral("+&+1"), "offsetsUpButton", colourOffsetGroup);
-  SetHint(offsetsUpButton, QStringLiteral("Увеличить на +1 для всех цветов"));
-  offsetsDownButton = NewButton(QStringLiteral("-&-1"), "offsetsDownButton", colourOffsetGroup);
-  SetHint(offsetsDownButton, QStringLiteral("Уменьшить на -1 для всех цветов"));
-  offsetsResetButton = NewButton(QStringLiteral("&0"), "offsetsResetButton", colourOffsetGroup);
-  SetHint(offsetsResetButton, QStringLiteral("Сброс"));
-  auto* offset_buttons = new QHBoxLayout;
-  for (QPushButton* b : {offsetsUpButton, offsetsDownButton, offsetsResetButton})
-    offset_buttons->addWidget(b);
-  offsets->addLayout(offset_buttons, 3, 0, 1, 2);
-  connect(offsetsUpButton, &QPushButton::clicked, this, [this] { OnOffsetsUp(); });
-  connect(offsetsDownButton, &QPushButton::clicked, this, [this] { OnOffsetsDown(); });
-  connect(offsetsResetButton, &QPushButton::clicked, this, [this] { OnOffsetsReset(); });
+  offsets->addLayout(
+      ButtonRow(colourOffsetGroup,
+                {{&TMultPageDlg::offsetsUpButton, "+&+1", "offsetsUpButton",
+                  QStringLiteral("Увеличить на +1 для всех цветов"), &TMultPageDlg::OnOffsetsUp},
+                 {&TMultPageDlg::offsetsDownButton, "-&-1", "offsetsDownButton",
+                  QStringLiteral("Уменьшить на -1 для всех цветов"), &TMultPageDlg::OnOffsetsDown},
+                 {&TMultPageDlg::offsetsResetButton, "&0", "offsetsResetButton",
+                  QStringLiteral("Сброс"), &TMultPageDlg::OnOffsetsReset}}),
+      3, 0, 1, 2);
 
   useColourOffsetsCheck =
       BoundCheck(page, QStringLiteral("Использовать насторойки цветов"), "UseColourOffsets");

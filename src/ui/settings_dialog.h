@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include <QDialog>
@@ -14,6 +15,8 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -144,6 +147,26 @@ class TMultPageDlg : public QDialog {
   // A control that stores a field of the record: its range comes from the field, and each change
   // is written into the record at once.
   SpinEdit* BoundSpin(QWidget* parent, const char* field);
+  // A row of a size or a position: a label (its mnemonic leads to the field) and the field bound
+  // to its setting.
+  struct XYRow {
+    const char* field;
+    const char* caption;
+    QString hint;
+    SpinEdit** edit;
+    QLabel** label = nullptr;  // kept where the label follows its field's enabled state
+  };
+  // The X row above the Y row.
+  QGridLayout* BoundXY(QWidget* parent, const XYRow& x, const XYRow& y);
+  // A row of push buttons, each with its handler.
+  struct RowButton {
+    QPushButton* TMultPageDlg::*button;
+    const char* caption;
+    const char* name;
+    QString hint;
+    void (TMultPageDlg::*handler)();
+  };
+  QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<RowButton> buttons);
   QCheckBox* BoundCheck(QWidget* parent, const QString& caption, const char* field);
   // A coupled pair; the spin field of an offset pair is also bound to its field.
   void CreatePair(Pair pair, QWidget* parent, int min, int max, const char* field);
