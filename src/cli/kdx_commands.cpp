@@ -6,6 +6,7 @@
 
 #include "gif/gif_writer.h"
 #include "kdx/kdx_reader.h"
+#include "pictures/picture_file.h"
 
 namespace zorvan::cli {
 
@@ -88,9 +89,6 @@ int RunExtract(const std::string& library, const std::string& folder, std::FILE*
     std::fprintf(err, "%s: cannot create the folder\n", folder.c_str());
     return 1;
   }
-  QList<QRgb> table;
-  for (const Rgb& c : KdxPalette) table.push_back(qRgb(c.r, c.g, c.b));
-
   std::string stem = std::filesystem::path(library).stem().string();
   int failures = 0;
   for (const KdxDirectoryEntry& e : info.Entries) {
@@ -101,16 +99,13 @@ int RunExtract(const std::string& library, const std::string& folder, std::FILE*
       ++failures;
       continue;
     }
-    const KdxFrame& f = *frame.value;
-    QImage image(f.Width, f.Height, QImage::Format_Indexed8);
-    image.setColorTable(table);
-    for (int y = 0; y < f.Height; ++y)
-      std::copy_n(f.Pixels.data() + size_t{f.Width} * y, f.Width, image.scanLine(y));
     char name[32];
     std::snprintf(name, sizeof name, "_%05u.png", unsigned{e.FrameIndex});
     const std::string path = (std::filesystem::path(folder) / (stem + name)).string();
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-      std::fprintf(err, "%s: cannot write\n", path.c_str());
+    const Status<> saved =
+        pictures::WritePicture(pictures::KdxFrameImage(*frame.value), path, "PNG");
+    if (!saved.ok()) {
+      std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), saved.error.c_str());
       ++failures;
     }
   }

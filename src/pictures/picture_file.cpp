@@ -4,9 +4,14 @@
 #include <limits>
 #include <new>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include "common/memory_limit.h"
+#include "common/whole_file.h"
+#include "kdx/kdx_format.h"
 
 namespace zorvan::pictures {
 
@@ -61,6 +66,35 @@ void CopyToMemoryPicture(const QImage& picture, MemoryPicture& target) {
                           static_cast<uint8_t>(qBlue(row[x]))});
     }
   }
+}
+
+QImage KdxFrameImage(const KdxFrame& frame) {
+  static const QList<QRgb> table = [] {
+    QList<QRgb> colours;
+    for (const Rgb& c : KdxPalette) colours.push_back(qRgb(c.r, c.g, c.b));
+    return colours;
+  }();
+  QImage image(frame.Width, frame.Height, QImage::Format_Indexed8);
+  if (image.isNull() && frame.Width != 0 && frame.Height != 0) throw std::bad_alloc();
+  image.setColorTable(table);
+  for (int y = 0; y < frame.Height; ++y) {
+    std::copy_n(frame.Pixels.data() + size_t{frame.Width} * y, frame.Width, image.scanLine(y));
+  }
+  return image;
+}
+
+Status<> WritePicture(const QImage& picture, const std::string& path, const char* format) {
+  // Encoded in memory first, so that a picture that cannot be encoded leaves no file behind.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(picture)) return Status<>::Error(writer.errorString().toStdString());
+  std::string reason;
+  if (!WriteWholeFile(path, bytes.constData(), static_cast<size_t>(bytes.size()), &reason)) {
+    return Status<>::Error(reason);
+  }
+  return Status<>::Ok();
 }
 
 }  // namespace zorvan::pictures

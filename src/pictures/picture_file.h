@@ -1,10 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <QImage>
 #include <QString>
 
+#include "common/result.h"
+#include "kdx/kdx_reader.h"
 #include "preview/memory_picture.h"
 
 namespace zorvan::pictures {
@@ -22,5 +25,12 @@ QImage OverBlack(const QImage& picture);
 
 // Copies a picture into an in-memory preview, which takes its size.
 void CopyToMemoryPicture(const QImage& picture, MemoryPicture& target);
+
+// A library's frame as an 8-bit picture whose colour table is the 64 KDX colours.
+QImage KdxFrameImage(const KdxFrame& frame);
+
+// Encodes the picture in format (PNG, BMP ...) and writes it whole or not at all (see WholeFile);
+// an error, with the encoder's or the system's reason, when it cannot.
+Status<> WritePicture(const QImage& picture, const std::string& path, const char* format);
 
 }  // namespace zorvan::pictures

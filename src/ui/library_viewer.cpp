@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
@@ -28,6 +27,7 @@
 
 #include "common/zorvan_error.h"
 #include "gif/gif_writer.h"
+#include "pictures/picture_file.h"
 
 namespace zorvan::ui {
 
@@ -36,22 +36,6 @@ namespace {
 const QString kCaption = QStringLiteral("%1 — библиотека KDX");
 // Dark enough to frame the picture, light enough that colour 0 stands out as black.
 const QColor kGround(48, 48, 52);
-
-QList<QRgb> KdxColourTable() {
-  QList<QRgb> table;
-  for (const Rgb& c : KdxPalette) table.push_back(qRgb(c.r, c.g, c.b));
-  return table;
-}
-
-QImage ToImage(const KdxFrame& frame) {
-  static const QList<QRgb> table = KdxColourTable();
-  QImage image(frame.Width, frame.Height, QImage::Format_Indexed8);
-  image.setColorTable(table);
-  for (int y = 0; y < frame.Height; ++y) {
-    std::copy_n(frame.Pixels.data() + size_t{frame.Width} * y, frame.Width, image.scanLine(y));
-  }
-  return image;
-}
 
 // The entry name as the writer stores it: Windows-1251, padded with spaces.
 QString EntryName(const KdxDirectoryEntry& e) {
@@ -470,7 +454,7 @@ void LibraryViewer::ShowPosition(int position) {
   const int entry = frames_[position_];
   // Every entry shown was read once already, so this read cannot fail.
   KdxResult<KdxFrame> frame = ReadKdxFrame(bytes_, entries_[entry].entry);
-  View->SetFrame(frame.ok() ? ToImage(*frame.value) : QImage());
+  View->SetFrame(frame.ok() ? pictures::KdxFrameImage(*frame.value) : QImage());
   View->SetZoom(zoom_);
   updating_ = true;
   FrameSlider->setValue(position_);
@@ -556,25 +540,18 @@ QString LibraryViewer::FrameFileName(int entry) const {
       .arg(entry, 4, 10, QLatin1Char('0'));
 }
 
-bool LibraryViewer::SavePng(const QImage& image, const QString& path, QString* reason) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-    *reason = file.errorString();
-    return false;
-  }
-  return true;
-}
-
 void LibraryViewer::SaveFrame() {
   if (position_ < 0) return;
   const QString suggested = QFileInfo(path_).dir().filePath(FrameFileName(EntryShown()));
   const QString target = askSaveFile(this, QStringLiteral("Сохранить кадр"), suggested,
                                      QStringLiteral("Рисунки PNG (*.png)"));
   if (target.isEmpty()) return;
-  QString reason;
-  if (!SavePng(FrameShown(), target, &reason)) {
-    throw ZorvanError(
-        QStringLiteral("Не удалось записать %1: %2").arg(target, reason).toStdString());
+  const Status<> saved =
+      pictures::WritePicture(FrameShown(), QFile::encodeName(target).toStdString(), "PNG");
+  if (!saved.ok()) {
+    throw ZorvanError(QStringLiteral("Не удалось записать %1: %2")
+                          .arg(target, QString::fromStdString(saved.error))
+                          .toStdString());
   }
   StatusLabel->setText(QStringLiteral("Кадр сохранён: %1").arg(target));
 }
@@ -607,10 +584,13 @@ void LibraryViewer::SaveAllFrames() {
     if (progress.wasCanceled()) break;
     KdxResult<KdxFrame> frame = ReadKdxFrame(bytes_, entries_[entry].entry);
     const QString target = dir.filePath(FrameFileName(entry));
-    QString reason;
-    if (!frame.ok() || !SavePng(ToImage(*frame.value), target, &reason)) {
+    const Status<> saved =
+        frame.ok() ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
+                                            QFile::encodeName(target).toStdString(), "PNG")
+                   : Status<>::Error(frame.error);
+    if (!saved.ok()) {
       throw ZorvanError(QStringLiteral("Не удалось записать %1: %2; записано кадров: %3")
-                            .arg(target, reason)
+                            .arg(target, QString::fromStdString(saved.error))
                             .arg(written)
                             .toStdString());
     }

@@ -144,8 +144,6 @@ class LibraryViewer : public QWidget {
   void Guarded(const std::function<void()>& command);
   void ShowError(const QString& text);
   QString FrameFileName(int entry) const;  // NAME0000.png
-  // Writes a picture through a temporary file renamed at the end.
-  static bool SavePng(const QImage& image, const QString& path, QString* reason);
 
   QString path_;
   std::vector<uint8_t> bytes_;
