@@ -112,7 +112,33 @@ BENCHMARK(BM_ReduceKernel)
     ->Arg(static_cast<int>(ReduceKernel::Portable))
     ->Arg(static_cast<int>(ReduceKernel::Sse2))
     ->Arg(static_cast<int>(ReduceKernel::Ssse3))
-    ->Arg(static_cast<int>(ReduceKernel::Avx2));
+    ->Arg(static_cast<int>(ReduceKernel::Avx2))
+    ->Arg(static_cast<int>(ReduceKernel::Avx512Vbmi));
+
+// The table lookup of a frame of palette indices, with each kernel this machine can run.
+void BM_LookUpKernel(benchmark::State& state) {
+  const auto kernel = static_cast<ReduceKernel>(state.range(0));
+  const auto available = AvailableReduceKernels();
+  if (std::find(available.begin(), available.end(), kernel) == available.end()) {
+    state.SkipWithError("not available on this machine");
+    return;
+  }
+  ColourTable table;
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 37 % 64);
+  std::vector<uint8_t> indices(kPixels);
+  for (size_t i = 0; i < kPixels; ++i) indices[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  std::vector<uint8_t> out(kPixels);
+  for (auto _ : state) {
+    LookUpColoursWith(kernel, table, indices.data(), kPixels, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  Account(state);
+}
+BENCHMARK(BM_LookUpKernel)
+    ->ArgName("kernel")
+    ->Arg(static_cast<int>(ReduceKernel::Portable))
+    ->Arg(static_cast<int>(ReduceKernel::Avx512Vbmi));
 
 }  // namespace
 }  // namespace zorvan

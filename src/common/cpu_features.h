@@ -9,7 +9,8 @@
 
 namespace zorvan {
 
-enum class CpuFeature { Sse2, Ssse3, Avx2 };
+// Avx512Vbmi: AVX-512 with its byte permutations (F, BW and VBMI).
+enum class CpuFeature { Sse2, Ssse3, Avx2, Avx512Vbmi };
 
 // Whether this processor runs the instructions of a feature; false wherever the kernels for it
 // are not built.
@@ -23,6 +24,9 @@ inline bool CpuHas(CpuFeature feature) {
       return __builtin_cpu_supports("ssse3");
     case CpuFeature::Avx2:
       return __builtin_cpu_supports("avx2");
+    case CpuFeature::Avx512Vbmi:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
   }
 #endif
   (void)feature;

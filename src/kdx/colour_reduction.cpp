@@ -38,7 +38,32 @@ void ReducePortable(const uint8_t* rgb, size_t pixels, uint8_t* out, const Colou
   }
 }
 
+void LookUpPortable(const uint8_t* table, const uint8_t* in, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = table[in[i]];
+}
+
 #ifdef ZORVAN_X86_SIMD
+
+// A lookup in a table of 256 bytes, 64 indices at a time: a two-table byte permutation looks up
+// 128 entries by an index's low seven bits, once in each half of the table, and the index's top
+// bit picks between the two.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookUpAvx512Vbmi(const uint8_t* table,
+                                                                             const uint8_t* in,
+                                                                             size_t n,
+                                                                             uint8_t* out) {
+  const __m512i t0 = _mm512_loadu_si512(table);
+  const __m512i t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128);
+  const __m512i t3 = _mm512_loadu_si512(table + 192);
+  size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const __m512i x = _mm512_loadu_si512(in + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+    _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+  }
+  LookUpPortable(table, in + i, n - i, out + i);
+}
 
 // An offset as lane-wise saturating arithmetic: a positive one is added (stopping at 255), a
 // negative one's magnitude subtracted (stopping at 0); the other value of the pair is 0.
@@ -208,6 +233,8 @@ bool Available(ReduceKernel kernel) {
       return CpuHas(CpuFeature::Ssse3);
     case ReduceKernel::Avx2:
       return CpuHas(CpuFeature::Avx2);
+    case ReduceKernel::Avx512Vbmi:
+      return CpuHas(CpuFeature::Avx512Vbmi);
     default:
       return false;
   }
@@ -217,8 +244,8 @@ bool Available(ReduceKernel kernel) {
 
 std::vector<ReduceKernel> AvailableReduceKernels() {
   std::vector<ReduceKernel> kernels;
-  for (ReduceKernel k :
-       {ReduceKernel::Portable, ReduceKernel::Sse2, ReduceKernel::Ssse3, ReduceKernel::Avx2}) {
+  for (ReduceKernel k : {ReduceKernel::Portable, ReduceKernel::Sse2, ReduceKernel::Ssse3,
+                         ReduceKernel::Avx2, ReduceKernel::Avx512Vbmi}) {
     if (Available(k)) kernels.push_back(k);
   }
   return kernels;
@@ -227,7 +254,8 @@ std::vector<ReduceKernel> AvailableReduceKernels() {
 ReduceKernel ChosenReduceKernel() {
   // Worked out without the list: the first frame stored must not allocate either.
   static const ReduceKernel chosen = [] {
-    for (ReduceKernel k : {ReduceKernel::Avx2, ReduceKernel::Ssse3, ReduceKernel::Sse2}) {
+    for (ReduceKernel k :
+         {ReduceKernel::Avx512Vbmi, ReduceKernel::Avx2, ReduceKernel::Ssse3, ReduceKernel::Sse2}) {
       if (Available(k)) return k;
     }
     return ReduceKernel::Portable;
@@ -246,6 +274,7 @@ void Run(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
     case ReduceKernel::Ssse3:
       return ReduceSsse3(rgb, pixels, out, offsets);
     case ReduceKernel::Avx2:
+    case ReduceKernel::Avx512Vbmi:  // nothing in it helps the red-green-blue reduction further
       return ReduceAvx2(rgb, pixels, out, offsets);
 #endif
     default:
@@ -253,7 +282,30 @@ void Run(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
   }
 }
 
+// A byte shuffle of 16 entries (SSSE3, AVX2) needs 16 of them and their masks for 256 entries:
+// no faster than the plain lookup, which those kernels therefore use.
+void LookUpWith(ReduceKernel kernel, const uint8_t* table, const uint8_t* in, size_t n,
+                uint8_t* out) {
+  switch (kernel) {
+#ifdef ZORVAN_X86_SIMD
+    case ReduceKernel::Avx512Vbmi:
+      return LookUpAvx512Vbmi(table, in, n, out);
+#endif
+    default:
+      return LookUpPortable(table, in, n, out);
+  }
+}
+
 }  // namespace
+
+void LookUpColoursWith(ReduceKernel kernel, const ColourTable& table, const uint8_t* indices,
+                       size_t n, uint8_t* out) {
+  LookUpWith(Available(kernel) ? kernel : ReduceKernel::Portable, table.data(), indices, n, out);
+}
+
+void LookUpColours(const ColourTable& table, const uint8_t* indices, size_t n, uint8_t* out) {
+  LookUpWith(ChosenReduceKernel(), table.data(), indices, n, out);
+}
 
 void ReduceRgbWith(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
                    const ColourOffsets& offsets) {

@@ -236,7 +236,7 @@ ColourOffsets TKDXSaver::Offsets() const {
   return {settings_.OffsetRed(), settings_.OffsetGreen(), settings_.OffsetBlue()};
 }
 
-const std::array<uint8_t, 256>& TKDXSaver::ReductionTable(const uint8_t* palette) {
+const ColourTable& TKDXSaver::ReductionTable(const uint8_t* palette) {
   const ColourOffsets offsets = Offsets();
   const bool same_offsets = offsets.red == table_offsets_.red &&
                             offsets.green == table_offsets_.green &&
@@ -253,10 +253,6 @@ const std::array<uint8_t, 256>& TKDXSaver::ReductionTable(const uint8_t* palette
 }
 
 namespace {
-
-void LookUp(const std::array<uint8_t, 256>& table, const uint8_t* in, size_t n, uint8_t* out) {
-  for (size_t i = 0; i < n; ++i) out[i] = table[in[i]];
-}
 
 bool operator==(const ColourOffsets& a, const ColourOffsets& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -313,16 +309,17 @@ void TKDXSaver::ReduceWindow(const uint8_t* source, const FrameChanges* changes)
 }
 
 void TKDXSaver::ReduceFrame(const IndexedPixels& source, const FrameChanges* changes) {
-  const std::array<uint8_t, 256>& table = ReductionTable(source.palette);
-  Reduce(
-      source.indices, SourceBox{0, 0, SourceWidth, SourceHeight}, table_generation_, changes,
-      [&](size_t at, size_t n) { LookUp(table, source.indices + at, n, FrameBuffer.data() + at); });
+  const ColourTable& table = ReductionTable(source.palette);
+  Reduce(source.indices, SourceBox{0, 0, SourceWidth, SourceHeight}, table_generation_, changes,
+         [&](size_t at, size_t n) {
+           LookUpColours(table, source.indices + at, n, FrameBuffer.data() + at);
+         });
 }
 
 void TKDXSaver::ReduceWindow(const IndexedPixels& source, const FrameChanges* changes) {
-  const std::array<uint8_t, 256>& table = ReductionTable(source.palette);
+  const ColourTable& table = ReductionTable(source.palette);
   Reduce(source.indices, WindowInSource(), table_generation_, changes, [&](size_t at, size_t n) {
-    LookUp(table, source.indices + at, n, FrameBuffer.data() + at);
+    LookUpColours(table, source.indices + at, n, FrameBuffer.data() + at);
   });
 }
 

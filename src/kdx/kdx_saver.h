@@ -70,14 +70,14 @@ class TKDXSaver : public TKDXw_Global {
   // The colour offsets as the settings give them at this moment.
   ColourOffsets Offsets() const;
   // The KdxColour of each palette index, made afresh when the palette or the offsets changed.
-  const std::array<uint8_t, 256>& ReductionTable(const uint8_t* palette);
+  const ColourTable& ReductionTable(const uint8_t* palette);
   // Reduces the box of a source's frame, reduce_run(at, n) taking the n pixels from position at,
   // or only the changed pixels within it where FrameBuffer allows.
   template <typename ReduceRun>
   void Reduce(const uint8_t* source, const SourceBox& box, uint64_t table,
               const FrameChanges* changes, ReduceRun reduce_run);
 
-  std::array<uint8_t, 256> reduction_table_{};
+  ColourTable reduction_table_{};
   std::array<uint8_t, 256 * 3> table_palette_{};
   ColourOffsets table_offsets_;
   bool table_made_ = false;

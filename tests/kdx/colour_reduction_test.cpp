@@ -22,6 +22,8 @@ const char* Name(ReduceKernel k) {
       return "ssse3";
     case ReduceKernel::Avx2:
       return "avx2";
+    case ReduceKernel::Avx512Vbmi:
+      return "avx512vbmi";
   }
   return "?";
 }
@@ -105,6 +107,41 @@ TEST(ColourReduction, EveryKernelMatchesThePixelRule) {
         ASSERT_EQ(Reduce(kernel, f, o), ReduceReference(f, o))
             << Name(kernel) << " offsets " << o.red << "," << o.green << "," << o.blue << " pixels "
             << f.size() / 3;
+      }
+    }
+  }
+}
+
+// Every index in every lane, then every length up to three vectors and more, each starting at
+// an odd place; the buffers end with the last index, so a read past it shows under the sanitizer.
+TEST(ColourReduction, EveryKernelLooksUpTheTableAsThePlainLookupDoes) {
+  std::mt19937 rng(7);
+  ColourTable table;
+  for (uint8_t& entry : table) entry = static_cast<uint8_t>(rng() % 64);
+  std::vector<Bytes> runs;
+  Bytes all(512 + 1);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  runs.push_back(all);
+  for (size_t n = 0; n <= 100; ++n) {
+    Bytes run(n);
+    for (uint8_t& b : run) b = static_cast<uint8_t>(rng());
+    runs.push_back(run);
+  }
+  for (ReduceKernel kernel : AvailableReduceKernels()) {
+    for (const Bytes& run : runs) {
+      for (size_t start : {size_t{0}, size_t{1}, size_t{3}}) {
+        if (start > run.size()) continue;
+        const size_t n = run.size() - start;
+        auto in = std::make_unique<uint8_t[]>(run.size());
+        std::copy(run.begin(), run.end(), in.get());
+        auto out = std::make_unique<uint8_t[]>(n + 1);
+        out[n] = 0xEE;
+        LookUpColoursWith(kernel, table, in.get() + start, n, out.get());
+        Bytes expected;
+        for (size_t i = start; i < run.size(); ++i) expected.push_back(table[run[i]]);
+        ASSERT_EQ(Bytes(out.get(), out.get() + n), expected)
+            << Name(kernel) << " length " << n << " from " << start;
+        EXPECT_EQ(out[n], 0xEE) << "wrote past the run";
       }
     }
   }
