@@ -368,6 +368,33 @@ void ExpandIndices(Canvas& canvas) {
   canvas.Put(0, {canvas.index, canvas.pixels});
 }
 
+// After a palette change, gives each pixel the index of its colour in the new palette, where
+// the new palette has the colour of every index the frame uses (an animation that moves its
+// colours about keeps them all). False, with nothing changed, where it does not.
+bool RenameIndices(Canvas& canvas, const FlicPalette& before, const FlicPalette& after) {
+  std::array<int, 256> renamed;
+  bool renames = false;
+  for (unsigned i = 0; i < 256; ++i) {
+    const uint8_t* colour = &before[3 * i];
+    renamed[i] = -1;
+    if (std::memcmp(colour, &after[3 * i], 3) == 0) {
+      renamed[i] = static_cast<int>(i);
+      continue;
+    }
+    for (unsigned j = 0; j < 256 && renamed[i] < 0; ++j) {
+      if (std::memcmp(colour, &after[3 * j], 3) == 0) renamed[i] = static_cast<int>(j);
+    }
+    renames = true;
+  }
+  if (!renames) return true;
+  const std::span<uint8_t> pixels(canvas.index, canvas.pixels);
+  for (uint8_t p : pixels) {
+    if (renamed[p] < 0) return false;
+  }
+  for (uint8_t& p : pixels) p = static_cast<uint8_t>(renamed[p]);
+  return true;
+}
+
 // A chunk that draws pixels one after another from the output position (BYTE_RUN, FLI_COPY),
 // decoded as indices whatever the state: when it draws every pixel of the frame the indices are
 // exact from here on, otherwise the pixels it drew are turned into colours.
@@ -422,10 +449,13 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
           FlicPalette next = palette;
           ColorPackets(data, next);
           if (next != palette) {
-            // The colours stay, but the indices are no longer what the frame is made of.
+            // The colours stay, but the indices no longer name them: renamed where the new
+            // palette holds them all, made colours otherwise.
             canvas.ChangedAll();
-            ExpandIndices(canvas);
-            indices->Exact = false;
+            if (!RenameIndices(canvas, palette, next)) {
+              ExpandIndices(canvas);
+              indices->Exact = false;
+            }
             palette = next;
           }
         } else {

@@ -104,9 +104,10 @@ void ExpectPlainRuleLibrary(const std::string& path, const Window& w, const Offs
 const Offsets kNoOffsets{false, 0, 0, 0};
 const Offsets kOffsets{true, 70, -45, 20};
 
-// Palette changes in the middle of an animation and of a frame (before and after its pixels), a
-// colour chunk that changes nothing, a black frame, a frame whose chunks leave part of the picture
-// as it was, and literal copies: the pixels drawn before a change keep their colours.
+// Palette changes in the middle of an animation and of a frame (before and after its pixels), one
+// that only moves the colours to other entries, a colour chunk that changes nothing, a black frame,
+// a frame whose chunks leave part of the picture as it was, and literal copies: the pixels drawn
+// before a change keep their colours.
 std::vector<uint8_t> PaletteChangingFlic() {
   const uint16_t w = 13, h = 7;
   auto picture = [&](unsigned seed) {
@@ -122,6 +123,11 @@ std::vector<uint8_t> PaletteChangingFlic() {
   b.Frame().ByteRun(p0);  // drawn before any palette: black until one comes
   b.Frame().Color256({{0, palette}}).ByteRun(p0);
   b.Frame().Color256({{0, palette}}).DeltaFlc(p0, p1);
+  // The colours moved about, none lost: a frame drawn before and after the move.
+  std::vector<testing::Rgb> rotated(palette.begin() + 1, palette.end());
+  rotated.push_back(palette[0]);
+  b.Frame().DeltaFlc(p1, p0).Color256({{0, rotated}}).DeltaFlc(p0, p2);
+  b.Frame().DeltaFlc(p2, p1);
   b.Frame().Color256({{10, {shifted.begin(), shifted.begin() + 100}}});
   b.Frame().DeltaFli(p1, p2).Color256({{0, shifted}});
   b.Frame().Black().Color64({{3, {{1, 2, 3}}}});
