@@ -54,7 +54,12 @@ void SyncFolder(const std::string& folder) {
 
 std::string UnfinishedPath(const std::string& target, int n) {
   std::string path = target + ".zorvan-unfinished";
-  if (n > 1) path += "-" + std::to_string(n);
+  if (n > 1) {
+    // Appended piece by piece: "-" + std::to_string(n) makes GCC 12 at -O3 report a false
+    // -Wrestrict overlap inside std::string (its bug 105651).
+    path += '-';
+    path += std::to_string(n);
+  }
   return path;
 }
 
