@@ -18,16 +18,22 @@ struct FrameChanges {
   bool all = true;     // any pixel may have changed: rows says nothing
   std::vector<Span> rows;
 
+  // Sizes the rows for frames of width x height pixels, so that following the frames allocates
+  // nothing more.
+  void SetSize(uint32_t width, uint32_t height) {
+    all = true;
+    width_ = width;
+    rows.assign(height, Span{width, 0});
+  }
   // A new frame, which may differ anywhere until Track is called.
   void NextFrame() {
     ++frame;
     all = true;
   }
   // From here on the frame's changes are noted by Mark: none yet.
-  void Track(uint32_t width, uint32_t height) {
+  void Track() {
     all = false;
-    width_ = width;
-    rows.assign(height, Span{width, 0});
+    std::fill(rows.begin(), rows.end(), Span{width_, 0});
   }
   // The pixels [at, end) of the frame seen as one run of pixels from its top-left corner; what lies
   // past the last row is ignored.

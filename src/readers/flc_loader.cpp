@@ -529,6 +529,7 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   Frame.assign(pixels * 3, 0);
   Indices.Exact = false;
   if (KeepIndices) Indices.Pixels.assign(pixels, 0);
+  Changes.SetSize(Header.Width(), Header.Height());
   Changes.NextFrame();
   if (Header.Depth() != 8) return Status<FlicRefusal>::Error(FlicRefusal::NotEightBit);
   return Status<FlicRefusal>::Ok();
@@ -539,7 +540,7 @@ Status<> TFLCLoader::ReadFrame() {
   if (auto read = ReadFrameHeader(file_, FrameHeader); !read.ok()) return read;
   if (auto read = ReadFrameBody(file_, FrameHeader, Body); !read.ok()) return read;
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
-  Changes.Track(Header.Width(), Header.Height());
+  Changes.Track();
   const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header,
                                  KeepIndices ? &Indices : nullptr, &Changes);
   if (PaletteChange != nullptr) *PaletteChange = change;
