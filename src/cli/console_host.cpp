@@ -1,12 +1,9 @@
 #include "cli/console_host.h"
 
 #include <unistd.h>
-#include <optional>
 
-#include <QImage>
-
-#include "pictures/animation_file.h"
-#include "pictures/picture_file.h"
+#include "cli/picture_access.h"
+#include "common/zorvan_error.h"
 #include "preview/bmp_writer.h"
 
 namespace zorvan::cli {
@@ -82,16 +79,15 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
 }
 
 Status<> ConsoleHost::LoadPicture(const std::string& path) {
-  QString reason;
-  const std::optional<QImage> picture =
-      pictures::ReadPicture(QString::fromStdString(path), &reason);
-  if (!picture) return Status<>::Error(reason.toStdString());
-  pictures::CopyToMemoryPicture(*picture, preview_);
-  return Status<>::Ok();
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) return Status<>::Error(module.error);
+  return (*module.value)->load_picture(path, preview_);
 }
 
 std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {
-  return pictures::OpenAnimationFile(path);
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) throw ZorvanError(module.error);
+  return (*module.value)->open_animation(path);
 }
 
 Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {

@@ -1,12 +1,11 @@
 #include "cli/kdx_commands.h"
 
-#include <QImage>
 #include <filesystem>
 #include <set>
 
+#include "cli/picture_access.h"
 #include "gif/gif_writer.h"
 #include "kdx/kdx_reader.h"
-#include "pictures/picture_file.h"
 
 namespace zorvan::cli {
 
@@ -83,6 +82,11 @@ int RunExtract(const std::string& library, const std::string& folder, std::FILE*
   std::vector<uint8_t> bytes;
   KdxLibraryInfo info;
   if (!LoadLibrary(library, bytes, info, err)) return 1;
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) {
+    std::fprintf(err, "%s: %s\n", library.c_str(), module.error.c_str());
+    return 1;
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) {
@@ -102,8 +106,7 @@ int RunExtract(const std::string& library, const std::string& folder, std::FILE*
     char name[32];
     std::snprintf(name, sizeof name, "_%05u.png", unsigned{e.FrameIndex});
     const std::string path = (std::filesystem::path(folder) / (stem + name)).string();
-    const Status<> saved =
-        pictures::WritePicture(pictures::KdxFrameImage(*frame.value), path, "PNG");
+    const Status<> saved = (*module.value)->write_frame_png(*frame.value, path);
     if (!saved.ok()) {
       std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), saved.error.c_str());
       ++failures;

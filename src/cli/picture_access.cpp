@@ -1,0 +1,75 @@
+#include "cli/picture_access.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace zorvan::cli {
+
+namespace {
+
+constexpr const char* kModuleFile = "zorvan-cli-pictures.so";
+
+std::mutex g_lock;
+const pictures::PictureModule* g_module = nullptr;
+
+// Only these two folders, both known from the program's own place, never one from the
+// environment or the working folder: the module is code this program runs.
+std::vector<std::filesystem::path> ModuleCandidates() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const std::filesystem::path folder = program.parent_path();
+  return {folder / kModuleFile,
+          (folder / ZORVAN_PICTURE_MODULE_DIR / kModuleFile).lexically_normal()};
+}
+
+Result<const pictures::PictureModule*> Load() {
+  std::string tried;
+  for (const std::filesystem::path& candidate : ModuleCandidates()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec)) {
+      tried += (tried.empty() ? "" : ", ") + candidate.string();
+      continue;
+    }
+    // Never unloaded: the frame sources it hands out live on in the caller.
+    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      return Result<const pictures::PictureModule*>::Error(
+          "модуль рисунков " + candidate.string() +
+          " не загружается: " + (why != nullptr ? why : "неизвестная ошибка"));
+    }
+    auto entry = reinterpret_cast<pictures::PictureModuleEntry>(
+        dlsym(handle, pictures::kPictureModuleEntry));
+    if (entry == nullptr || entry() == nullptr) {
+      return Result<const pictures::PictureModule*>::Error("модуль рисунков " + candidate.string() +
+                                                           " не годится: в нём нет " +
+                                                           pictures::kPictureModuleEntry);
+    }
+    return Result<const pictures::PictureModule*>::Ok(entry());
+  }
+  return Result<const pictures::PictureModule*>::Error(
+      "рисунки не читаются: нет модуля рисунков (искали " + tried + ")");
+}
+
+}  // namespace
+
+Result<const pictures::PictureModule*> Pictures() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_module != nullptr) return Result<const pictures::PictureModule*>::Ok(g_module);
+  Result<const pictures::PictureModule*> loaded = Load();
+  if (loaded.ok()) g_module = *loaded.value;
+  return loaded;
+}
+
+void UseLinkedPictures(const pictures::PictureModule& module) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_module = &module;
+}
+
+}  // namespace zorvan::cli
