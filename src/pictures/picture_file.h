@@ -20,6 +20,10 @@ namespace zorvan::pictures {
 // кадра W x H").
 std::optional<QImage> ReadPicture(const QString& path, QString* reason = nullptr);
 
+// A Windows metafile drawn on white at its own size (a placeable one's frame at 96 pixels an
+// inch). Nothing, with the reason in *reason, when the file cannot be read as one.
+std::optional<QImage> ReadMetafile(const QString& path, QString* reason = nullptr);
+
 // A picture as opaque RGB32, composed over black where it has an alpha channel.
 QImage OverBlack(const QImage& picture);
 

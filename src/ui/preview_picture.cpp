@@ -60,10 +60,11 @@ void PreviewPicture::SetPicture(const QImage& picture) {
 void PreviewPicture::LoadFile(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toUpper();
   if (ext == QLatin1String("WMF")) {
-    throw ZorvanError(QStringLiteral("Картинки WMF (метафайлы Windows) эта программа не "
-                                     "показывает: %1")
-                          .arg(path)
-                          .toStdString());
+    QString reason;
+    std::optional<QImage> drawing = pictures::ReadMetafile(path, &reason);
+    if (!drawing) throw ZorvanError(CannotLoad(path, reason));
+    SetPicture(*drawing);
+    return;
   }
   if (ext != QLatin1String("ICO")) {
     // A picture of a sequence: composed over black, as it is converted.

@@ -20,6 +20,7 @@
 
 #include "common/version.h"
 #include "common/zorvan_error.h"
+#include "support/wmf_builder.h"
 #include "ui/about_box.h"
 #include "ui/file_browser.h"
 #include "ui/help_window.h"
@@ -323,7 +324,13 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
   picture.fill(qRgb(10, 200, 30));
   ASSERT_TRUE(picture.save(QString::fromStdString(Path("icon.ico")), "ICO"));
   ASSERT_TRUE(picture.save(QString::fromStdString(Path("shot.bmp")), "BMP"));
-  WriteFileBytes(Path("draw.wmf"), {0xD7, 0xCD, 0xC6, 0x9A, 0, 0});
+  WriteFileBytes(Path("draw.wmf"), testing::WmfBuilder::Plain()
+                                       .WindowExt(3, 2)
+                                       .Brush(0, 0, 0, 255)
+                                       .Select(0)
+                                       .Rectangle(0, 0, 3, 2)
+                                       .Bytes());
+  WriteFileBytes(Path("cut.wmf"), {0xD7, 0xCD, 0xC6, 0x9A, 0, 0});
   WriteFileBytes(Path("broken.bmp"), {'B', 'M', 1, 2});
   form.fileTypeList->setCurrentIndex(6);  // Image Files (*.bmp, *.ico, *.wmf)
   const qint64 icon_before = form.windowIcon().cacheKey();
@@ -338,12 +345,17 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.previewPicture->Picture().pixel(5, 4), qRgb(10, 200, 30));
 
-  // A metafile cannot be shown: the report says so and the picture stays.
+  // A metafile is drawn at its own size; one that cannot be read is reported with its reason and
+  // the picture stays.
   ClickEntry(form.fileList, "draw.wmf", /*twice=*/true);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(3, 2));
+  EXPECT_EQ(form.previewPicture->Picture().pixel(1, 1), qRgb(0, 0, 255));
+  ClickEntry(form.fileList, "cut.wmf", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("Картинки WMF")));
-  EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral("draw.wmf.")));
-  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(6, 5));
+  EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("cut.wmf: метафайл обрывается")))
+      << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(3, 2));
 
   ClickEntry(form.fileList, "broken.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);

@@ -1,0 +1,71 @@
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "pictures/picture_file.h"
+#include "support/temp_dir.h"
+#include "support/wmf_builder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::WmfBuilder;
+
+// A 2 x 2 bitmap of 24 bits, rows bottom-up and padded to 4 bytes: green above, blue below.
+std::vector<uint8_t> TwoByTwoDib() {
+  std::vector<uint8_t> dib(40, 0);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 2);
+  put32(8, 2);
+  dib[12] = 1;                                                      // planes
+  dib[14] = 24;                                                     // bits a pixel
+  for (uint8_t b : {255, 0, 0, 255, 0, 0, 0, 0}) dib.push_back(b);  // blue, blue (bottom row)
+  for (uint8_t b : {0, 255, 0, 0, 255, 0, 0, 0}) dib.push_back(b);  // green, green
+  return dib;
+}
+
+TEST(Metafile, IsDrawnOnWhiteWithItsShapesAndBitmaps) {
+  testing::TempDir dir;
+  const std::string path = dir.file("drawing.wmf");
+  const auto bytes = WmfBuilder::Plain()
+                         .WindowExt(4, 4)
+                         .Pen(5, 0, 0, 0, 0)  // no outline
+                         .Brush(0, 255, 0, 0)
+                         .Select(0)
+                         .Select(1)
+                         .Rectangle(0, 0, 2, 2)
+                         // Raster operation, colour use, source 2 x 2 at 0, 0, target at 2, 2.
+                         .Record(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 2, 2, 2, 2}, TwoByTwoDib())
+                         .Bytes();
+  testing::WriteFileBytes(path, bytes);
+
+  QString reason;
+  const std::optional<QImage> picture =
+      pictures::ReadMetafile(QString::fromStdString(path), &reason);
+  ASSERT_TRUE(picture) << reason.toStdString();
+  ASSERT_EQ(picture->size(), QSize(4, 4));
+  EXPECT_EQ(picture->pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(picture->pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(picture->pixel(3, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(picture->pixel(2, 2), qRgb(0, 255, 0));
+  EXPECT_EQ(picture->pixel(3, 3), qRgb(0, 0, 255));
+}
+
+TEST(Metafile, WhatIsNoMetafileIsRefusedWithTheReason) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.file("x.wmf"), {0xD7, 0xCD, 0xC6, 0x9A});
+  QString reason;
+  EXPECT_FALSE(pictures::ReadMetafile(QString::fromStdString(dir.file("x.wmf")), &reason));
+  EXPECT_EQ(reason, QStringLiteral("метафайл обрывается в заголовке"));
+  EXPECT_FALSE(pictures::ReadMetafile(QString::fromStdString(dir.file("none.wmf")), &reason));
+  EXPECT_FALSE(reason.isEmpty());
+}
+
+}  // namespace
+}  // namespace zorvan
