@@ -4,31 +4,12 @@
 #include <random>
 #include <stdexcept>
 
+#include "support/little_endian.h"
 #include "support/temp_dir.h"
 
 namespace zorvan::testing {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, static_cast<uint16_t>(v));
-  Put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-void Set16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  Set16(out, at, static_cast<uint16_t>(v));
-  Set16(out, at + 2, static_cast<uint16_t>(v >> 16));
-}
 
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
@@ -36,7 +17,7 @@ void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> ColourChunkData(const std::vector<PalettePacket>& packets) {
   std::vector<uint8_t> data;
-  Put16(data, static_cast<uint16_t>(packets.size()));
+  Append16(data, static_cast<uint16_t>(packets.size()));
   for (const auto& packet : packets) {
     data.push_back(packet.skip);
     data.push_back(static_cast<uint8_t>(packet.colours.size()));  // 256 becomes 0
@@ -91,8 +72,8 @@ using FrameBuilder = FlicBuilder::FrameBuilder;
 
 FrameBuilder& FrameBuilder::AddChunk(uint16_t type, const std::vector<uint8_t>& data,
                                      std::optional<uint32_t> declared_size) {
-  Put32(body_, declared_size.value_or(static_cast<uint32_t>(6 + data.size())));
-  Put16(body_, type);
+  Append32(body_, declared_size.value_or(static_cast<uint32_t>(6 + data.size())));
+  Append16(body_, type);
   Append(body_, data);
   ++chunks_;
   return *this;
@@ -148,8 +129,8 @@ FrameBuilder& FrameBuilder::Black() {
 
 FrameBuilder& FrameBuilder::DeltaFli(uint16_t skip_lines, const std::vector<FliLine>& lines) {
   std::vector<uint8_t> data;
-  Put16(data, skip_lines);
-  Put16(data, static_cast<uint16_t>(lines.size()));
+  Append16(data, skip_lines);
+  Append16(data, static_cast<uint16_t>(lines.size()));
   for (const auto& line : lines) {
     data.push_back(line.packet_count.value_or(static_cast<uint8_t>(line.packets.size())));
     for (const auto& packet : line.packets) PutPacket(data, packet);
@@ -179,12 +160,12 @@ FrameBuilder& FrameBuilder::DeltaFli(const std::vector<uint8_t>& before,
 
 FrameBuilder& FrameBuilder::DeltaFlc(const std::vector<FlcLine>& lines) {
   std::vector<uint8_t> data;
-  Put16(data, static_cast<uint16_t>(lines.size()));
+  Append16(data, static_cast<uint16_t>(lines.size()));
   for (const auto& line : lines) {
-    for (uint16_t word : line.raw_words) Put16(data, word);
-    if (line.skip_lines > 0) Put16(data, static_cast<uint16_t>(-line.skip_lines));
-    if (line.last_pixel) Put16(data, static_cast<uint16_t>(0x8000 | *line.last_pixel));
-    Put16(data, static_cast<uint16_t>(line.packets.size()));
+    for (uint16_t word : line.raw_words) Append16(data, word);
+    if (line.skip_lines > 0) Append16(data, static_cast<uint16_t>(-line.skip_lines));
+    if (line.last_pixel) Append16(data, static_cast<uint16_t>(0x8000 | *line.last_pixel));
+    Append16(data, static_cast<uint16_t>(line.packets.size()));
     for (const auto& packet : line.packets) PutPacket(data, packet);
   }
   return AddChunk(7, data);
@@ -246,9 +227,9 @@ FrameBuilder& FrameBuilder::ChunkCount(uint16_t count) {
 
 std::vector<uint8_t> FrameBuilder::Bytes() const {
   std::vector<uint8_t> out;
-  Put32(out, size_.value_or(static_cast<uint32_t>(16 + body_.size())));
-  Put16(out, type_);
-  Put16(out, chunk_count_.value_or(chunks_));
+  Append32(out, size_.value_or(static_cast<uint32_t>(16 + body_.size())));
+  Append16(out, type_);
+  Append16(out, chunk_count_.value_or(chunks_));
   out.resize(16, 0);  // delay, reserved, width and height overrides
   Append(out, body_);
   return out;
@@ -283,8 +264,8 @@ FlicBuilder& FlicBuilder::OFrame1(uint32_t offset) {
 
 FlicBuilder& FlicBuilder::Prefix(const std::vector<uint8_t>& data) {
   prefix_.clear();
-  Put32(prefix_, static_cast<uint32_t>(6 + data.size()));
-  Put16(prefix_, 0xF100);
+  Append32(prefix_, static_cast<uint32_t>(6 + data.size()));
+  Append16(prefix_, 0xF100);
   Append(prefix_, data);
   return *this;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/little_endian.h"
 #include "support/temp_dir.h"
 
 namespace zorvan::testing {
@@ -12,11 +13,6 @@ namespace {
 
 void Check(bool condition, const char* what) {
   if (!condition) throw std::invalid_argument(std::string("ImgBuilder: ") + what);
-}
-
-void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 }  // namespace
@@ -71,8 +67,8 @@ ImgBuilder& ImgBuilder::Block(ImgBlock block) {
   Check(block.codes.size() <= 0xFFFF, "block data longer than 65535 bytes");
   auto& body = Current().body;
   body.push_back(block.hold);
-  AppendU16(body, block.start);
-  AppendU16(body, block.data_length.value_or(static_cast<uint16_t>(block.codes.size())));
+  Append16(body, block.start);
+  Append16(body, block.data_length.value_or(static_cast<uint16_t>(block.codes.size())));
   body.insert(body.end(), block.codes.begin(), block.codes.end());
   return *this;
 }
@@ -120,7 +116,7 @@ std::vector<uint8_t> ImgBuilder::Bytes() const {
   out.push_back(record_count_.value_or(static_cast<uint8_t>(records_.size())));
   for (const auto& record : records_) {
     Check(record.length || record.body.size() <= 0xFFFF, "record longer than 65535 bytes");
-    AppendU16(out, record.length.value_or(static_cast<uint16_t>(record.body.size())));
+    Append16(out, record.length.value_or(static_cast<uint16_t>(record.body.size())));
     out.insert(out.end(), record.body.begin(), record.body.end());
   }
   out.insert(out.end(), trailer_.begin(), trailer_.end());

@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "support/little_endian.h"
 #include "support/reference_codes.h"
 #include "support/temp_dir.h"
 
 namespace zorvan::testing {
-
-namespace {
-
-void PutU16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  PutU16(b, at, v & 0xFFFF);
-  PutU16(b, at + 2, v >> 16);
-}
-
-}  // namespace
 
 KdxBuilder::KdxBuilder(uint16_t width, uint16_t height, const std::string& name)
     : width_(width), height_(height), name_(name) {
@@ -55,20 +42,20 @@ std::vector<uint8_t> KdxBuilder::Bytes() const {
   std::vector<uint8_t> b(32 + 16 * entries_.size());
   const std::string signature = "KDXSPRITEARCHIVE\r\n\x1a\xc9";
   std::copy(signature.begin(), signature.end(), b.begin());
-  PutU16(b, 20, static_cast<uint32_t>(entries_.size()));
+  Set16(b, 20, static_cast<uint32_t>(entries_.size()));
   for (const Record& r : records_) {
     const size_t at = b.size();
     b.resize(at + 4);
-    PutU16(b, at, r.width);
-    PutU16(b, at + 2, r.height);
+    Set16(b, at, r.width);
+    Set16(b, at + 2, r.height);
     b.insert(b.end(), r.codes.begin(), r.codes.end());
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
     const size_t at = 32 + 16 * i;
     std::copy(name_.begin(), name_.end(), b.begin() + static_cast<long>(at));
-    PutU16(b, at + 8, static_cast<uint32_t>(i));
-    PutU16(b, at + 10, static_cast<uint32_t>(records_[entries_[i].record].codes.size()));
-    PutU32(b, at + 12, RecordOffset(i));
+    Set16(b, at + 8, static_cast<uint32_t>(i));
+    Set16(b, at + 10, static_cast<uint32_t>(records_[entries_[i].record].codes.size()));
+    Set32(b, at + 12, RecordOffset(i));
   }
   return b;
 }

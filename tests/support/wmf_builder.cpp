@@ -1,30 +1,18 @@
 #include "support/wmf_builder.h"
 
+#include "support/little_endian.h"
+
 namespace zorvan::testing {
-
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, static_cast<uint16_t>(v));
-  Put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-}  // namespace
 
 WmfBuilder WmfBuilder::Placeable(int16_t left, int16_t top, int16_t right, int16_t bottom,
                                  uint16_t units_per_inch, uint16_t objects) {
   WmfBuilder b = Plain(objects);
-  Put32(b.placeable_, 0x9AC6CDD7);
-  Put16(b.placeable_, 0);
-  for (int16_t v : {left, top, right, bottom}) Put16(b.placeable_, static_cast<uint16_t>(v));
-  Put16(b.placeable_, units_per_inch);
-  Put32(b.placeable_, 0);
-  Put16(b.placeable_, 0);  // checksum: readers do not rely on it
+  Append32(b.placeable_, 0x9AC6CDD7);
+  Append16(b.placeable_, 0);
+  for (int16_t v : {left, top, right, bottom}) Append16(b.placeable_, static_cast<uint16_t>(v));
+  Append16(b.placeable_, units_per_inch);
+  Append32(b.placeable_, 0);
+  Append16(b.placeable_, 0);  // checksum: readers do not rely on it
   return b;
 }
 
@@ -41,9 +29,9 @@ WmfBuilder& WmfBuilder::Record(uint16_t function, const std::vector<int16_t>& wo
 WmfBuilder& WmfBuilder::Record(uint16_t function, const std::vector<int16_t>& words,
                                const std::vector<uint8_t>& bytes) {
   const size_t byte_words = (bytes.size() + 1) / 2;
-  Put32(records_, static_cast<uint32_t>(3 + words.size() + byte_words));
-  Put16(records_, function);
-  for (int16_t w : words) Put16(records_, static_cast<uint16_t>(w));
+  Append32(records_, static_cast<uint32_t>(3 + words.size() + byte_words));
+  Append16(records_, function);
+  for (int16_t w : words) Append16(records_, static_cast<uint16_t>(w));
   records_.insert(records_.end(), bytes.begin(), bytes.end());
   if (bytes.size() % 2 != 0) records_.push_back(0);
   return *this;
@@ -66,27 +54,27 @@ WmfBuilder& WmfBuilder::Polygon(const std::vector<int16_t>& xy) {
 WmfBuilder& WmfBuilder::TextOut(int16_t x, int16_t y, const std::string& text) {
   // The text stands between its length and the coordinates, padded to a word.
   std::vector<uint8_t> params;
-  Put16(params, static_cast<uint16_t>(text.size()));
+  Append16(params, static_cast<uint16_t>(text.size()));
   params.insert(params.end(), text.begin(), text.end());
   if (text.size() % 2 != 0) params.push_back(0);
-  Put16(params, static_cast<uint16_t>(y));
-  Put16(params, static_cast<uint16_t>(x));
+  Append16(params, static_cast<uint16_t>(y));
+  Append16(params, static_cast<uint16_t>(x));
   return Record(0x0521, {}, params);
 }
 
 std::vector<uint8_t> WmfBuilder::Bytes() const {
   std::vector<uint8_t> out = placeable_;
   const size_t words = 9 + records_.size() / 2 + 3;
-  Put16(out, 1);  // in memory
-  Put16(out, 9);  // header words
-  Put16(out, 0x0300);
-  Put32(out, static_cast<uint32_t>(words));
-  Put16(out, objects_);
-  Put32(out, 0);
-  Put16(out, 0);
+  Append16(out, 1);  // in memory
+  Append16(out, 9);  // header words
+  Append16(out, 0x0300);
+  Append32(out, static_cast<uint32_t>(words));
+  Append16(out, objects_);
+  Append32(out, 0);
+  Append16(out, 0);
   out.insert(out.end(), records_.begin(), records_.end());
-  Put32(out, 3);
-  Put16(out, 0);
+  Append32(out, 3);
+  Append16(out, 0);
   return out;
 }
 
