@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "support/flic_builder.h"
+#include "support/temp_dir.h"
+#include "support/wmf_builder.h"
 
 using zorvan::testing::FlicBuilder;
 using zorvan::testing::Rgb;
+using zorvan::testing::WmfBuilder;
 
 namespace {
 
@@ -69,6 +72,39 @@ void WriteCycle(const std::string& path) {
   b.WriteTo(path);
 }
 
+// A drawing for the preview: a framed panel, a hatched ellipse and a title, sized to fit it.
+void WriteDrawing(const std::string& path) {
+  std::vector<uint8_t> font = {0xD4, 0xFE, 0, 0,   0, 0, 0, 0, 0xBC, 0x02,  // -300 high, bold
+                               0,    0,    0, 204, 0, 0, 0, 0};             // Cyrillic
+  for (char c : std::string("DejaVu Sans")) font.push_back(static_cast<uint8_t>(c));
+  font.push_back(0);
+  const std::string title = "\xC7\xEE\xF0\xE2\xE0\xED";  // "Зорван" in Windows-1251
+  std::vector<uint8_t> text = {static_cast<uint8_t>(title.size()), 0};
+  text.insert(text.end(), title.begin(), title.end());
+  for (int16_t v : {300, 200}) {  // y, x
+    text.push_back(static_cast<uint8_t>(v));
+    text.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  const auto bytes = WmfBuilder::Placeable(0, 0, 2880, 1800, 1700)
+                         .WindowOrg(0, 0)
+                         .WindowExt(2880, 1800)
+                         .Pen(0, 30, 0, 0, 128)
+                         .Brush(0, 0, 204, 51)
+                         .Select(0)
+                         .Select(1)
+                         .Rectangle(100, 100, 1300, 1700)
+                         .Brush(2, 0, 0, 255, 5)
+                         .Select(2)
+                         .Record(0x0102, {1})  // transparent background
+                         .Record(0x0418, {1700, 2780, 700, 1500})
+                         .Record(0x02FB, {}, font)
+                         .Select(3)
+                         .Record(0x0209, {0x00C0, 0})
+                         .Record(0x0521, {}, text)
+                         .Bytes();
+  zorvan::testing::WriteFileBytes(path, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,5 +116,6 @@ int main(int argc, char** argv) {
   WriteBounce(dir + "/bounce.flc", false);
   WriteBounce(dir + "/bounce.fli", true);
   WriteCycle(dir + "/cycle.flc");
+  WriteDrawing(dir + "/drawing.wmf");
   return 0;
 }
