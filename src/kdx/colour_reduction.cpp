@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 
 #include "common/cpu_features.h"
 
@@ -191,6 +193,30 @@ __attribute__((target("avx2"))) inline __m256i Channel(__m256i v0, __m256i v1, _
       _mm256_shuffle_epi8(v2, masks[2]));
 }
 
+// Splits 32 red-green-blue pixels into their channels, in pixel order.
+struct ChannelMasks256 {
+  __m256i masks[3][3];
+
+  __attribute__((target("avx2"))) ChannelMasks256() {
+    for (unsigned c = 0; c < 3; ++c) {
+      for (unsigned k = 0; k < 3; ++k) {
+        masks[c][k] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.m[c][k])));
+      }
+    }
+  }
+
+  __attribute__((target("avx2"))) void Split(const uint8_t* p, __m256i& r, __m256i& g,
+                                             __m256i& b) const {
+    const __m256i v0 = LoadTwoPieces(p, p + 48);
+    const __m256i v1 = LoadTwoPieces(p + 16, p + 64);
+    const __m256i v2 = LoadTwoPieces(p + 32, p + 80);
+    r = Channel(v0, v1, v2, masks[0]);
+    g = Channel(v0, v1, v2, masks[1]);
+    b = Channel(v0, v1, v2, masks[2]);
+  }
+};
+
 // 32 pixels a step: the byte shuffle works within 128-bit lanes, so the low lanes hold pixels
 // 0-15 and the high lanes pixels 16-31, and the same masks serve both.
 __attribute__((target("avx2"))) void ReduceAvx2(const uint8_t* rgb, size_t pixels, uint8_t* out,
@@ -198,22 +224,14 @@ __attribute__((target("avx2"))) void ReduceAvx2(const uint8_t* rgb, size_t pixel
   const SaturatingPair r_pair = Split(offsets.red);
   const SaturatingPair g_pair = Split(offsets.green);
   const SaturatingPair b_pair = Split(offsets.blue);
-  __m256i masks[3][3];
-  for (unsigned c = 0; c < 3; ++c) {
-    for (unsigned k = 0; k < 3; ++k) {
-      masks[c][k] = _mm256_broadcastsi128_si256(
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.m[c][k])));
-    }
-  }
+  const ChannelMasks256 masks;
   size_t i = 0;
   for (; pixels - i >= 32; i += 32) {
-    const uint8_t* p = rgb + 3 * i;
-    const __m256i v0 = LoadTwoPieces(p, p + 48);
-    const __m256i v1 = LoadTwoPieces(p + 16, p + 64);
-    const __m256i v2 = LoadTwoPieces(p + 32, p + 80);
-    const __m256i r = TopBits256(Channel(v0, v1, v2, masks[0]), r_pair);
-    const __m256i g = TopBits256(Channel(v0, v1, v2, masks[1]), g_pair);
-    const __m256i b = TopBits256(Channel(v0, v1, v2, masks[2]), b_pair);
+    __m256i r, g, b;
+    masks.Split(rgb + 3 * i, r, g, b);
+    r = TopBits256(r, r_pair);
+    g = TopBits256(g, g_pair);
+    b = TopBits256(b, b_pair);
     const __m256i colour = _mm256_or_si256(
         _mm256_or_si256(_mm256_srli_epi16(r, 6), _mm256_srli_epi16(g, 4)), _mm256_srli_epi16(b, 2));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
@@ -319,6 +337,182 @@ void ReduceRgb(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffs
 KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets) {
   return static_cast<KdxColour>(Level(r, offsets.red) | (Level(g, offsets.green) << 2) |
                                 (Level(b, offsets.blue) << 4));
+}
+
+// --- ordered dithering ----------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned kLevelStep = 85;  // the palette's levels are 0, 85, 170 and 255
+
+// Every channel value in linear light (the sRGB transfer function).
+const std::array<double, 256>& LinearValues() {
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> l{};
+    for (unsigned v = 0; v < 256; ++v) {
+      const double c = v / 255.0;
+      l[v] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return l;
+  }();
+  return linear;
+}
+
+// The value the dither works on: a palette level stays itself, anything else gets its offset.
+uint8_t DitherInput(uint8_t v, int32_t offset) {
+  if (v % kLevelStep == 0) return v;
+  return static_cast<uint8_t>(std::clamp(int32_t{v} + HeldOffset(offset), 0, 255));
+}
+
+// Whether v takes the upper of its two neighbouring levels at the mask position of this rank.
+// The one place the rule is written down: the thresholds are made from it, and the reference
+// uses it directly.
+bool TakesUpper(unsigned v, unsigned rank, int32_t strength) {
+  const unsigned lower = v / kLevelStep * kLevelStep;
+  if (lower == 255) return false;
+  const std::array<double, 256>& linear = LinearValues();
+  const double fraction =
+      (linear[v] - linear[lower]) / (linear[lower + kLevelStep] - linear[lower]);
+  const double mask = (rank + 0.5) / kDitherMaskCells;
+  return 0.5 + strength / double{kDitherStrengthMax} * (mask - 0.5) < fraction;
+}
+
+// A channel's level from the three thresholds at its place: each one reached is a level more.
+unsigned LevelFrom(uint8_t v, const uint8_t* const t[3], size_t col) {
+  return unsigned{v >= t[0][col]} + unsigned{v >= t[1][col]} + unsigned{v >= t[2][col]};
+}
+
+void DitherPortable(const DitherThresholds& dither, const uint8_t* rgb, size_t pixels, uint8_t* out,
+                    const ColourOffsets& offsets, size_t x, size_t y) {
+  const uint8_t* const t[3] = {dither.Row(0, y), dither.Row(1, y), dither.Row(2, y)};
+  for (size_t i = 0; i < pixels; ++i, rgb += 3) {
+    const size_t col = (x + i) % kDitherMaskSide;
+    out[i] = static_cast<uint8_t>(LevelFrom(DitherInput(rgb[0], offsets.red), t, col) |
+                                  LevelFrom(DitherInput(rgb[1], offsets.green), t, col) << 2 |
+                                  LevelFrom(DitherInput(rgb[2], offsets.blue), t, col) << 4);
+  }
+}
+
+#ifdef ZORVAN_X86_SIMD
+
+// The offset applied to 32 channel values, the palette levels among them left as they are.
+__attribute__((target("avx2"))) inline __m256i DitherInput256(__m256i v,
+                                                              const SaturatingPair& pair) {
+  if (pair.add == 0 && pair.subtract == 0) return v;
+  const __m256i moved =
+      _mm256_subs_epu8(_mm256_adds_epu8(v, _mm256_set1_epi8(static_cast<char>(pair.add))),
+                       _mm256_set1_epi8(static_cast<char>(pair.subtract)));
+  const __m256i level =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
+                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8(85))),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(-86)),   // 170
+                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8(-1))));  // 255
+  return _mm256_blendv_epi8(moved, v, level);
+}
+
+// 0xFF in each byte where v >= t (unsigned).
+__attribute__((target("avx2"))) inline __m256i AtLeast256(__m256i v, __m256i t) {
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(v, t), v);
+}
+
+__attribute__((target("avx2"))) inline __m256i Level256(__m256i v, const __m256i t[3]) {
+  const __m256i reached = _mm256_add_epi8(_mm256_add_epi8(AtLeast256(v, t[0]), AtLeast256(v, t[1])),
+                                          AtLeast256(v, t[2]));
+  return _mm256_sub_epi8(_mm256_setzero_si256(), reached);  // each reached threshold counted -1
+}
+
+// 32 pixels a step against 32 thresholds of each level read from the pixels' own columns.
+__attribute__((target("avx2"))) void DitherAvx2(const DitherThresholds& dither, const uint8_t* rgb,
+                                                size_t pixels, uint8_t* out,
+                                                const ColourOffsets& offsets, size_t x, size_t y) {
+  const SaturatingPair r_pair = Split(offsets.red);
+  const SaturatingPair g_pair = Split(offsets.green);
+  const SaturatingPair b_pair = Split(offsets.blue);
+  const uint8_t* const rows[3] = {dither.Row(0, y), dither.Row(1, y), dither.Row(2, y)};
+  const ChannelMasks256 masks;
+  size_t i = 0;
+  for (; pixels - i >= 32; i += 32) {
+    const size_t col = (x + i) % kDitherMaskSide;
+    __m256i t[3];
+    for (unsigned k = 0; k < 3; ++k) {
+      t[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + col));
+    }
+    __m256i r, g, b;
+    masks.Split(rgb + 3 * i, r, g, b);
+    r = Level256(DitherInput256(r, r_pair), t);
+    g = Level256(DitherInput256(g, g_pair), t);
+    b = Level256(DitherInput256(b, b_pair), t);
+    // Levels are 0-3, so the 16-bit shifts carry nothing across bytes.
+    const __m256i colour =
+        _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi16(g, 2)), _mm256_slli_epi16(b, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
+  }
+  DitherPortable(dither, rgb + 3 * i, pixels - i, out + i, offsets, x + i, y);
+}
+
+#endif  // ZORVAN_X86_SIMD
+
+}  // namespace
+
+DitherThresholds::DitherThresholds(int32_t strength)
+    : strength_(std::clamp(strength, int32_t{1}, kDitherStrengthMax)) {
+  for (unsigned k = 0; k < 3; ++k) {
+    // The lowest value of the interval that goes up at each rank. A higher rank needs at least
+    // the value a lower one needed, so the search goes on from there.
+    std::array<uint8_t, kDitherMaskCells> by_rank;
+    const unsigned lower = k * kLevelStep, upper = lower + kLevelStep;
+    unsigned v = lower + 1;
+    for (unsigned rank = 0; rank < kDitherMaskCells; ++rank) {
+      while (v < upper && !TakesUpper(v, rank, strength_)) ++v;
+      by_rank[rank] = static_cast<uint8_t>(v);  // `upper` when no value of the interval goes up
+    }
+    for (size_t row = 0; row < kDitherMaskSide; ++row) {
+      uint8_t* out = thresholds_.data() + (k * kDitherMaskSide + row) * kRowBytes;
+      for (size_t col = 0; col < kRowBytes; ++col) {
+        out[col] = by_rank[kDitherMask[row * kDitherMaskSide + col % kDitherMaskSide]];
+      }
+    }
+  }
+}
+
+void DitherRgbWith(ReduceKernel kernel, const DitherThresholds& dither, const uint8_t* rgb,
+                   size_t pixels, uint8_t* out, const ColourOffsets& offsets, size_t x, size_t y) {
+#ifdef ZORVAN_X86_SIMD
+  if ((kernel == ReduceKernel::Avx2 || kernel == ReduceKernel::Avx512Vbmi) && Available(kernel)) {
+    return DitherAvx2(dither, rgb, pixels, out, offsets, x, y);
+  }
+#endif
+  (void)kernel;
+  DitherPortable(dither, rgb, pixels, out, offsets, x, y);
+}
+
+void DitherRgb(const DitherThresholds& dither, const uint8_t* rgb, size_t pixels, uint8_t* out,
+               const ColourOffsets& offsets, size_t x, size_t y) {
+  DitherRgbWith(ChosenReduceKernel(), dither, rgb, pixels, out, offsets, x, y);
+}
+
+void DitherIndices(const DitherThresholds& dither, const uint8_t* palette, const uint8_t* indices,
+                   size_t pixels, uint8_t* out, const ColourOffsets& offsets, size_t x, size_t y) {
+  // The indices' colours a piece at a time, dithered as any red-green-blue pixels are.
+  constexpr size_t kPiece = 128;
+  uint8_t rgb[3 * kPiece];
+  for (size_t i = 0; i < pixels; i += kPiece) {
+    const size_t n = std::min(kPiece, pixels - i);
+    for (size_t j = 0; j < n; ++j) std::memcpy(rgb + 3 * j, palette + 3 * indices[i + j], 3);
+    DitherRgb(dither, rgb, n, out + i, offsets, x + i, y);
+  }
+}
+
+KdxColour DitherPixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets,
+                               int32_t strength, size_t x, size_t y) {
+  strength = std::clamp(strength, int32_t{1}, kDitherStrengthMax);
+  const unsigned rank = kDitherMask[(y % kDitherMaskSide) * kDitherMaskSide + x % kDitherMaskSide];
+  const auto level = [&](uint8_t value, int32_t offset) {
+    const uint8_t v = DitherInput(value, offset);
+    return v / kLevelStep + unsigned{TakesUpper(v, rank, strength)};
+  };
+  return static_cast<KdxColour>(level(r, offsets.red) | level(g, offsets.green) << 2 |
+                                level(b, offsets.blue) << 4);
 }
 
 }  // namespace zorvan

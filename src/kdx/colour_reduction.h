@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kdx/dither_mask.h"
 #include "kdx/kdx_format.h"
 
 namespace zorvan {
@@ -43,5 +44,52 @@ void ReduceRgbWith(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8
 // as the portable kernel does.
 void LookUpColoursWith(ReduceKernel kernel, const ColourTable& table, const uint8_t* indices,
                        size_t n, uint8_t* out);
+
+// Ordered dithering, for true-colour sources whose gradients the top two bits would band. Per
+// channel, the value (after the offsets) lies between two palette levels (0, 85, 170, 255); in
+// linear light it lies a fraction f of the way from the lower to the upper one, and the upper one
+// is taken where the pixel's threshold in the blue-noise mask is below f. The mask repeats across
+// the source frame from its top-left pixel, so a pixel's colour depends only on its value and its
+// place: what does not change in the source does not change in the library. The strength (1-100
+// percent) narrows the thresholds' spread around one half, towards rounding to the nearer level
+// in linear light. A channel that is a palette level before the offsets keeps that level, so
+// pictures in the palette's colours pass unchanged whatever the offsets are.
+inline constexpr int32_t kDitherStrengthMax = 100;
+
+// The mask turned into channel values for one strength: made when the strength changes, read at
+// every pixel.
+class DitherThresholds {
+ public:
+  // A row goes on past the mask's side with its first columns again, so that a vector kernel
+  // reads 32 consecutive thresholds from any column.
+  static constexpr size_t kRowBytes = kDitherMaskSide + 32;
+
+  explicit DitherThresholds(int32_t strength);  // held within 1-100
+  int32_t Strength() const { return strength_; }
+  // Level k+1 (k = 0, 1, 2) is taken for a channel value at or above the threshold; row y of the
+  // mask, from column 0.
+  const uint8_t* Row(unsigned k, size_t y) const {
+    return thresholds_.data() + (k * kDitherMaskSide + y % kDitherMaskSide) * kRowBytes;
+  }
+
+ private:
+  int32_t strength_;
+  alignas(32) std::array<uint8_t, 3 * kDitherMaskSide * kRowBytes> thresholds_;
+};
+
+// Dithers `pixels` red-green-blue pixels of one source row, the first at column x of row y of the
+// source frame, into KdxColours.
+void DitherRgb(const DitherThresholds& dither, const uint8_t* rgb, size_t pixels, uint8_t* out,
+               const ColourOffsets& offsets, size_t x, size_t y);
+// The same for palette indices of one row (palette: 256 red-green-blue entries).
+void DitherIndices(const DitherThresholds& dither, const uint8_t* palette, const uint8_t* indices,
+                   size_t pixels, uint8_t* out, const ColourOffsets& offsets, size_t x, size_t y);
+// The dithering of one pixel worked out from its definition: the reference the kernels match.
+KdxColour DitherPixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffsets& offsets,
+                               int32_t strength, size_t x, size_t y);
+// DitherRgb with a given kernel: AVX2 has one of its own (AVX-512 uses it too), the others
+// dither as the portable kernel does.
+void DitherRgbWith(ReduceKernel kernel, const DitherThresholds& dither, const uint8_t* rgb,
+                   size_t pixels, uint8_t* out, const ColourOffsets& offsets, size_t x, size_t y);
 
 }  // namespace zorvan

@@ -264,16 +264,29 @@ bool operator==(const TKDXw_Global::SourceBox& a, const TKDXw_Global::SourceBox&
 
 }  // namespace
 
+const DitherThresholds* TKDXSaver::Dithering() {
+  if (!settings_.Dither()) return nullptr;
+  const int32_t strength = settings_.DitherStrength();
+  if (!dither_) {
+    dither_ = std::make_unique<DitherThresholds>(strength);
+  } else if (dither_->Strength() != strength) {
+    *dither_ = DitherThresholds(strength);
+  }
+  return dither_.get();
+}
+
 template <typename ReduceRun>
 void TKDXSaver::Reduce(const uint8_t* source, const SourceBox& box, uint64_t table,
-                       const FrameChanges* changes, ReduceRun reduce_run) {
+                       const DitherThresholds* dither, const FrameChanges* changes,
+                       ReduceRun reduce_run) {
   const ColourOffsets offsets = Offsets();
+  const int32_t dither_strength = dither ? dither->Strength() : 0;
   // The frame itself again changes nothing more than it did; any other than the next one, the
   // changes do not describe.
   const bool only_changes =
       changes && !changes->all && changes->rows.size() == SourceHeight && reduced_ &&
       reduced_->source == source && reduced_->table == table && reduced_->offsets == offsets &&
-      reduced_->box == box &&
+      reduced_->dither == dither_strength && reduced_->box == box &&
       (changes->frame == reduced_->frame || changes->frame == reduced_->frame + 1);
   if (!only_changes && box.left == 0 && box.right == SourceWidth) {
     reduce_run(box.top * SourceWidth, (box.bottom - box.top) * SourceWidth);  // whole rows: one run
@@ -288,39 +301,70 @@ void TKDXSaver::Reduce(const uint8_t* source, const SourceBox& box, uint64_t tab
     }
   }
   if (changes) {
-    reduced_ = Reduced{source, changes->frame, box, offsets, table};
+    reduced_ = Reduced{source, changes->frame, box, offsets, table, dither_strength};
   } else {
     reduced_.reset();
   }
 }
 
-void TKDXSaver::ReduceFrame(const uint8_t* source, const FrameChanges* changes) {
+namespace {
+
+// Calls dither_row(at, x, y, n) for each row's piece of the n pixels from position at of a frame
+// `width` pixels wide: the dither reads its thresholds by the pixels' place.
+template <typename DitherRow>
+void ForEachRow(size_t at, size_t n, size_t width, DitherRow dither_row) {
+  while (n > 0) {
+    const size_t x = at % width, piece = std::min(n, width - x);
+    dither_row(at, x, at / width, piece);
+    at += piece;
+    n -= piece;
+  }
+}
+
+}  // namespace
+
+void TKDXSaver::ReduceRgbBox(const uint8_t* source, const SourceBox& box,
+                             const FrameChanges* changes) {
   const ColourOffsets offsets = Offsets();
-  Reduce(source, SourceBox{0, 0, SourceWidth, SourceHeight}, 0, changes, [&](size_t at, size_t n) {
-    ReduceRgb(source + 3 * at, n, FrameBuffer.data() + at, offsets);
+  const DitherThresholds* dither = Dithering();
+  uint8_t* out = FrameBuffer.data();
+  Reduce(source, box, 0, dither, changes, [&](size_t at, size_t n) {
+    if (!dither) return ReduceRgb(source + 3 * at, n, out + at, offsets);
+    ForEachRow(at, n, SourceWidth, [&](size_t at, size_t x, size_t y, size_t n) {
+      DitherRgb(*dither, source + 3 * at, n, out + at, offsets, x, y);
+    });
   });
+}
+
+void TKDXSaver::ReduceIndexedBox(const IndexedPixels& source, const SourceBox& box,
+                                 const FrameChanges* changes) {
+  // The table is made even for the dither: its generation tells a palette change.
+  const ColourTable& table = ReductionTable(source.palette);
+  const ColourOffsets offsets = Offsets();
+  const DitherThresholds* dither = Dithering();
+  uint8_t* out = FrameBuffer.data();
+  Reduce(source.indices, box, table_generation_, dither, changes, [&](size_t at, size_t n) {
+    if (!dither) return LookUpColours(table, source.indices + at, n, out + at);
+    ForEachRow(at, n, SourceWidth, [&](size_t at, size_t x, size_t y, size_t n) {
+      DitherIndices(*dither, source.palette, source.indices + at, n, out + at, offsets, x, y);
+    });
+  });
+}
+
+void TKDXSaver::ReduceFrame(const uint8_t* source, const FrameChanges* changes) {
+  ReduceRgbBox(source, SourceBox{0, 0, SourceWidth, SourceHeight}, changes);
 }
 
 void TKDXSaver::ReduceWindow(const uint8_t* source, const FrameChanges* changes) {
-  const ColourOffsets offsets = Offsets();
-  Reduce(source, WindowInSource(), 0, changes, [&](size_t at, size_t n) {
-    ReduceRgb(source + 3 * at, n, FrameBuffer.data() + at, offsets);
-  });
+  ReduceRgbBox(source, WindowInSource(), changes);
 }
 
 void TKDXSaver::ReduceFrame(const IndexedPixels& source, const FrameChanges* changes) {
-  const ColourTable& table = ReductionTable(source.palette);
-  Reduce(source.indices, SourceBox{0, 0, SourceWidth, SourceHeight}, table_generation_, changes,
-         [&](size_t at, size_t n) {
-           LookUpColours(table, source.indices + at, n, FrameBuffer.data() + at);
-         });
+  ReduceIndexedBox(source, SourceBox{0, 0, SourceWidth, SourceHeight}, changes);
 }
 
 void TKDXSaver::ReduceWindow(const IndexedPixels& source, const FrameChanges* changes) {
-  const ColourTable& table = ReductionTable(source.palette);
-  Reduce(source.indices, WindowInSource(), table_generation_, changes, [&](size_t at, size_t n) {
-    LookUpColours(table, source.indices + at, n, FrameBuffer.data() + at);
-  });
+  ReduceIndexedBox(source, WindowInSource(), changes);
 }
 
 }  // namespace zorvan

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,17 +72,24 @@ class TKDXSaver : public TKDXw_Global {
   ColourOffsets Offsets() const;
   // The KdxColour of each palette index, made afresh when the palette or the offsets changed.
   const ColourTable& ReductionTable(const uint8_t* palette);
+  // The dither's thresholds for the strength set at this moment, or null when it is off.
+  const DitherThresholds* Dithering();
   // Reduces the box of a source's frame, reduce_run(at, n) taking the n pixels from position at,
   // or only the changed pixels within it where FrameBuffer allows.
   template <typename ReduceRun>
   void Reduce(const uint8_t* source, const SourceBox& box, uint64_t table,
-              const FrameChanges* changes, ReduceRun reduce_run);
+              const DitherThresholds* dither, const FrameChanges* changes, ReduceRun reduce_run);
+  void ReduceRgbBox(const uint8_t* source, const SourceBox& box, const FrameChanges* changes);
+  void ReduceIndexedBox(const IndexedPixels& source, const SourceBox& box,
+                        const FrameChanges* changes);
 
   ColourTable reduction_table_{};
   std::array<uint8_t, 256 * 3> table_palette_{};
   ColourOffsets table_offsets_;
   bool table_made_ = false;
   uint64_t table_generation_ = 0;  // counts the tables made, so a reduction can tell them apart
+  // Made when dithering is first asked for, so conversions without it never hold the thresholds.
+  std::unique_ptr<DitherThresholds> dither_;
 
   // What FrameBuffer holds the reduction of, while a reduction told of changes left it.
   struct Reduced {
@@ -90,6 +98,7 @@ class TKDXSaver : public TKDXw_Global {
     SourceBox box;
     ColourOffsets offsets;
     uint64_t table;  // the table's generation, or 0 for red-green-blue pixels
+    int32_t dither;  // the dither's strength, or 0 when it was off
   };
   std::optional<Reduced> reduced_;
 

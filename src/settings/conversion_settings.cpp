@@ -94,6 +94,12 @@ const std::array kFields = {
     ZORVAN_INT_FIELD(OffsetBlue, -255, 255,
                      "added to the blue of every source pixel before the colour reduction"),
     ZORVAN_BOOL_FIELD(UseColourOffsets, "apply the three colour offsets"),
+    ZORVAN_BOOL_FIELD(Dither,
+                      "dither true-colour sources in linear light (smoother gradients, larger "
+                      "libraries); a still part of the source stays still"),
+    ZORVAN_INT_FIELD(DitherStrength, 1, 100,
+                     "percent of the full dither; lower values round more towards the nearer "
+                     "palette level"),
     ZORVAN_BOOL_FIELD(
         PreviewInWindow,
         "draw each frame in the preview while converting; the library is the same either way"),

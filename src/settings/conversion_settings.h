@@ -38,6 +38,8 @@ class ConversionSettings {
   int32_t OffsetGreen() const { return offset_green_; }
   int32_t OffsetBlue() const { return offset_blue_; }
   bool UseColourOffsets() const { return use_colour_offsets_; }
+  bool Dither() const { return dither_; }
+  int32_t DitherStrength() const { return dither_strength_; }
   bool PreviewInWindow() const { return preview_in_window_; }
   bool ShowFrameBox() const { return show_frame_box_; }
   bool StayOnTop() const { return stay_on_top_; }
@@ -60,6 +62,8 @@ class ConversionSettings {
   void SetOffsetGreen(int32_t v) { offset_green_ = Clamp(v, -255, 255); }
   void SetOffsetBlue(int32_t v) { offset_blue_ = Clamp(v, -255, 255); }
   void SetUseColourOffsets(bool v) { use_colour_offsets_ = v; }
+  void SetDither(bool v) { dither_ = v; }
+  void SetDitherStrength(int32_t v) { dither_strength_ = Clamp(v, 1, 100); }
   void SetPreviewInWindow(bool v) { preview_in_window_ = v; }
   void SetShowFrameBox(bool v) { show_frame_box_ = v; }
   void SetStayOnTop(bool v) { stay_on_top_ = v; }
@@ -97,6 +101,8 @@ class ConversionSettings {
   int32_t offset_green_ = 1;
   int32_t offset_blue_ = 1;
   bool use_colour_offsets_ = true;
+  bool dither_ = false;
+  int32_t dither_strength_ = 100;
   bool preview_in_window_ = true;
   bool show_frame_box_ = false;
   bool stay_on_top_ = false;

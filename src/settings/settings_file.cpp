@@ -35,6 +35,8 @@ constexpr StoredKey kStoredKeys[] = {
     {"Colors", "Ig", "OffsetGreen"},
     {"Colors", "Ib", "OffsetBlue"},
     {"Colors", "UseI", "UseColourOffsets"},
+    {"Colors", "Dither", "Dither"},
+    {"Colors", "DitherStrength", "DitherStrength"},
     {"Common", "Preview", "PreviewInWindow"},
     {"Common", "ShowSelected", "ShowFrameBox"},
     {"MultPageDlg", "ActivePage", nullptr},

@@ -1,6 +1,7 @@
 // The shortcuts of a FLIC conversion (a preview nobody sees is not drawn, only the window's pixels
-// are reduced) store the very library that the plain rule gives: every pixel of every frame
-// decoded to red, green and blue, reduced on its own, and the window cut out of it.
+// are reduced, only the changed pixels reduced again) store the very library that the plain rule
+// gives: every pixel of every frame decoded to red, green and blue, reduced (or dithered, by its
+// place in the source frame) on its own, and the window cut out of it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,6 +29,7 @@ struct Window {
 struct Offsets {
   bool on;
   int32_t red, green, blue;
+  int32_t dither = 0;  // the dither's strength, 0: off
 };
 
 void Apply(ConversionSettings& s, const Window& w, const Offsets& o) {
@@ -43,11 +45,15 @@ void Apply(ConversionSettings& s, const Window& w, const Offsets& o) {
   s.SetOffsetRed(o.red);
   s.SetOffsetGreen(o.green);
   s.SetOffsetBlue(o.blue);
+  s.SetDither(o.dither != 0);
+  if (o.dither != 0) s.SetDitherStrength(o.dither);
 }
 
-// The window of every frame the conversion should store, worked out one pixel at a time.
+// The window of every frame the conversion should store, worked out one pixel at a time; the
+// frames from dither_from on dithered when the settings dither.
 std::vector<std::vector<uint8_t>> ExpectedWindows(const std::string& path,
-                                                  const ConversionSettings& s) {
+                                                  const ConversionSettings& s,
+                                                  unsigned dither_from = 0) {
   TFLCLoader reader;
   reader.AcceptUnfinished = true;
   if (!reader.Open(path) || !reader.ReadHeader().ok()) return {};
@@ -65,7 +71,11 @@ std::vector<std::vector<uint8_t>> ExpectedWindows(const std::string& path,
         const int64_t sx = s.StartX() - 1 + x, sy = s.StartY() - 1 + y;
         if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
         const uint8_t* p = &reader.Frame[static_cast<size_t>((sy * width + sx) * 3)];
-        window[static_cast<size_t>(y * fw + x)] = ReducePixelReference(p[0], p[1], p[2], offsets);
+        window[static_cast<size_t>(y * fw + x)] =
+            s.Dither() && i >= dither_from
+                ? DitherPixelReference(p[0], p[1], p[2], offsets, s.DitherStrength(),
+                                       static_cast<size_t>(sx), static_cast<size_t>(sy))
+                : ReducePixelReference(p[0], p[1], p[2], offsets);
       }
     }
     windows.push_back(std::move(window));
@@ -103,6 +113,8 @@ void ExpectPlainRuleLibrary(const std::string& path, const Window& w, const Offs
 
 const Offsets kNoOffsets{false, 0, 0, 0};
 const Offsets kOffsets{true, 70, -45, 20};
+const Offsets kDither{false, 0, 0, 0, 100};
+const Offsets kDitherWithOffsets{true, 70, -45, 20, 37};
 
 // Palette changes in the middle of an animation and of a frame (before and after its pixels), one
 // that only moves the colours to other entries, a colour chunk that changes nothing, a black frame,
@@ -149,8 +161,39 @@ TEST(FastPaths, StoreWhatThePlainRuleGivesForEveryWindowAndOffset) {
       {"around the source", 20, 11, -2, -1},  {"wholly outside", 4, 4, 30, 2},
   };
   for (const Window& w : windows) {
-    for (const Offsets& o : {kNoOffsets, kOffsets}) ExpectPlainRuleLibrary(path, w, o);
+    for (const Offsets& o : {kNoOffsets, kOffsets, kDither, kDitherWithOffsets}) {
+      ExpectPlainRuleLibrary(path, w, o);
+    }
   }
+}
+
+// Turned on while a conversion runs, the dither acts from the next frame reduced; the strength
+// too. Frames reduced before keep what they had.
+TEST(FastPaths, DitherActsFromTheNextFrame) {
+  TempDir dir;
+  const std::string path = dir.file("changes.flc");
+  testing::WriteFileBytes(path, PaletteChangingFlic());
+  ScriptedHost host(path);
+  Apply(host.settings, {"inside", 6, 3, 4, 2}, kOffsets);
+  host.on_progress = [](ScriptedHost& h, int32_t k) {
+    if (k == 4) h.settings.SetDither(true);
+    if (k == 8) h.settings.SetDitherStrength(20);
+  };
+  ConvertFlic(host);
+  ReadBackLibrary lib(dir.file("changes.KDX"));
+  ConversionSettings s = host.settings;
+  s.SetDither(true);
+  s.SetDitherStrength(100);
+  const auto full = ExpectedWindows(path, s, 5);
+  s.SetDitherStrength(20);
+  const auto weak = ExpectedWindows(path, s, 5);
+  ASSERT_EQ(lib.frames.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) {
+    EXPECT_EQ(lib.frames[i], i < 9 ? full[i] : weak[i]) << i;
+  }
+  // The fixture must show both changes.
+  EXPECT_NE(full[5], ExpectedWindows(path, host.settings, 99)[5]);
+  EXPECT_NE(full[9], weak[9]);
 }
 
 TEST(FastPaths, StoreWhatThePlainRuleGivesForTheSamples) {
@@ -164,7 +207,9 @@ TEST(FastPaths, StoreWhatThePlainRuleGivesForTheSamples) {
     std::filesystem::copy_file(entry.path(), path);
     std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    ExpectPlainRuleLibrary(path, {"odd window", 37, 23, 9, 5}, kOffsets);
+    for (const Offsets& o : {kOffsets, kDitherWithOffsets}) {
+      ExpectPlainRuleLibrary(path, {"odd window", 37, 23, 9, 5}, o);
+    }
   }
 }
 

@@ -88,6 +88,8 @@ ConversionSettings Changed() {
   s.SetPreviewInWindow(false);
   s.SetShowFrameBox(true);
   s.SetStayOnTop(true);
+  s.SetDither(true);
+  s.SetDitherStrength(35);
   return s;
 }
 
@@ -126,7 +128,7 @@ TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
             "\n"
             "[FLC]\nAcceptUnfinished=0\n"
             "\n"
-            "[Colors]\nIr=1\nIg=1\nIb=1\nUseI=1\n");
+            "[Colors]\nIr=1\nIg=1\nIb=1\nUseI=1\nDither=0\nDitherStrength=100\n");
 }
 
 TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {
@@ -225,6 +227,10 @@ TEST_F(SettingsFileTest, ValuesAreHeldInRangeAndUnreadableOnesLeaveTheField) {
       {"[Colors]\nIb=", "OffsetBlue", 1},
       {"[MultPageDlg]\nStayOnTop=1", "StayOnTop", 1},
       {"[FLC]\nAcceptUnfinished=1", "AcceptUnfinished", 1},
+      {"[Colors]\nDither=1", "Dither", 1},
+      {"[Colors]\nDitherStrength=0", "DitherStrength", 1},
+      {"[Colors]\nDitherStrength=250", "DitherStrength", 100},
+      {"[Colors]\nDitherStrength=40", "DitherStrength", 40},
   };
   for (const auto& c : cases) {
     ConversionSettings settings;
