@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -18,7 +20,10 @@
 #include "cli/completion.h"
 #include "cli/console_host.h"
 #include "cli/kdx_commands.h"
+#include "cli/picture_access.h"
+#include "cli/source_tree.h"
 #include "common/version.h"
+#include "common/whole_file.h"
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
 #include "gif/gif_writer.h"
@@ -165,16 +170,33 @@ void PrintOptionHelp(std::FILE* out, const std::string& names, const std::string
 
 void PrintConvertUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: zorvan-cli convert [options] FILE...\n"
+               "usage: zorvan-cli convert [options] FILE|FOLDER...\n"
                "Converts each FLIC file (.flc, .fli, any other extension), IMG animation (.img),\n"
                "animated GIF or WebP (.gif, .webp) or numbered picture sequence (the first\n"
                "picture, e.g. walk0000.png; .bmp, .png, .jpg, .jpeg, .tga, .tif, .tiff, and a\n"
                ".gif or .webp of one frame: the sequence runs while the numbers go on without\n"
                "a gap, in files of the first one's extension) into a KDX library beside it\n"
-               "(same name, extension .KDX). With --save-bmp an IMG\n"
-               "animation's frames are also written as numbered BMP files into the current\n"
-               "folder. Status and messages go to stderr. The exit code is non-zero when\n"
-               "any file failed.\n\n"
+               "(same name, extension .KDX). A folder converts the sources in it, in the order\n"
+               "of their names: FLIC files (.flc, .fli, or a FLIC's magic number), IMG, GIF and\n"
+               "WebP animations, and each numbered sequence once, by its first picture. With\n"
+               "--save-bmp an IMG animation's frames are also written as numbered BMP files\n"
+               "into the current folder (the library's folder with -o or --output-dir).\n"
+               "Status and messages go to stderr. Exit code: 0 when every file was converted\n"
+               "or up to date, 1 when any failed or was refused, 2 on bad usage.\n\n"
+               "  -o FILE, --output FILE  write the library of the one source to FILE\n"
+               "  --output-dir DIR        write the libraries into DIR; the folders of a tree\n"
+               "                          given are made again under it (default: the output\n"
+               "                          folder picked in the window program, if any)\n"
+               "  -r, --recursive         convert the sources in the folders of a folder too\n"
+               "  --newer                 skip a source whose library is newer than it (than\n"
+               "                          every picture of a sequence): up to date\n"
+               "  --depfile FILE          write the files each library is made from into FILE,\n"
+               "                          as Make and Ninja read them (LIB: SOURCE...)\n"
+               "  --report json           one JSON object a line on stdout for every source, in\n"
+               "                          the order of the sources: source, library, result\n"
+               "                          (done, cancelled, failed, up-to-date, refused),\n"
+               "                          frames, frame_width, frame_height, reason,\n"
+               "                          milliseconds\n"
                "  -j N, --jobs N          convert N files at once (default 1; 0: one per\n"
                "                          processor); messages still come file by file, in\n"
                "                          the order of the files\n"
@@ -203,10 +225,65 @@ void PrintConvertUsage(std::FILE* out) {
 }
 
 struct ConvertRequest {
-  ReplacePolicy replace;
+  ReplacePolicy replace = ReplacePolicy::Decline;
   std::vector<std::string> files;
   unsigned jobs = 1;  // files converted at once
+  OutputPlace place;
+  bool recurse = false;
+  bool newer = false;
+  std::string depfile;
+  bool report_json = false;
 };
+
+// An option that takes a value, as "--name VALUE" or "--name=VALUE" (short ones only the first
+// way): false when a is not it; otherwise value holds it, or ok is false (the reason on err) when
+// it is missing.
+bool TakeValue(const std::vector<std::string>& args, size_t& i,
+               std::initializer_list<const char*> names, std::string& value, bool& ok,
+               std::FILE* err) {
+  const std::string& a = args[i];
+  for (const char* n : names) {
+    const std::string name = n;
+    if (a == name) {
+      ok = i + 1 < args.size();
+      if (ok) {
+        value = args[++i];
+      } else {
+        std::fprintf(err, "zorvan-cli: %s needs a value\n", a.c_str());
+      }
+      return true;
+    }
+    if (name.rfind("--", 0) == 0 && a.rfind(name + "=", 0) == 0) {
+      value = a.substr(name.size() + 1);
+      ok = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The options of a run over many sources; true when a was one of them (ok false when it was
+// wrong, the reason on err).
+bool TakeTreeOption(const std::vector<std::string>& args, size_t& i, ConvertRequest& request,
+                    bool& ok, std::FILE* err) {
+  const std::string& a = args[i];
+  ok = true;
+  if (a == "-r" || a == "--recursive") return request.recurse = true;
+  if (a == "--newer") return request.newer = true;
+  std::string value;
+  if (TakeValue(args, i, {"-o", "--output"}, request.place.file, ok, err)) return true;
+  if (TakeValue(args, i, {"--output-dir"}, request.place.folder, ok, err)) return true;
+  if (TakeValue(args, i, {"--depfile"}, request.depfile, ok, err)) return true;
+  if (TakeValue(args, i, {"--report"}, value, ok, err)) {
+    if (ok && value != "json") {
+      std::fprintf(err, "zorvan-cli: --report knows only 'json'\n");
+      ok = false;
+    }
+    request.report_json = true;
+    return true;
+  }
+  return false;
+}
 
 // -j N, -jN, --jobs N, --jobs=N: the value's text in value, or false when a is none of them.
 // needs_next: the value is the next argument.
@@ -234,6 +311,11 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
     const std::string& a = args[i];
     if (a == "--yes") {
       request.replace = ReplacePolicy::Yes;
+      continue;
+    }
+    bool ok = true;
+    if (TakeTreeOption(args, i, request, ok, err)) {
+      if (!ok) return false;
       continue;
     }
     std::string jobs_text;
@@ -318,25 +400,60 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
   return true;
 }
 
-// Converts one file through host, its messages on err; true when it failed.
-bool ConvertOneFile(ConsoleHost& host, const std::string& file, std::FILE* err) {
+// How one source ended, for the summary, the exit code and the JSON report.
+struct FileReport {
+  const char* result = "done";  // done, cancelled, failed, up-to-date, refused
+  uint32_t frames = 0;
+  uint32_t frame_width = 0;
+  uint32_t frame_height = 0;
+  std::string reason;
+  double milliseconds = 0;
+
+  bool ok() const { return result == std::string("done") || result == std::string("up-to-date"); }
+};
+
+FileReport ReportOf(const ConversionResult& r) {
+  static constexpr const char* kResults[] = {"done", "cancelled", "refused", "failed"};
+  return {kResults[static_cast<int>(r.end)],
+          r.frames_stored,
+          r.frame_width,
+          r.frame_height,
+          r.ok() ? std::string() : r.reason,
+          0};
+}
+
+FileReport Refuse(const std::string& file, const std::string& why, std::FILE* err) {
+  std::fprintf(err, "%s: %s\n", file.c_str(), why.c_str());
+  return {"refused", 0, 0, 0, why, 0};
+}
+
+// Converts one source through host, its messages on err.
+FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertRequest& request,
+                         std::FILE* err) {
+  const std::string& file = source.path;
+  if (!source.refused.empty()) return Refuse(file, source.refused, err);
   std::error_code ec;
   const std::string path = std::filesystem::absolute(file, ec).string();
-  if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path)) {
-    std::fprintf(err, "%s: cannot open the file\n", file.c_str());
-    return true;
-  }
+  if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
+    return Refuse(file, "cannot open the file", err);
   const SourceKind kind = SourceKindOf(path);
-  if (kind == SourceKind::Icon || kind == SourceKind::Metafile) {
-    std::fprintf(err, "%s: a picture, not an animation: nothing to convert\n", file.c_str());
-    return true;
+  if (kind == SourceKind::Icon || kind == SourceKind::Metafile)
+    return Refuse(file, "a picture, not an animation: nothing to convert", err);
+  if (kind == SourceKind::Kdx)
+    return Refuse(file, "a KDX library already (see zorvan-cli info and extract)", err);
+  if (request.newer && UpToDate(source)) {
+    FileReport up_to_date;
+    up_to_date.result = "up-to-date";
+    return up_to_date;
   }
-  if (kind == SourceKind::Kdx) {
-    std::fprintf(err, "%s: a KDX library already (see zorvan-cli info and extract)\n",
-                 file.c_str());
-    return true;
+  std::string target;
+  if (source.placed) {
+    target = std::filesystem::absolute(source.library, ec).lexically_normal().string();
+    // A tree's folders are made again under the output folder; what cannot be made is told when
+    // the library cannot be created in it.
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
   }
-  host.BeginFile(path);
+  host.BeginFile(path, target);
   ConversionResult result;
   try {
     result = ConvertFile(host);
@@ -345,31 +462,44 @@ bool ConvertOneFile(ConsoleHost& host, const std::string& file, std::FILE* err) 
   } catch (const std::exception& e) {
     result = {ConversionEnd::Failed, 0, {}, e.what()};
   }
-  if (result.ok()) return false;
-  std::fputs(EndingMessage(file, result).c_str(), err);
-  return true;
+  // A declined replace was told with its question.
+  if (!(result.end == ConversionEnd::Refused && host.ReplaceDeclined()))
+    std::fputs(EndingMessage(file, result).c_str(), err);
+  return ReportOf(result);
 }
 
-// The files one after another; returns how many failed.
-int ConvertInTurn(const ConvertRequest& request, ConversionSettings& settings, std::FILE* err,
-                  std::FILE* in) {
+FileReport ConvertOneFile(ConsoleHost& host, const Source& source, const ConvertRequest& request,
+                          std::FILE* err) {
+  const auto started = std::chrono::steady_clock::now();
+  FileReport report = ConvertSource(host, source, request, err);
+  report.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return report;
+}
+
+using ReportFn = std::function<void(size_t index, const FileReport& report)>;
+
+// The sources one after another, each reported as it ends.
+void ConvertInTurn(const ConvertRequest& request, const std::vector<Source>& sources,
+                   ConversionSettings& settings, std::FILE* err, std::FILE* in,
+                   const ReportFn& report) {
   ConsoleHost host(settings, request.replace, err, in);
-  int failures = 0;
-  for (const std::string& file : request.files) failures += ConvertOneFile(host, file, err);
-  return failures;
+  for (size_t i = 0; i < sources.size(); ++i)
+    report(i, ConvertOneFile(host, sources[i], request, err));
 }
 
-// The files on request.jobs threads. Each file's messages are gathered and written whole, in the
-// order the files were given, as soon as the files before it are done; a replace question is
-// asked at once, alone on the terminal. Returns how many failed.
-int ConvertAtOnce(const ConvertRequest& request, const ConversionSettings& settings, std::FILE* err,
-                  std::FILE* in) {
+// The sources on request.jobs threads. Each source's messages are gathered and written whole, and
+// it is reported, in the order of the sources, as soon as the ones before it are done; a replace
+// question is asked at once, alone on the terminal.
+void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sources,
+                   const ConversionSettings& settings, std::FILE* err, std::FILE* in,
+                   const ReportFn& report) {
   struct Outcome {
     std::string messages;
-    bool failed = false;
+    FileReport report;
     bool done = false;
   };
-  const size_t count = request.files.size();
+  const size_t count = sources.size();
   std::vector<Outcome> outcomes(count);
   std::mutex outcomes_lock;
   std::condition_variable finished;
@@ -383,12 +513,12 @@ int ConvertAtOnce(const ConvertRequest& request, const ConversionSettings& setti
       std::FILE* messages = open_memstream(&text, &length);
       Outcome outcome;
       if (messages == nullptr) {
-        outcome.messages = request.files[i] + ": error: " + std::strerror(errno) + "\n";
-        outcome.failed = true;
+        outcome.report = {"failed", 0, 0, 0, std::strerror(errno), 0};
+        outcome.messages = sources[i].path + ": error: " + outcome.report.reason + "\n";
       } else {
         ConversionSettings own = settings;  // the writer links its start position into it
         ConsoleHost host(own, request.replace, messages, in, err, &terminal);
-        outcome.failed = ConvertOneFile(host, request.files[i], messages);
+        outcome.report = ConvertOneFile(host, sources[i], request, messages);
         std::fclose(messages);
         outcome.messages.assign(text, length);
         std::free(text);
@@ -404,19 +534,108 @@ int ConvertAtOnce(const ConvertRequest& request, const ConversionSettings& setti
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < std::min<size_t>(request.jobs, count); ++t) threads.emplace_back(work);
 
-  int failures = 0;
   for (size_t i = 0; i < count; ++i) {
     std::unique_lock<std::mutex> hold(outcomes_lock);
     finished.wait(hold, [&] { return outcomes[i].done; });
-    const std::string messages = std::move(outcomes[i].messages);
-    failures += outcomes[i].failed;
+    Outcome outcome = std::move(outcomes[i]);
     hold.unlock();
     std::lock_guard<std::mutex> own_terminal(terminal);
-    std::fputs(messages.c_str(), err);
+    std::fputs(outcome.messages.c_str(), err);
     std::fflush(err);
+    report(i, outcome.report);
   }
   for (std::thread& t : threads) t.join();
-  return failures;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, and a byte that does not
+// belong to a UTF-8 character written as U+FFFD, so that every line parses.
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 0;
+    bool whole = n != 0 && i + n <= text.size() && (n == 1 || c > 0xC1);
+    for (size_t k = 1; whole && k < n; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      json += "\\ufffd";
+      ++i;
+    } else if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      json += escaped;
+      ++i;
+    } else {
+      json.append(text, i, n);
+      i += n;
+    }
+  }
+  return json + "\"";
+}
+
+std::string JsonLine(const Source& source, const FileReport& r) {
+  const bool sized = r.frame_width != 0 || r.frame_height != 0;
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, "\"frames\":%u,", r.frames);
+  std::string line = "{\"source\":" + JsonString(source.path) +
+                     ",\"library\":" + JsonString(source.library) + ",\"result\":\"" + r.result +
+                     "\"," + numbers;
+  if (sized) {
+    std::snprintf(numbers, sizeof numbers, "\"frame_width\":%u,\"frame_height\":%u,", r.frame_width,
+                  r.frame_height);
+    line += numbers;
+  } else {
+    line += "\"frame_width\":null,\"frame_height\":null,";
+  }
+  line += "\"reason\":" + (r.reason.empty() ? std::string("null") : JsonString(r.reason));
+  std::snprintf(numbers, sizeof numbers, ",\"milliseconds\":%.1f}\n", r.milliseconds);
+  return line + numbers;
+}
+
+// A path in a rule of the Makefile form, as Make and Ninja read it back.
+std::string MakePath(const std::string& path) {
+  std::string escaped;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == ':' || c == '\\') escaped += '\\';
+    if (c == '$') escaped += '$';
+    escaped += c;
+  }
+  return escaped;
+}
+
+bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, std::FILE* err) {
+  std::string rules;
+  for (const Source& s : sources) {
+    if (!s.refused.empty()) continue;
+    rules += MakePath(s.library) + ":";
+    for (const std::string& input : s.inputs) rules += " " + MakePath(input);
+    rules += "\n";
+  }
+  std::string reason;
+  if (WriteWholeFile(file, rules.data(), rules.size(), &reason)) return true;
+  std::fprintf(err, "zorvan-cli: cannot write the depfile '%s' (%s)\n", file.c_str(),
+               reason.c_str());
+  return false;
+}
+
+// How many frames an animated GIF or WebP has, through the picture module.
+int AnimationFrameCount(const std::string& path) {
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) return 0;
+  try {
+    const std::unique_ptr<FrameSource> animation = (*module.value)->open_animation(path);
+    return animation ? animation->FrameCount() : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
@@ -431,15 +650,47 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   ConversionSettings settings;
   if (!TakeSettingsOptions(options, source, err) || !ReadSettingsFile(source, settings, err))
     return 2;
-  ConvertRequest request{isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline, {}};
+  ConvertRequest request;
+  request.replace = isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline;
   if (!ParseConvertOptions(options, settings, request, err)) return 2;
   if (request.files.empty()) {
     std::fprintf(err, "zorvan-cli: convert needs at least one file\n");
     return 2;
   }
-  const int failures = request.jobs > 1 && request.files.size() > 1
-                           ? ConvertAtOnce(request, settings, err, in)
-                           : ConvertInTurn(request, settings, err, in);
+  if (!request.place.file.empty() && !request.place.folder.empty()) {
+    std::fprintf(err, "zorvan-cli: -o and --output-dir do not go together\n");
+    return 2;
+  }
+  // The window program's output folder, when one was picked there, unless one is given here.
+  if (request.place.file.empty() && request.place.folder.empty())
+    request.place.folder = settings.OutputFolder();
+  std::vector<Source> sources;
+  if (!GatherSources(request.files, request.recurse, request.place, AnimationFrameCount, sources,
+                     err))
+    return 2;
+  if (!request.place.file.empty() && sources.size() != 1) {
+    std::fprintf(err,
+                 "zorvan-cli: -o names the library of one source, and %zu were given (see "
+                 "--output-dir)\n",
+                 sources.size());
+    return 2;
+  }
+  int failures = 0, up_to_date = 0;
+  const ReportFn report = [&](size_t index, const FileReport& r) {
+    failures += !r.ok();
+    up_to_date += r.result == std::string("up-to-date");
+    if (!request.report_json) return;
+    std::fputs(JsonLine(sources[index], r).c_str(), out);
+    std::fflush(out);
+  };
+  if (request.jobs > 1 && sources.size() > 1) {
+    ConvertAtOnce(request, sources, settings, err, in, report);
+  } else {
+    ConvertInTurn(request, sources, settings, err, in, report);
+  }
+  if (up_to_date > 0)
+    std::fprintf(err, "zorvan-cli: %d of %zu up to date\n", up_to_date, sources.size());
+  if (!request.depfile.empty() && !WriteDepfile(request.depfile, sources, err)) ++failures;
   return failures == 0 ? 0 : 1;
 }
 
@@ -494,7 +745,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
 }  // namespace
 
 std::string EndingMessage(const std::string& file, const ConversionResult& result) {
-  if (result.ok() || result.reason_shown) return {};
+  if (result.ok()) return {};
   std::string line = file + ": ";
   switch (result.end) {
     case ConversionEnd::Refused:
@@ -502,6 +753,9 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
       break;
     case ConversionEnd::Failed:
       line += "error: " + result.reason;
+      if (!result.library_path.empty())
+        line += "; " + std::to_string(result.frames_stored) + " frames stored in " +
+                result.library_path;
       break;
     default:
       line += result.reason + "; " + std::to_string(result.frames_stored) + " frames stored in " +

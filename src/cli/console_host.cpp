@@ -23,9 +23,15 @@ ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, st
       terminal_(terminal),
       progress_on_terminal_(isatty(fileno(err)) != 0) {}
 
-void ConsoleHost::BeginFile(const std::string& path) {
+void ConsoleHost::BeginFile(const std::string& path, const std::string& target) {
   selected_ = path;
+  target_ = target;
+  replace_declined_ = false;
   control_.CancelRequested = false;
+}
+
+std::string ConsoleHost::LibraryTarget(const std::string& source) {
+  return source == selected_ ? target_ : std::string();
 }
 
 void ConsoleHost::SetStatusText(const std::string& text) {
@@ -56,9 +62,9 @@ void ConsoleHost::ClearProgressLine() {
 
 void ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
                              MessageIcon icon) {
+  if (icon == MessageIcon::Error) return;
   ClearProgressLine();
-  const char* kind = icon == MessageIcon::Error ? "error" : "warning";
-  std::fprintf(err_, "%s: %s: %s %s\n", selected_.c_str(), kind, caption.c_str(), text.c_str());
+  std::fprintf(err_, "%s: warning: %s %s\n", selected_.c_str(), caption.c_str(), text.c_str());
 }
 
 bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
@@ -75,6 +81,7 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
     std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
                  selected_.c_str());
   }
+  replace_declined_ = !ok;
   return ok;
 }
 

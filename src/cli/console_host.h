@@ -13,7 +13,8 @@ namespace zorvan::cli {
 enum class ReplacePolicy { Yes, Ask, Decline };
 
 // The conversion host of the command-line tool: status and messages go to stderr, a progress bar
-// is drawn when stderr is a terminal, the preview picture lives in memory.
+// is drawn when stderr is a terminal, the preview picture lives in memory. An error box is not
+// shown: every one ends its conversion, and the line that closes the file names the reason.
 class ConsoleHost : public ConversionHost {
  public:
   // A file's messages go to err; a replace question goes to ask (err when null), asked and
@@ -22,8 +23,10 @@ class ConsoleHost : public ConversionHost {
   ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err = stderr,
               std::FILE* in = stdin, std::FILE* ask = nullptr, std::mutex* terminal = nullptr);
 
-  // Prepares the host for the next file.
-  void BeginFile(const std::string& path);
+  // Prepares the host for the next file, whose library goes to target (beside it when empty).
+  void BeginFile(const std::string& path, const std::string& target = {});
+  // Replacing the file's library was declined, asked or not: its refusal has been told.
+  bool ReplaceDeclined() const { return replace_declined_; }
 
   ConversionSettings& Settings() override { return settings_; }
   ConversionControl& Control() override { return control_; }
@@ -40,6 +43,7 @@ class ConsoleHost : public ConversionHost {
   DrawingSurface& Preview() override { return preview_; }
   bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
+  std::string LibraryTarget(const std::string& source) override;
   Status<> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;
@@ -57,6 +61,8 @@ class ConsoleHost : public ConversionHost {
   std::mutex* terminal_;
   bool progress_on_terminal_;
   std::string selected_;
+  std::string target_;
+  bool replace_declined_ = false;
   int32_t progress_max_ = 100;
   int32_t drawn_cells_ = -1;
 };

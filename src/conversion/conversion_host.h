@@ -78,6 +78,11 @@ class ConversionHost {
     return Status<>::Error("рисунки здесь не сохраняются");
   }
 
+  // Where the library of source goes when the user chose an output place (a folder, a file);
+  // empty: beside the source, as NAME.KDX. An IMG animation's BMP pictures then go into the
+  // library's folder too.
+  virtual std::string LibraryTarget(const std::string& /*source*/) { return {}; }
+
   // How libraries are created; a test makes them fail at a chosen step.
   virtual LibraryFileFactory LibraryFiles() { return CreateDiskLibraryFile; }
 

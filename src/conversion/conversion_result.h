@@ -27,6 +27,9 @@ struct ConversionResult {
   // Refused because the library could not be created (a folder in its place, no permission): an
   // error the user has to act on, which the window reports in a box.
   bool library_not_created = false;
+  // The size of the library's frames, once it was created.
+  uint32_t frame_width = 0;
+  uint32_t frame_height = 0;
 
   bool ok() const { return end == ConversionEnd::Done; }
   static ConversionResult Refused(std::string why, bool shown = false) {

@@ -63,6 +63,7 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
 }
 
 bool ConversionScope::OpenLibrary(std::string& file_name) {
+  writer->Target = host_.LibraryTarget(file_name);
   if (writer->OpenLibrary(file_name)) return true;
   if (writer->LastFailure == WriteFailure::Io) {
     const std::string reason = ReasonOf(writer->File.get());
@@ -88,8 +89,11 @@ ConversionResult ConversionScope::LibraryRefused(const std::string& path) const 
 }
 
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {
-  return ConversionResult{end, writer->Entry.FrameIndex, writer->LibraryPath, std::move(reason),
+  ConversionResult result{end, writer->Entry.FrameIndex, writer->LibraryPath, std::move(reason),
                           shown};
+  result.frame_width = writer->FrameWidth;
+  result.frame_height = writer->FrameHeight;
+  return result;
 }
 
 std::string CannotOpen(const std::string& path) {

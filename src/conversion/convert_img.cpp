@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/path_parts.h"
 #include "common/zorvan_error.h"
 #include "conversion/conversion_support.h"
 #include "readers/img_loader.h"
@@ -89,7 +90,9 @@ struct ImgOutput {
 
 }  // namespace
 
-std::string ImgBmpPrefix(const std::string& library_name) {
+std::string ImgBmpPrefix(const std::string& library_file_name) {
+  std::string library_name = library_file_name;
+  UpperAsciiLetters(library_name);
   const size_t dot = library_name.find('.');
   size_t n = 4;
   if (dot != std::string::npos) {
@@ -144,7 +147,9 @@ ConversionResult ConvertImg(ConversionHost& host) {
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
   if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
-  ImgOutput output{host, writer, ImgBmpPrefix(library)};
+  // The pictures go where the library goes when the user chose a place for it.
+  const std::string& target = writer.Target;
+  ImgOutput output{host, writer, target.substr(0, FileNameStart(target)) + ImgBmpPrefix(library)};
 
   // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
   // draws each number as itself.

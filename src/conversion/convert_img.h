@@ -9,13 +9,14 @@ namespace zorvan {
 
 // Converts the host's selected IMG animation into a KDX library beside it, storing each picture
 // as often as its hold count says, showing it, and with SaveBmp also saving every BmpPeriod-th
-// output frame as a numbered BMP file in the current folder. A file that is not a readable IMG
+// output frame as a numbered BMP file in the current folder (in the library's folder when the
+// host chose an output place). A file that is not a readable IMG
 // animation is reported in the status line. Tells how it ended; errors raised by a callee leave
 // as exceptions after the library's header has been made to count the frames really stored.
 ConversionResult ConvertImg(ConversionHost& host);
 
 // The four characters that begin the names of the BMP files written for a library (its file
-// name, upper case, without folder): WALK.KDX gives WALK, RUNNING.KDX RUNN, AB.KDX AB00.
+// name without folder, a-z upper-cased): walk.KDX gives WALK, RUNNING.KDX RUNN, AB.KDX AB00.
 std::string ImgBmpPrefix(const std::string& library_name);
 
 }  // namespace zorvan

@@ -125,6 +125,12 @@ std::string KdxLibraryPath(const std::string& source_path) {
   return (dot == std::string::npos ? source_path : source_path.substr(0, dot)) + ".KDX";
 }
 
+std::string KdxLibraryPath(const std::string& source_path, const std::string& folder) {
+  const std::string beside = KdxLibraryPath(source_path);
+  if (folder.empty()) return beside;
+  return (std::filesystem::path(folder) / beside.substr(FileNameStart(beside))).string();
+}
+
 std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name) {
   std::string_view name = library_file_name;
   name.remove_prefix(FileNameStart(name));
@@ -205,7 +211,7 @@ bool TKDXSaver::ConfirmReplace(const std::string& path) {
 }
 
 bool TKDXSaver::OpenLibrary(std::string& s) {
-  s = KdxLibraryPath(s);
+  s = Target.empty() ? KdxLibraryPath(s) : Target;
   // Whatever is there is replaced, a dangling link too, so the question is asked for it.
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(s, ec)) && !ConfirmReplace(s)) {
@@ -223,7 +229,6 @@ bool TKDXSaver::OpenLibrary(std::string& s) {
   LibraryPath = s;
 
   s.erase(0, FileNameStart(s));
-  UpperAsciiLetters(s);
   const std::array<uint8_t, 8> name = KdxEntryName(s);
   std::copy(name.begin(), name.end(), Entry.Name);
   // A library whose header cannot be written is no library; LastFailure tells this apart from a

@@ -33,11 +33,11 @@ class TKDXSaver : public TKDXw_Global {
   TKDXSaver(const TKDXSaver&) = delete;
   TKDXSaver& operator=(const TKDXSaver&) = delete;
 
-  // Turns s into the library's name beside its source, asks before replacing, creates the
-  // library and writes its header. On success s is the library's file name without its folder,
-  // with a-z upper-cased. False, with LastFailure saying which, when the user declines
-  // (ReplaceDeclined), when the file cannot be created (NotCreated, the system's words in
-  // CreationFailureReason when it gives any) or when its header cannot be written (Io).
+  // Turns s into the library's name (Target, or beside the source when Target is empty), asks
+  // before replacing, creates the library and writes its header. On success s is the library's
+  // file name without its folder, as it is on disk. False, with LastFailure saying which, when the
+  // user declines (ReplaceDeclined), when the file cannot be created (NotCreated, the system's
+  // words in CreationFailureReason when it gives any) or when its header cannot be written (Io).
   bool OpenLibrary(std::string& s);
   // Closes the library and puts it under its name; false when that fails, and what lay there
   // before then stays. The destructor closes a library still open without a word: only an
@@ -64,6 +64,9 @@ class TKDXSaver : public TKDXw_Global {
 
   StartPositionLink PreviousLink;
   std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
+  // Where OpenLibrary puts the library when the user chose an output place; empty: beside the
+  // source, as KdxLibraryPath names it.
+  std::string Target;
   std::string CreationFailureReason;
 
  private:
@@ -109,6 +112,8 @@ class TKDXSaver : public TKDXw_Global {
 
 // Library name helpers, exposed for tests.
 std::string KdxLibraryPath(const std::string& source_path);  // extension replaced by ".KDX"
+// The same library name in another folder (beside the source when folder is empty).
+std::string KdxLibraryPath(const std::string& source_path, const std::string& folder);
 // The 8-byte entry name for a library file name (folder and extension dropped, Windows-1251).
 std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name);
 

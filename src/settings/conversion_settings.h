@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace zorvan {
 
@@ -44,6 +46,9 @@ class ConversionSettings {
   bool ShowFrameBox() const { return show_frame_box_; }
   bool StayOnTop() const { return stay_on_top_; }
   bool AcceptUnfinished() const { return accept_unfinished_; }
+  // The folder that libraries (and IMG's BMP pictures) are written into; empty, as it is unless
+  // the user picks one: beside each source. A text, so it is kept apart from SettingFields.
+  const std::string& OutputFolder() const { return output_folder_; }
 
   // -1 (no size chosen) is reachable only from a stored value; the dialog offers 0-3.
   void SetFrameSizeMode(int32_t v) { frame_size_mode_ = Clamp(v, -1, 3); }
@@ -68,6 +73,7 @@ class ConversionSettings {
   void SetShowFrameBox(bool v) { show_frame_box_ = v; }
   void SetStayOnTop(bool v) { stay_on_top_ = v; }
   void SetAcceptUnfinished(bool v) { accept_unfinished_ = v; }
+  void SetOutputFolder(std::string folder) { output_folder_ = std::move(folder); }
 
   // The KDX frame size the settings ask for; 0 means "the source frame's own".
   int32_t KdxFrameWidth() const;
@@ -107,6 +113,7 @@ class ConversionSettings {
   bool show_frame_box_ = false;
   bool stay_on_top_ = false;
   bool accept_unfinished_ = false;
+  std::string output_folder_;
   StartPositionLink link_;
 };
 

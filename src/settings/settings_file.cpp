@@ -48,6 +48,7 @@ constexpr char kImageForm[] = "ImageForm";
 constexpr DesktopWindow kDesktopWindows[] = {DesktopWindow::ImageForm, DesktopWindow::MultPageDlg,
                                              DesktopWindow::LibraryViewer};
 constexpr char kCommon[] = "Common";
+constexpr char kOutputFolder[] = "OutputFolder";
 
 bool Writable(const std::filesystem::path& file) {
 #if __has_include(<unistd.h>)
@@ -142,9 +143,13 @@ void WriteSettings(IniFile& ini, const ConversionSettings& settings, int32_t act
       ini.WriteInteger(k.section, k.key, f.get(settings));
     }
   }
+  // Written once the user has picked a folder, so the file of one who never did stays as it was.
+  if (!settings.OutputFolder().empty() || ini.Value(kCommon, kOutputFolder))
+    ini.WriteString(kCommon, kOutputFolder, settings.OutputFolder());
 }
 
 int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings) {
+  settings.SetOutputFolder(ini.ReadString(kCommon, kOutputFolder, settings.OutputFolder()));
   int32_t active_page = 0;
   for (const StoredKey& k : kStoredKeys) {
     if (!k.field) {

@@ -30,6 +30,7 @@
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
+#include "kdx/kdx_saver.h"
 #include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
 #include "preview/bmp_writer.h"
@@ -477,6 +478,11 @@ Status<> TImageForm::LoadPicture(const std::string& path) {
 
 std::unique_ptr<FrameSource> TImageForm::OpenAnimation(const std::string& path) {
   return pictures::OpenAnimationFile(path);
+}
+
+std::string TImageForm::LibraryTarget(const std::string& source) {
+  const std::string& folder = settings_.OutputFolder();
+  return folder.empty() ? std::string() : KdxLibraryPath(source, folder);
 }
 
 Status<> TImageForm::SavePreviewBmp(const std::string& path) {

@@ -103,6 +103,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
   Status<> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;
+  std::string LibraryTarget(const std::string& source) override;
 
   // What the settings file keeps of this window besides its placement.
   QString CurrentFolder() const;

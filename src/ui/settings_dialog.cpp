@@ -8,11 +8,13 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -368,9 +370,26 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   SetHint(previewInWindowCheck, QStringLiteral("В ver 0.7 можно запускать по 2 флика!"));
   showFrameBoxCheck =
       BoundCheck(page, QStringLiteral("&Показывать ограничивающую рамку  "), "ShowFrameBox");
+  outputFolderEdit = new QLineEdit(page);
+  outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
+  outputFolderEdit->setPlaceholderText(QStringLiteral("рядом с исходным файлом"));
+  outputFolderLabel = BuddyLabel(QStringLiteral("Папка &библиотек KDX:"), outputFolderEdit, page);
+  SetHint(outputFolderEdit,
+          QStringLiteral(
+              "Библиотеки и BMP файлы пишутся в эту папку; пусто - рядом с исходным файлом"));
+  connect(outputFolderEdit, &QLineEdit::textChanged, this,
+          [this](const QString& text) { settings_.SetOutputFolder(text.toStdString()); });
+  outputFolderButton = NewButton(QStringLiteral("..."), "outputFolderButton", page);
+  SetHint(outputFolderButton, QStringLiteral("Выбрать папку библиотек"));
+  connect(outputFolderButton, &QPushButton::clicked, this, [this] { OnOutputFolderPick(); });
+  auto* folder = new QHBoxLayout;
+  folder->addWidget(outputFolderEdit, 1);
+  folder->addWidget(outputFolderButton);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(previewInWindowCheck);
   layout->addWidget(showFrameBoxCheck);
+  layout->addWidget(outputFolderLabel);
+  layout->addLayout(folder);
   layout->addStretch(1);
   return page;
 }
@@ -427,6 +446,13 @@ void TMultPageDlg::SettingsToControls() {
     }
   }
   SetFrameSizeItem(settings_.FrameSizeMode());
+  outputFolderEdit->setText(QString::fromStdString(settings_.OutputFolder()));
+}
+
+void TMultPageDlg::OnOutputFolderPick() {
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, QStringLiteral("Папка библиотек KDX"), outputFolderEdit->text());
+  if (!folder.isEmpty()) outputFolderEdit->setText(folder);
 }
 
 void TMultPageDlg::keyPressEvent(QKeyEvent* event) {

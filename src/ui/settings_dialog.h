@@ -18,6 +18,7 @@ class QGroupBox;
 class QHBoxLayout;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollBar;
@@ -87,6 +88,7 @@ class TMultPageDlg : public QDialog {
   void OnStayOnTopChosen();
   void OnStandardPlacementChosen();
   void OnCloseClicked() { hide(); }
+  void OnOutputFolderPick();
 
   // Controls.
   QTabWidget* pages;
@@ -128,6 +130,10 @@ class TMultPageDlg : public QDialog {
   // Tab 4
   QCheckBox* previewInWindowCheck;
   QCheckBox* showFrameBoxCheck;
+  // Where libraries go: a folder typed or picked with the button; empty, beside each source.
+  QLabel* outputFolderLabel;
+  QLineEdit* outputFolderEdit;
+  QPushButton* outputFolderButton;
   // The window's popup menu: "&Размещение Окна" with "&Стандартное" and "&Поверх остальных".
   QMenu* popupMenu;
   QAction* standardPlacementItem;

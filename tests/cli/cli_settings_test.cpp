@@ -65,12 +65,12 @@ TEST_F(CliSettings, AFileGivesTheDefaultsAndOptionsWinOverIt) {
   CliResult r =
       RunCli({"convert", "--yes", "--settings", dir.file("custom.INI"), dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("A.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
 
   r = RunCli({"convert", "--yes", "--custom-width", "6", "--settings=" + dir.file("custom.INI"),
               dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("A.KDX : 6 x 4 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.KDX : 6 x 4 пиксел"), std::string::npos) << r.err;
 
   // The key of the FLC tab reaches the conversion too.
   WriteFlic(dir.file("open.flc"), 0);
@@ -84,11 +84,11 @@ TEST_F(CliSettings, NoSettingsMeansTheBuiltInDefaults) {
   CliResult r = RunCli({"convert", "--yes", "--settings", dir.file("custom.INI"), "--no-settings",
                         dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("A.KDX : 16 x 8 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.KDX : 16 x 8 пиксел"), std::string::npos) << r.err;
 
   r = RunCli({"convert", "--yes", "--no-settings", "--settings", dir.file("custom.INI"),
               dir.file("a.flc")});
-  EXPECT_NE(r.err.find("A.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
 }
 
 TEST_F(CliSettings, ANamedFileMustBeThere) {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "cli/cli_run.h"
 #include "conversion/conversion_result.h"
 #include "kdx/kdx_reader.h"
 #include "support/flic_builder.h"
@@ -24,44 +25,9 @@ namespace {
 
 using testing::TempDir;
 
-// Runs the tool with its streams captured.
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-std::string Slurp(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-CliRun RunTool(std::vector<std::string> args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  std::FILE* in = std::tmpfile();
-  int code = cli::RunCli(args, out, err, in);
-  std::fclose(in);
-  return {code, Slurp(out), Slurp(err)};
-}
-
-void WriteSmallFlic(const std::string& path, uint16_t flags = 3) {
-  testing::FlicBuilder b(16, 8);
-  std::vector<testing::Rgb> palette(256);
-  palette[1] = {255, 255, 255};
-  palette[2] = {255, 0, 0};
-  std::vector<uint8_t> a(16 * 8, 1), c(16 * 8, 2);
-  b.Flags(flags);
-  b.Frame().Color256({{0, palette}}).ByteRun(a);
-  b.Frame().ByteRun(c);
-  b.Frame().ByteRun(c);
-  b.RingFrame().ByteRun(a);
-  b.WriteTo(path);
-}
+using testing::CliRun;
+using testing::RunTool;
+using testing::WriteSmallFlic;
 
 KdxLibraryInfo Info(const std::string& path) {
   auto bytes = testing::ReadFileBytes(path);
@@ -75,7 +41,7 @@ TEST(Cli, ConvertsWithTheOptionsGiven) {
   auto r = RunTool({"convert", "--frame-size-mode", "3", "--custom-width=5", "--custom-height", "4",
                     "--start-x", "2", "--duplicate-frames", dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("A.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.KDX : 5 x 4 пиксел"), std::string::npos) << r.err;
   auto bytes = testing::ReadFileBytes(dir.file("a.KDX"));
   auto info = Info(dir.file("a.KDX"));
   ASSERT_EQ(info.FrameCount, 4);
@@ -253,7 +219,7 @@ TEST(Cli, FilesConvertedAtOnceReportInTheOrderGiven) {
   EXPECT_EQ(good.code, 0) << good.err;
 }
 
-// The line that closes a file tells how it ended, unless the user has been told already.
+// The line that closes a file tells how it ended and why.
 TEST(Cli, EachEndingClosesWithItsOwnLine) {
   struct Case {
     ConversionResult result;
@@ -262,10 +228,12 @@ TEST(Cli, EachEndingClosesWithItsOwnLine) {
       {{ConversionEnd::Done, 4, "/d/a.KDX", "", false}, ""},
       {{ConversionEnd::Refused, 0, "", "IMG файл не известного формата", false},
        "a.img: no library was written: IMG файл не известного формата\n"},
-      {{ConversionEnd::Refused, 0, "", "Плохой флик", true}, ""},
+      {{ConversionEnd::Refused, 0, "", "Плохой флик", true},
+       "a.img: no library was written: Плохой флик\n"},
       {{ConversionEnd::Failed, 0, "", "not enough memory", false},
        "a.img: error: not enough memory\n"},
-      {{ConversionEnd::Failed, 3, "/d/a.KDX", "Плохой кадр", true}, ""},
+      {{ConversionEnd::Failed, 3, "/d/a.KDX", "Плохой кадр 4: конец файла", true},
+       "a.img: error: Плохой кадр 4: конец файла; 3 frames stored in /d/a.KDX\n"},
       {{ConversionEnd::Cancelled, 3, "/d/a.KDX", "Преобразование прервано", false},
        "a.img: Преобразование прервано; 3 frames stored in /d/a.KDX\n"},
   };
@@ -311,7 +279,9 @@ TEST(Cli, ABadFrameFailsTheFileAndIsToldOnce) {
   b.WriteTo(dir.file("a.flc"));
   auto r = RunTool({"convert", dir.file("a.flc")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("error: Плохой кадр, Ошибка\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.flc: error: Плохой кадр 2: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; 1 frames stored in " + dir.file("a.KDX") + "\n"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("Плохой кадр"), r.err.rfind("Плохой кадр")) << r.err;
   EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 1);
 }
@@ -345,7 +315,7 @@ TEST(Cli, ConvertsAnimatedGifAndNumberedPictures) {
   ASSERT_NE(reason, std::string::npos) << r.err;
   EXPECT_NE(r.err[reason + cut.size()], ')') << "no reason given: " << r.err;
   EXPECT_NE(r.err.find("). Сохранено кадров: 1", reason), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("WALK.KDX : 10 x 6 пиксел"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("walk.KDX : 10 x 6 пиксел"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad.gif: error: Не удалось прочитать анимацию"), std::string::npos)
       << r.err;
   const auto gif_bytes = testing::ReadFileBytes(dir.file("walk.KDX"));

@@ -39,7 +39,7 @@ TEST_F(ConvertFlicTest, StoresEveryFrameAndTheRingFrame) {
   for (size_t i = 0; i < 11; ++i) EXPECT_EQ(lib.source_frame(i), static_cast<int>(i));
   EXPECT_EQ(lib.frames[3], NumberedFlic::Indices(8, 6, 3));
   ASSERT_EQ(host.statuses.size(), 1u);
-  EXPECT_EQ(host.statuses[0], "WALK.KDX : 8 x 6 пиксел");
+  EXPECT_EQ(host.statuses[0], "walk.KDX : 8 x 6 пиксел");
   EXPECT_EQ(host.own_hint, host.statuses[0]);
   // Progress runs over the header's count (not the ring frame), then the clean-up resets it.
   std::vector<int32_t> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0};

@@ -371,9 +371,9 @@ TEST(KdxNames, LibraryPathAndEntryName) {
   }
 }
 
-TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSource) {
+TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSourceAsOnDisk) {
   for (auto [source, handed_back, entry] :
-       {std::tuple<std::string, std::string, std::string>{"walk.flc", "WALK.KDX", "WALK    "},
+       {std::tuple<std::string, std::string, std::string>{"walk.flc", "walk.KDX", "WALK    "},
         {"кот.flc", "кот.KDX", "\xEA\xEE\xF2     "}}) {
     {
       TKDXSaver w(settings, nullptr, 1, 1, 1);

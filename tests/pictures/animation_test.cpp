@@ -194,8 +194,8 @@ TEST(AnimationConversion, ConvertsEveryFrameWithTheFlicsTexts) {
   host.on_progress = [&](ScriptedHost& h, int32_t) { max_during = h.progress_max; };
   ConvertFile(host);
   EXPECT_EQ(StoredColours(dir.file("walk.KDX")), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(host.statuses, std::vector<std::string>{"WALK.KDX : 8 x 6 пиксел"});
-  EXPECT_EQ(host.own_hint, "WALK.KDX : 8 x 6 пиксел");
+  EXPECT_EQ(host.statuses, std::vector<std::string>{"walk.KDX : 8 x 6 пиксел"});
+  EXPECT_EQ(host.own_hint, "walk.KDX : 8 x 6 пиксел");
   EXPECT_EQ(host.progress_positions, (std::vector<int32_t>{1, 2, 3, 4, 5, 0}));
   EXPECT_EQ(max_during, 5);
   EXPECT_EQ(host.progress_max, 77);

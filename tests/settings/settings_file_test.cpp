@@ -274,6 +274,25 @@ TEST_F(SettingsFileTest, BmpOutputIsNotStored) {
   EXPECT_EQ(restarted.BmpPeriod(), 1);
 }
 
+// The output folder is kept once the user picked one (the file of one who never did has no key for
+// it), and emptied again when the user clears it.
+TEST_F(SettingsFileTest, TheOutputFolderIsKeptOncePicked) {
+  FakeDesktop desktop;
+  ConversionSettings settings;
+  settings.SetOutputFolder("/srv/Библиотеки");
+  SaveDesktop(Path(), desktop, settings);
+  EXPECT_NE(ReadText(Path()).find("ShowSelected=0\nOutputFolder=/srv/Библиотеки\n"),
+            std::string::npos)
+      << ReadText(Path());
+  ConversionSettings restarted;
+  LoadDesktop(Path(), desktop, restarted);
+  EXPECT_EQ(restarted.OutputFolder(), "/srv/Библиотеки");
+  restarted.SetOutputFolder("");
+  SaveDesktop(Path(), desktop, restarted);
+  LoadDesktop(Path(), desktop, settings);
+  EXPECT_EQ(settings.OutputFolder(), "");
+}
+
 TEST_F(SettingsFileTest, MaximizedPlacesSurviveANormalSave) {
   FakeDesktop desktop;
   desktop.dialog = {true, kWindowMaximized, 20, 30, 418, 357, -8, -8, 1280, 1000};

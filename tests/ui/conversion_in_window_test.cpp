@@ -40,7 +40,7 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   ClickEntry(form.fileList, "walk.flc");
   EXPECT_EQ(form.fileEdit->text(), "walk.flc");
 
-  const QString status = QStringLiteral("WALK.KDX : 8 x 6 пиксел");
+  const QString status = QStringLiteral("walk.KDX : 8 x 6 пиксел");
   double busy_share = 1.0;
   std::clock_t cpu_start = 0;
   std::chrono::steady_clock::time_point wall_start;
@@ -193,10 +193,10 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
   ClickEntry(form.fileList, "outer.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
-  script.WaitUntil([&] { return form.StatusText() == QStringLiteral("OUTER.KDX : 8 x 6 пиксел"); })
+  script.WaitUntil([&] { return form.StatusText() == QStringLiteral("outer.KDX : 8 x 6 пиксел"); })
       .Act([&] { ClickEntry(form.fileList, "inner.flc", /*twice=*/true); })
       // The pause is the window's: the inner conversion holds after its first frame too.
-      .WaitUntil([&] { return form.StatusText() == QStringLiteral("INNER.KDX : 5 x 4 пиксел"); })
+      .WaitUntil([&] { return form.StatusText() == QStringLiteral("inner.KDX : 5 x 4 пиксел"); })
       .Check([&] { return form.Control().RunningCount == 2 && form.previewPicture->Width() == 5; },
              "two conversions, preview at the inner size")
       // A third one is refused while two run.
@@ -340,7 +340,7 @@ TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
 
   Script script;
   script.on_timeout = [&] { Release(form); };
-  script.WaitUntil([&] { return form.StatusText() == QStringLiteral("WALK.KDX : 8 x 6 пиксел"); })
+  script.WaitUntil([&] { return form.StatusText() == QStringLiteral("walk.KDX : 8 x 6 пиксел"); })
       .Check([&] { return form.ProgressMax() == 4; }, "progress bar over the frame count")
       .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
       .WaitUntil([&] { return form.ProgressPosition() == 1; })

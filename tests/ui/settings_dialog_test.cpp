@@ -77,7 +77,7 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
   QStringList captions;
   for (QPushButton* b : dialog.findChildren<QPushButton*>()) captions << b->text();
   captions.sort();
-  EXPECT_EQ(captions, (QStringList{"&0", "&70%", "&85%", "&X", "&Закрыть", "+&+1", "-&-1"}));
+  EXPECT_EQ(captions, (QStringList{"&0", "&70%", "&85%", "&X", "&Закрыть", "+&+1", "-&-1", "..."}));
 
   EXPECT_TRUE(Item(2)->isChecked());
   EXPECT_EQ(Item(1)->text(), "1&28xИсходная высота ");

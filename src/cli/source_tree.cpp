@@ -1,0 +1,172 @@
+#include "cli/source_tree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "common/path_parts.h"
+#include "conversion/convert_file.h"
+#include "kdx/kdx_saver.h"
+#include "readers/bmp_loader.h"
+
+namespace zorvan::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file of unknown extension in a folder is taken as a FLIC only when it says so: its magic
+// number (0xAF11 or 0xAF12 at offset 4). A notes file or a script beside the animations is left.
+bool LooksLikeFlic(const std::string& path) {
+  std::string ext = path.substr(std::min(ExtensionDot(path), path.size()));
+  UpperAsciiLetters(ext);
+  if (ext == ".FLC" || ext == ".FLI") return true;
+  unsigned char head[6] = {};
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  return head[5] == 0xAF && (head[4] == 0x11 || head[4] == 0x12);
+}
+
+// The files of a folder (and with recurse of its folders, but never of skip), relative to it,
+// in the order of their names.
+bool ListFolder(const std::string& root, bool recurse, const fs::path& skip,
+                std::vector<std::string>& files, std::FILE* err) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_directory(type_ec)) {
+      std::error_code same_ec;
+      if (!recurse || (!skip.empty() && fs::equivalent(it->path(), skip, same_ec)))
+        it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(type_ec))
+      files.push_back(it->path().lexically_relative(root).generic_string());
+  }
+  if (ec) {
+    std::fprintf(err, "zorvan-cli: cannot read the folder '%s' (%s)\n", root.c_str(),
+                 ec.message().c_str());
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  return true;
+}
+
+// The files of a folder that are sources: every picture of a numbered sequence is claimed by the
+// first one, which alone is a source; an animated GIF or WebP is a source of its own.
+std::set<std::string> SourcesAmong(const std::string& root, const std::vector<std::string>& files,
+                                   const FrameCounter& frames) {
+  std::set<std::string> sources;
+  // Numbered pictures by stem and extension, each group in the order of its numbers.
+  std::map<std::string, std::vector<std::pair<int32_t, std::string>>> groups;
+  for (const std::string& rel : files) {
+    const std::string path = (fs::path(root) / rel).string();
+    const SourceKind kind = SourceKindOf(path);
+    if (kind == SourceKind::Img || (kind == SourceKind::Flic && LooksLikeFlic(path))) {
+      sources.insert(rel);
+      continue;
+    }
+    if (kind != SourceKind::PictureSequence && kind != SourceKind::Animation) continue;
+    TBMPLoader name(0, 0);
+    name.SplitName(rel);
+    if (name.DigitCount == 0) {
+      // A picture without a number is no animation; an animation file is one anyway.
+      if (kind == SourceKind::Animation) sources.insert(rel);
+      continue;
+    }
+    groups[rel.substr(0, name.DigitStart) + '\n' + rel.substr(name.ExtensionStart)].emplace_back(
+        name.FirstNumber, rel);
+  }
+  std::set<std::string> claimed;
+  for (auto& [key, pictures] : groups) {
+    std::sort(pictures.begin(), pictures.end());
+    for (const auto& [number, rel] : pictures) {
+      const std::string path = (fs::path(root) / rel).string();
+      const bool animation = SourceKindOf(path) == SourceKind::Animation;
+      if (claimed.count(rel)) {
+        if (animation && frames(path) > 1) sources.insert(rel);
+        continue;
+      }
+      sources.insert(rel);
+      const std::vector<std::string> inputs = InputsOf(path, frames);
+      for (const std::string& input : inputs)
+        claimed.insert(fs::path(input).lexically_relative(root).generic_string());
+    }
+  }
+  return sources;
+}
+
+std::string LibraryOf(const std::string& path, const std::string& rel_folder,
+                      const OutputPlace& place) {
+  if (!place.file.empty()) return place.file;
+  if (place.folder.empty()) return KdxLibraryPath(path);
+  return KdxLibraryPath(path, (fs::path(place.folder) / rel_folder).string());
+}
+
+}  // namespace
+
+std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames) {
+  const SourceKind kind = SourceKindOf(path);
+  if (kind != SourceKind::PictureSequence && kind != SourceKind::Animation) return {path};
+  TBMPLoader sequence(0, 0);
+  if (!sequence.FindSequence(path) || sequence.Count == 1) return {path};
+  // An animated GIF or WebP converts on its own; one of a single frame starts a sequence.
+  if (kind == SourceKind::Animation && frames(path) > 1) return {path};
+  std::vector<std::string> names;
+  for (sequence.CurrentNumber = sequence.FirstNumber;
+       names.size() < static_cast<size_t>(sequence.Count); ++sequence.CurrentNumber)
+    names.push_back(sequence.CurrentName());
+  return names;
+}
+
+bool GatherSources(const std::vector<std::string>& args, bool recurse, const OutputPlace& place,
+                   const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err) {
+  std::error_code ec;
+  const fs::path output_folder = place.folder.empty() ? fs::path() : fs::path(place.folder);
+  const bool placed = !place.file.empty() || !place.folder.empty();
+  for (const std::string& arg : args) {
+    if (!fs::is_directory(arg, ec)) {
+      sources.push_back({arg, InputsOf(arg, frames), LibraryOf(arg, "", place), placed, ""});
+      continue;
+    }
+    std::vector<std::string> files;
+    if (!ListFolder(arg, recurse, output_folder, files, err)) return false;
+    const std::set<std::string> chosen = SourcesAmong(arg, files, frames);
+    for (const std::string& rel : files) {
+      if (!chosen.count(rel)) continue;
+      const std::string path = (fs::path(arg) / rel).string();
+      // A folder's files lie under it, so their places never lead out of the output folder.
+      const std::string rel_folder = fs::path(rel).parent_path().string();
+      sources.push_back(
+          {path, InputsOf(path, frames), LibraryOf(path, rel_folder, place), placed, ""});
+    }
+  }
+  // Two sources that would make one library (walk.flc and walk.gif) would overwrite each other.
+  std::map<fs::path, std::string> made_by;
+  for (Source& s : sources) {
+    const fs::path library = fs::absolute(s.library, ec).lexically_normal();
+    const auto [first, added] = made_by.emplace(library, s.path);
+    if (!added) s.refused = "the library " + s.library + " is made from " + first->second;
+  }
+  return true;
+}
+
+bool UpToDate(const Source& source) {
+  std::error_code ec;
+  if (!fs::is_regular_file(source.library, ec)) return false;
+  const fs::file_time_type made = fs::last_write_time(source.library, ec);
+  if (ec) return false;
+  for (const std::string& input : source.inputs) {
+    const fs::file_time_type changed = fs::last_write_time(input, ec);
+    // As Make counts it: a file of the same time as the library does not make it out of date
+    // (a source written just before a fast conversion often has the very same time).
+    if (ec || changed > made) return false;
+  }
+  return true;
+}
+
+}  // namespace zorvan::cli

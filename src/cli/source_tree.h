@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zorvan::cli {
+
+// One source of a conversion run: the file a conversion opens, every file its library is made
+// from, and where the library goes. Paths are spelled as the user spelled them (a file found in
+// a folder: the folder as given, then its place in it), so that they match a build system's.
+struct Source {
+  std::string path;
+  std::vector<std::string> inputs;  // the source itself; every picture of a numbered sequence
+  std::string library;
+  bool placed = false;  // the library goes to an output place the user chose, not beside path
+  std::string refused;  // not converted, and why (another source makes the same library)
+};
+
+// Where libraries go: a file for the one source (-o), or a folder under which a tree's folders
+// are made again (--output-dir); both empty: beside each source.
+struct OutputPlace {
+  std::string file;
+  std::string folder;
+};
+
+// How many frames an animated picture file (GIF, WebP) has; 0 when it cannot be read.
+using FrameCounter = std::function<int(const std::string& path)>;
+
+// The sources the arguments name, in the order given: a file as it is, whatever it holds; a
+// folder's files that the converter takes, in the order of their names (with recurse, those of
+// its folders too, never those of the output folder): FLIC (.flc, .fli or the FLIC magic number),
+// IMG, GIF and WebP animations, and a numbered picture sequence once, by its first picture. False,
+// with the reason on err, when a folder cannot be read.
+bool GatherSources(const std::vector<std::string>& args, bool recurse, const OutputPlace& place,
+                   const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err);
+
+// The files a source's library is made from, as its conversion reads them.
+std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames);
+
+// True when the library exists and is newer than every one of the inputs.
+bool UpToDate(const Source& source);
+
+}  // namespace zorvan::cli
