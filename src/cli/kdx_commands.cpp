@@ -122,9 +122,9 @@ int RunExtractGif(const std::string& library, const std::string& gif, int fps, s
   KdxLibraryInfo info;
   if (!LoadLibrary(library, bytes, info, err)) return 1;
   // A GIF with a frame missing would play as if it were whole, so a damaged library gives none.
-  const std::string reason = WriteLibraryGif(bytes, info.Entries, gif, fps);
-  if (!reason.empty()) {
-    std::fprintf(err, "%s: %s; no GIF written\n", library.c_str(), reason.c_str());
+  const Status<> written = WriteLibraryGif(bytes, info.Entries, gif, fps);
+  if (!written.ok()) {
+    std::fprintf(err, "%s: %s; no GIF written\n", library.c_str(), written.error.c_str());
     return 1;
   }
   std::fprintf(out, "%zu frame(s) written to %s at %d frames a second\n", info.Entries.size(),

@@ -56,11 +56,11 @@ uint16_t GifFrameDelay(size_t index, int fps) {
   return static_cast<uint16_t>(at(index + 1) - at(index));
 }
 
-std::unique_ptr<KdxGifWriter> KdxGifWriter::Create(const std::string& target, uint16_t width,
-                                                   uint16_t height, int fps, std::string* reason) {
-  const auto fail = [reason](std::string why) {
-    if (reason) *reason = std::move(why);
-    return nullptr;
+Result<std::unique_ptr<KdxGifWriter>> KdxGifWriter::Create(const std::string& target,
+                                                           uint16_t width, uint16_t height,
+                                                           int fps) {
+  const auto fail = [](std::string why) {
+    return Result<std::unique_ptr<KdxGifWriter>>::Error(std::move(why));
   };
   if (width == 0 || height == 0) {
     return fail("a frame of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -95,7 +95,8 @@ std::unique_ptr<KdxGifWriter> KdxGifWriter::Create(const std::string& target, ui
       EGifPutExtensionTrailer(output->gif) != GIF_OK) {
     return fail(output->WriteReason());
   }
-  return std::unique_ptr<KdxGifWriter>(new KdxGifWriter(std::move(output), width, height, fps));
+  return Result<std::unique_ptr<KdxGifWriter>>::Ok(
+      std::unique_ptr<KdxGifWriter>(new KdxGifWriter(std::move(output), width, height, fps)));
 }
 
 KdxGifWriter::KdxGifWriter(std::unique_ptr<Output> output, uint16_t width, uint16_t height, int fps)
@@ -103,15 +104,14 @@ KdxGifWriter::KdxGifWriter(std::unique_ptr<Output> output, uint16_t width, uint1
 
 KdxGifWriter::~KdxGifWriter() = default;
 
-bool KdxGifWriter::Fail(const std::string& why) {
-  reason_ = why;
+Status<> KdxGifWriter::Fail(std::string why) {
   spent_ = true;
   output_.reset();  // the temporary goes, the target stays as it was
-  return false;
+  return Status<>::Error(std::move(why));
 }
 
-bool KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
-  if (spent_) return false;
+Status<> KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
+  if (spent_) return Status<>::Error("the GIF was given up already");
   if (pixels.size() != size_t{width_} * height_) {
     return Fail("a frame of " + std::to_string(pixels.size()) + " pixels, not " +
                 std::to_string(width_) + " x " + std::to_string(height_));
@@ -140,48 +140,50 @@ bool KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
     if (EGifPutLine(gif, row.data(), width_) != GIF_OK) return Fail(output_->WriteReason());
   }
   ++frames_;
-  return true;
+  return Status<>::Ok();
 }
 
-bool KdxGifWriter::Finish() {
-  if (spent_) return false;
+Status<> KdxGifWriter::Finish() {
+  if (spent_) return Status<>::Error("the GIF was given up already");
   if (!output_->CloseGif()) return Fail(output_->WriteReason());
   if (!output_->file->Commit()) {
     return Fail("cannot put the GIF in place of " + output_->file->Target() + ": " +
                 output_->file->Reason());
   }
   spent_ = true;
-  return true;
+  return Status<>::Ok();
 }
 
-std::string WriteLibraryGif(std::span<const uint8_t> library,
-                            std::span<const KdxDirectoryEntry> entries, const std::string& target,
-                            int fps, const GifProgress& progress) {
-  if (entries.empty()) return "the library holds no frame";
+Status<> WriteLibraryGif(std::span<const uint8_t> library,
+                         std::span<const KdxDirectoryEntry> entries, const std::string& target,
+                         int fps, const GifProgress& progress) {
+  const auto fail = [](std::string why) { return Status<>::Error(std::move(why)); };
+  if (entries.empty()) return fail("the library holds no frame");
   std::unique_ptr<KdxGifWriter> writer;
   uint16_t width = 0, height = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     KdxResult<KdxFrame> frame = ReadKdxFrame(library, entries[i]);
-    if (!frame.ok()) return frame.error;
+    if (!frame.ok()) return fail(frame.error);
     const KdxFrame& f = *frame.value;
     const std::string which = "frame " + std::to_string(entries[i].FrameIndex) + ": ";
     if (!writer) {
-      std::string reason;
-      writer = KdxGifWriter::Create(target, f.Width, f.Height, fps, &reason);
-      if (!writer) return which + reason;
+      auto created = KdxGifWriter::Create(target, f.Width, f.Height, fps);
+      if (!created.ok()) return fail(which + created.error);
+      writer = std::move(*created.value);
       width = f.Width;
       height = f.Height;
     } else if (f.Width != width || f.Height != height) {
       // One picture size for the whole animation: a frame of another size has no lossless place.
-      return which + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
-             " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) +
-             " of the first frame";
+      return fail(which + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
+                  " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) +
+                  " of the first frame");
     }
-    if (!writer->AddFrame(f.Pixels)) return which + writer->Reason();
-    if (progress && !progress(i + 1, entries.size())) return "stopped";
+    if (Status<> added = writer->AddFrame(f.Pixels); !added.ok()) {
+      return fail(which + added.error);
+    }
+    if (progress && !progress(i + 1, entries.size())) return fail("stopped");
   }
-  if (!writer->Finish()) return writer->Reason();
-  return {};
+  return writer->Finish();
 }
 
 }  // namespace zorvan

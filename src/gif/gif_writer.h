@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/result.h"
 #include "kdx/kdx_format.h"
 
 namespace zorvan {
@@ -29,27 +30,26 @@ uint16_t GifFrameDelay(size_t index, int fps);
 class KdxGifWriter {
  public:
   // Starts a GIF of width x height frames (both at least 1) at fps frames a second (held within
-  // kGifMinFps..kGifMaxFps). Null, with the reason in *reason, when it cannot be started.
-  static std::unique_ptr<KdxGifWriter> Create(const std::string& target, uint16_t width,
-                                              uint16_t height, int fps, std::string* reason);
+  // kGifMinFps..kGifMaxFps), or says why it cannot be started.
+  static Result<std::unique_ptr<KdxGifWriter>> Create(const std::string& target, uint16_t width,
+                                                      uint16_t height, int fps);
   ~KdxGifWriter();  // discards the temporary unless Finish succeeded
   KdxGifWriter(const KdxGifWriter&) = delete;
   KdxGifWriter& operator=(const KdxGifWriter&) = delete;
 
-  // Appends one frame: width x height colour numbers, top row first. False, with Reason set,
-  // when the frame has another size or cannot be written; the writer is then spent.
-  bool AddFrame(std::span<const KdxColour> pixels);
-  // Ends the GIF and puts it in place of the target. False, with Reason set, when that fails;
-  // the target is then left as it was.
-  bool Finish();
+  // Appends one frame: width x height colour numbers, top row first. An error when the frame
+  // has another size or cannot be written; the writer is then spent.
+  Status<> AddFrame(std::span<const KdxColour> pixels);
+  // Ends the GIF and puts it in place of the target. An error when that fails; the target is
+  // then left as it was.
+  Status<> Finish();
 
-  const std::string& Reason() const { return reason_; }
   size_t FramesWritten() const { return frames_; }
 
  private:
   struct Output;
   KdxGifWriter(std::unique_ptr<Output> output, uint16_t width, uint16_t height, int fps);
-  bool Fail(const std::string& why);
+  Status<> Fail(std::string why);
 
   std::unique_ptr<Output> output_;
   uint16_t width_;
@@ -57,7 +57,6 @@ class KdxGifWriter {
   int fps_;
   size_t frames_ = 0;
   bool spent_ = false;
-  std::string reason_;
 };
 
 // Called after each frame with the frames done and the frames in all; false stops the work.
@@ -65,11 +64,11 @@ using GifProgress = std::function<bool(size_t done, size_t total)>;
 
 // Writes the frames of a library's entries, in the order given, as a looping GIF at target: one
 // GIF frame per entry, so an entry that shares its record with another is written again as a
-// frame of its own. Empty when the GIF was written; otherwise the reason (the first entry that
-// cannot be read, a frame of another size, a write that failed, or a stop asked by progress),
-// and the target is left as it was.
-std::string WriteLibraryGif(std::span<const uint8_t> library,
-                            std::span<const KdxDirectoryEntry> entries, const std::string& target,
-                            int fps, const GifProgress& progress = {});
+// frame of its own. When it cannot be written, the reason (the first entry that cannot be read, a
+// frame of another size, a write that failed, or a stop asked by progress), and the target is
+// left as it was.
+Status<> WriteLibraryGif(std::span<const uint8_t> library,
+                         std::span<const KdxDirectoryEntry> entries, const std::string& target,
+                         int fps, const GifProgress& progress = {});
 
 }  // namespace zorvan

@@ -93,18 +93,31 @@ inline __m128i Colour128(__m128i r, __m128i g, __m128i b) {
                       _mm_srli_epi16(b, 2));
 }
 
-// 16 pixels a step: the 48 bytes are split into red, green and blue with byte unpacks (SSE2 has
-// no byte shuffle); after five rounds each register holds one channel in pixel order.
-void ReduceSse2(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
+// 16 pixels a step: gather splits the 48 bytes of 16 pixels into their red, green and blue; what
+// follows is the same for every way of gathering. Always inlined, so that it takes the processor
+// features of the kernel it is written into.
+template <typename Gather>
+__attribute__((always_inline)) inline void Reduce16(const uint8_t* rgb, size_t pixels, uint8_t* out,
+                                                    const ColourOffsets& offsets, Gather gather) {
   const SaturatingPair r_pair = Split(offsets.red);
   const SaturatingPair g_pair = Split(offsets.green);
   const SaturatingPair b_pair = Split(offsets.blue);
   size_t i = 0;
   for (; pixels - i >= 16; i += 16) {
     const auto* p = reinterpret_cast<const __m128i*>(rgb + 3 * i);
-    const __m128i t00 = _mm_loadu_si128(p);
-    const __m128i t01 = _mm_loadu_si128(p + 1);
-    const __m128i t02 = _mm_loadu_si128(p + 2);
+    __m128i c[3];
+    gather(_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), c);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + i),
+        Colour128(TopBits128(c[0], r_pair), TopBits128(c[1], g_pair), TopBits128(c[2], b_pair)));
+  }
+  ReduceTail(rgb + 3 * i, pixels - i, out + i, offsets);
+}
+
+// The 48 bytes are split into red, green and blue with byte unpacks (SSE2 has no byte shuffle);
+// after five rounds each register holds one channel in pixel order.
+struct UnpackGather {
+  void operator()(__m128i t00, __m128i t01, __m128i t02, __m128i* c) const {
     const __m128i t10 = _mm_unpacklo_epi8(t00, _mm_unpackhi_epi64(t01, t01));
     const __m128i t11 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t00, t00), t02);
     const __m128i t12 = _mm_unpacklo_epi8(t01, _mm_unpackhi_epi64(t02, t02));
@@ -114,12 +127,14 @@ void ReduceSse2(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOff
     const __m128i t30 = _mm_unpacklo_epi8(t20, _mm_unpackhi_epi64(t21, t21));
     const __m128i t31 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t20, t20), t22);
     const __m128i t32 = _mm_unpacklo_epi8(t21, _mm_unpackhi_epi64(t22, t22));
-    const __m128i r = TopBits128(_mm_unpacklo_epi8(t30, _mm_unpackhi_epi64(t31, t31)), r_pair);
-    const __m128i g = TopBits128(_mm_unpacklo_epi8(_mm_unpackhi_epi64(t30, t30), t32), g_pair);
-    const __m128i b = TopBits128(_mm_unpacklo_epi8(t31, _mm_unpackhi_epi64(t32, t32)), b_pair);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Colour128(r, g, b));
+    c[0] = _mm_unpacklo_epi8(t30, _mm_unpackhi_epi64(t31, t31));
+    c[1] = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t30, t30), t32);
+    c[2] = _mm_unpacklo_epi8(t31, _mm_unpackhi_epi64(t32, t32));
   }
-  ReduceTail(rgb + 3 * i, pixels - i, out + i, offsets);
+};
+
+void ReduceSse2(const uint8_t* rgb, size_t pixels, uint8_t* out, const ColourOffsets& offsets) {
+  Reduce16(rgb, pixels, out, offsets, UnpackGather{});
 }
 
 // Byte-shuffle masks that pick channel c of the 16 pixels held in three 16-byte pieces: piece k
@@ -152,24 +167,19 @@ __attribute__((target("ssse3"))) inline __m128i Channel128(__m128i v0, __m128i v
                       _mm_shuffle_epi8(v2, _mm_load_si128(m + 2)));
 }
 
-// 16 pixels a step, each channel gathered with three byte shuffles.
+// Each channel gathered with three byte shuffles.
+struct ShuffleGather {
+  __attribute__((target("ssse3"))) void operator()(__m128i v0, __m128i v1, __m128i v2,
+                                                   __m128i* c) const {
+    c[0] = Channel128(v0, v1, v2, 0);
+    c[1] = Channel128(v0, v1, v2, 1);
+    c[2] = Channel128(v0, v1, v2, 2);
+  }
+};
+
 __attribute__((target("ssse3"))) void ReduceSsse3(const uint8_t* rgb, size_t pixels, uint8_t* out,
                                                   const ColourOffsets& offsets) {
-  const SaturatingPair r_pair = Split(offsets.red);
-  const SaturatingPair g_pair = Split(offsets.green);
-  const SaturatingPair b_pair = Split(offsets.blue);
-  size_t i = 0;
-  for (; pixels - i >= 16; i += 16) {
-    const auto* p = reinterpret_cast<const __m128i*>(rgb + 3 * i);
-    const __m128i v0 = _mm_loadu_si128(p);
-    const __m128i v1 = _mm_loadu_si128(p + 1);
-    const __m128i v2 = _mm_loadu_si128(p + 2);
-    const __m128i r = TopBits128(Channel128(v0, v1, v2, 0), r_pair);
-    const __m128i g = TopBits128(Channel128(v0, v1, v2, 1), g_pair);
-    const __m128i b = TopBits128(Channel128(v0, v1, v2, 2), b_pair);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Colour128(r, g, b));
-  }
-  ReduceTail(rgb + 3 * i, pixels - i, out + i, offsets);
+  Reduce16(rgb, pixels, out, offsets, ShuffleGather{});
 }
 
 __attribute__((target("avx2"))) inline __m256i TopBits256(__m256i v, const SaturatingPair& pair) {

@@ -9,13 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#if __has_include(<iconv.h>)
-#include <iconv.h>
-#define ZORVAN_HAVE_ICONV 1
-#endif
-
 #include "common/memory_limit.h"
 #include "common/path_parts.h"
+#include "common/text.h"
 #include "common/zorvan_error.h"
 #include "kdx/colour_reduction.h"
 
@@ -26,61 +22,6 @@ namespace {
 constexpr const char* kReplaceCaption = "Подтверждение замены файла";
 // The window system's own text for "file exists" does not exist here.
 constexpr const char* kFileExistsText = "Файл уже существует.";
-
-// The length of the UTF-8 sequence that starts at s[i], or 0 when none does.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-  const auto lead = static_cast<uint8_t>(s[i]);
-  size_t n = lead < 0x80   ? 1
-             : lead < 0xC0 ? 0
-             : lead < 0xE0 ? 2
-             : lead < 0xF0 ? 3
-             : lead < 0xF8 ? 4
-                           : 0;
-  if (n == 0 || n > s.size() - i) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
-// Up to `limit` Windows-1251 bytes for the leading characters of a UTF-8 text; a character the
-// code page lacks (or a broken sequence) becomes '?'.
-std::string ToCp1251(std::string_view utf8, size_t limit) {
-  std::string out;
-#ifdef ZORVAN_HAVE_ICONV
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
-#endif
-  for (size_t i = 0; i < utf8.size() && out.size() < limit;) {
-    const size_t n = Utf8SequenceLength(utf8, i);
-    if (n == 1) {
-      out += utf8[i++];
-      continue;
-    }
-    char converted = '?';
-#ifdef ZORVAN_HAVE_ICONV
-    if (n != 0 && cd != reinterpret_cast<iconv_t>(-1)) {
-      char in[4];
-      std::copy_n(utf8.data() + i, n, in);
-      char* in_ptr = in;
-      size_t in_left = n;
-      char buf[4];
-      char* out_ptr = buf;
-      size_t out_left = sizeof buf;
-      if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
-          in_left == 0 && out_ptr - buf == 1) {
-        converted = buf[0];
-      }
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    }
-#endif
-    out += converted;
-    i += n == 0 ? 1 : n;
-  }
-#ifdef ZORVAN_HAVE_ICONV
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-#endif
-  return out;
-}
 
 void CheckFrameSize(int64_t width, int64_t height) {
   char text[160];
@@ -136,7 +77,7 @@ std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name) {
   name.remove_prefix(FileNameStart(name));
   const size_t dot = ExtensionDot(name);
   if (dot != std::string_view::npos) name = name.substr(0, dot);
-  std::string bytes = ToCp1251(name, 8);
+  std::string bytes = FromUtf8(name, CodePage::Windows1251, 8);
   UpperAsciiLetters(bytes);
   std::array<uint8_t, 8> result;
   result.fill(' ');

@@ -22,6 +22,7 @@
 #include "common/byte_reader.h"
 #include "common/memory_limit.h"
 #include "pictures/picture_file.h"
+#include "preview/bmp_writer.h"
 #include "readers/wmf_reader.h"
 
 namespace zorvan::pictures {
@@ -75,41 +76,6 @@ Qt::BrushStyle HatchStyle(WmfHatch hatch) {
       return Qt::DiagCrossPattern;
   }
   return Qt::SolidPattern;
-}
-
-// A BMP file around a metafile's bitmap, so that Qt's BMP reader (which checks every size it
-// reads) decodes it; nothing when the bitmap's header is cut short.
-QByteArray BmpFile(std::span<const uint8_t> dib) {
-  if (dib.size() < 12) return {};
-  const uint32_t header = GetU32(dib.data());
-  uint64_t colours = 0;
-  uint64_t entry = 4;
-  if (header == 12) {  // the old core header: 3-byte colour entries
-    const uint16_t bits = GetU16(&dib[10]);
-    colours = bits <= 8 ? uint64_t{1} << bits : 0;
-    entry = 3;
-  } else if (header >= 40 && dib.size() >= 36) {
-    const uint16_t bits = GetU16(&dib[14]);
-    const uint32_t compression = GetU32(&dib[16]);
-    const uint32_t used = GetU32(&dib[32]);
-    colours = used != 0 ? used : bits <= 8 ? uint64_t{1} << bits : 0;
-    // Three masks follow a 40-byte header for bit fields.
-    if (compression == 3 && header == 40) colours += 3;
-  } else {
-    return {};
-  }
-  const uint64_t offset = 14 + header + colours * entry;
-  const uint64_t size = 14 + dib.size();
-  if (offset > size || size > std::numeric_limits<uint32_t>::max()) return {};
-  QByteArray file(14, '\0');
-  file[0] = 'B';
-  file[1] = 'M';
-  for (int i = 0; i < 4; ++i) {
-    file[2 + i] = static_cast<char>(size >> (8 * i));
-    file[10 + i] = static_cast<char>(offset >> (8 * i));
-  }
-  file.append(reinterpret_cast<const char*>(dib.data()), static_cast<qsizetype>(dib.size()));
-  return file;
 }
 
 class PainterCanvas : public WmfCanvas {
@@ -166,7 +132,10 @@ class PainterCanvas : public WmfCanvas {
 
   void Bitmap(WmfPoint top_left, WmfPoint bottom_right, int32_t src_x, int32_t src_y, int32_t src_w,
               int32_t src_h, std::span<const uint8_t> dib) override {
-    const QImage bitmap = QImage::fromData(BmpFile(dib), "BMP");
+    // Qt's BMP reader checks every size it reads.
+    const std::vector<uint8_t> file = BmpFileOfDib(dib);
+    const QImage bitmap =
+        QImage::fromData(QByteArrayView(file.data(), static_cast<qsizetype>(file.size())), "BMP");
     if (bitmap.isNull()) return;
     // A bottom-up bitmap (a positive height) counts its rows from the bottom.
     const bool bottom_up =

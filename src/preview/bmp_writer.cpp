@@ -1,7 +1,6 @@
 #include "preview/bmp_writer.h"
 #include "common/byte_reader.h"
 #include "common/whole_file.h"
-#include "preview/indexed_rows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +21,18 @@ unsigned NearestLevel(uint8_t v) {
   return (v + 42u) / 85u;
 }
 
+// Rows of pixels are padded to whole 32-bit words.
+size_t PaddedRowBytes(size_t pixel_bytes) {
+  return (pixel_bytes + 3) / 4 * 4;
+}
+
+void PutFileHeader(uint8_t* h, uint32_t file_size, uint32_t bits_offset) {
+  h[0] = 'B';
+  h[1] = 'M';
+  PutU32(h + 2, file_size);
+  PutU32(h + 10, bits_offset);
+}
+
 }  // namespace
 
 KdxColour NearestKdxColour(Rgb c) {
@@ -33,18 +44,13 @@ std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture) {
   const auto width = static_cast<size_t>(std::max(picture.Width(), 0));
   const auto height = static_cast<size_t>(std::max(picture.Height(), 0));
   const size_t stride8 = PaddedRowBytes(width);
-  const size_t stride24 = PaddedRowBytes(3 * width);
   constexpr size_t kMaxFile = std::numeric_limits<uint32_t>::max();
   if (height != 0 && stride8 > (kMaxFile - kBitsOffset) / height) return {};
   const size_t image_size = stride8 * height;
 
   std::vector<uint8_t> file(kBitsOffset + image_size, 0);
-  uint8_t* h = file.data();
-  h[0] = 'B';
-  h[1] = 'M';
-  PutU32(h + 2, static_cast<uint32_t>(file.size()));
-  PutU32(h + 10, static_cast<uint32_t>(kBitsOffset));
-  uint8_t* info = h + kFileHeaderSize;
+  PutFileHeader(file.data(), static_cast<uint32_t>(file.size()), kBitsOffset);
+  uint8_t* info = file.data() + kFileHeaderSize;
   PutU32(info + 0, kInfoHeaderSize);
   PutU32(info + 4, static_cast<uint32_t>(width));
   PutU32(info + 8, static_cast<uint32_t>(height));  // positive: the bottom row comes first
@@ -64,13 +70,41 @@ std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture) {
   if (image_size == 0) return file;
 
   // Rows the picture does not deliver stay black.
-  std::vector<uint8_t> rows24(stride24 * height, 0);
-  picture.ReadRows24(rows24.data(), static_cast<int32_t>(width), static_cast<int32_t>(height));
+  std::vector<Rgb> rows(width * height, Rgb{0, 0, 0});
+  picture.ReadRows(rows, static_cast<int32_t>(width), static_cast<int32_t>(height));
   for (size_t y = 0; y < height; ++y) {
-    const uint8_t* in = rows24.data() + y * stride24;
+    const Rgb* in = rows.data() + y * width;
     uint8_t* out = file.data() + kBitsOffset + (height - 1 - y) * stride8;
-    for (size_t x = 0; x < width; ++x, in += 3) out[x] = NearestKdxColour(Rgb{in[2], in[1], in[0]});
+    for (size_t x = 0; x < width; ++x) out[x] = NearestKdxColour(in[x]);
   }
+  return file;
+}
+
+std::vector<uint8_t> BmpFileOfDib(std::span<const uint8_t> dib) {
+  if (dib.size() < 12) return {};
+  const uint32_t header = GetU32(dib.data());
+  uint64_t colours = 0;
+  uint64_t entry = 4;
+  if (header == 12) {  // the old core header: 3-byte colour entries
+    const uint16_t bits = GetU16(&dib[10]);
+    colours = bits <= 8 ? uint64_t{1} << bits : 0;
+    entry = 3;
+  } else if (header >= 40 && dib.size() >= 36) {
+    const uint16_t bits = GetU16(&dib[14]);
+    const uint32_t compression = GetU32(&dib[16]);
+    const uint32_t used = GetU32(&dib[32]);
+    colours = used != 0 ? used : bits <= 8 ? uint64_t{1} << bits : 0;
+    // Three masks follow a 40-byte header for bit fields.
+    if (compression == 3 && header == 40) colours += 3;
+  } else {
+    return {};
+  }
+  const uint64_t offset = kFileHeaderSize + header + colours * entry;
+  const uint64_t size = kFileHeaderSize + dib.size();
+  if (offset > size || size > std::numeric_limits<uint32_t>::max()) return {};
+  std::vector<uint8_t> file(kFileHeaderSize, 0);
+  PutFileHeader(file.data(), static_cast<uint32_t>(size), static_cast<uint32_t>(offset));
+  file.insert(file.end(), dib.begin(), dib.end());
   return file;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ KdxColour NearestKdxColour(Rgb c);
 // a loaded picture) are stored as their nearest palette colour. Empty when the picture is too
 // large for the format's 32-bit sizes.
 std::vector<uint8_t> EncodeBmp8(DrawingSurface& picture);
+
+// A BMP file around a device-independent bitmap (its header, colour table and pixels, as metafiles
+// embed them); empty when the bitmap's header is cut short or names more than it holds.
+std::vector<uint8_t> BmpFileOfDib(std::span<const uint8_t> dib);
 
 // Writes EncodeBmp8's file to path; an error, with the system's reason, when the picture cannot
 // be encoded or the file cannot be written completely (it is written whole or not at all, see

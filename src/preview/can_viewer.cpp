@@ -1,21 +1,15 @@
 #include "preview/can_viewer.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
-#include <cstring>
 #include <limits>
 
-#include "common/byte_reader.h"
 #include "kdx/kdx_format.h"
 
 namespace zorvan {
 
 namespace {
-
-// Rows of bit_count-bit pixels are padded to whole 32-bit words.
-size_t PaddedRow(int32_t width, size_t bit_count) {
-  return (static_cast<size_t>(width) * bit_count + 31) / 32 * 4;
-}
 
 // The frame box's sides may lie far outside any picture (the start position is a free 32-bit
 // value); held within 32 bits they still lie outside it.
@@ -35,29 +29,10 @@ TCanViewer::TCanViewer(uint8_t* source, TKDXSaver& writer, int32_t width, int32_
       Writer(writer),
       settings_(settings),
       width_(width),
-      height_(height),
-      stride_(PaddedRow(width, 8)) {
+      height_(height) {
   // The frame buffer is read as Width x Height bytes, so the sizes must be the writer's.
   assert(width == writer.SourceWidth && height == writer.SourceHeight);
 
-  uint8_t* h = BitmapInfo.data();
-  PutU32(h + 0, kHeaderSize);
-  PutU32(h + 4, static_cast<uint32_t>(width_));
-  PutU32(h + 8, static_cast<uint32_t>(height_));  // positive: the bottom row comes first
-  PutU16(h + 12, 1);
-  PutU16(h + 14, 8);
-  PutU32(h + 20, static_cast<uint32_t>(stride_ * static_cast<size_t>(height_)));
-  PutU32(h + 32, kColourCount);
-  PutU32(h + 36, kColourCount);
-  for (size_t i = 0; i < kColourCount; ++i) {
-    const Rgb c = KdxPalette[i];
-    uint8_t* entry = h + kHeaderSize + 4 * i;
-    entry[0] = c.b;
-    entry[1] = c.g;
-    entry[2] = c.r;
-  }
-
-  PixelRows.resize(stride_ * static_cast<size_t>(height_));
   ImageBounds = Image.Bounds();
   SavedHeight = Image.Height();
   SavedWidth = Image.Width();
@@ -71,21 +46,6 @@ TCanViewer::~TCanViewer() {
   if (RestoreSize) {
     Image.SetHeight(SavedHeight);
     Image.SetWidth(SavedWidth);
-  }
-}
-
-void TCanViewer::FillRows(const uint8_t* table) {
-  const auto w = static_cast<size_t>(width_);
-  if (w == 0) return;
-  const uint8_t* in = Writer.FrameBuffer.data();
-  for (int32_t r = 0; r < height_; ++r, in += w) {
-    uint8_t* out = PixelRows.data() + static_cast<size_t>(height_ - 1 - r) * stride_;
-    if (table == nullptr) {
-      std::memcpy(out, in, w);
-    } else {
-      for (size_t x = 0; x < w; ++x) out[x] = table[in[x]];
-    }
-    std::fill(out + w, out + stride_, uint8_t{0});  // the row's padding
   }
 }
 
@@ -106,8 +66,7 @@ void TCanViewer::ConvertAndShow(bool show) {
 }
 
 void TCanViewer::Draw() {
-  FillRows(nullptr);
-  DrawPreview(pending_box_);
+  DrawPreview(KdxPalette, pending_box_);
 }
 
 void TCanViewer::ConvertWindow() {
@@ -122,8 +81,13 @@ void TCanViewer::ConvertWindow() {
 
 void TCanViewer::DrawIndexed(bool repaint) {
   Image.DrawNowIfPending(*this);
-  FillRows(Writer.TranslationTable.data());
-  DrawPreview(BoxNow());
+  // The table's numbers are palette colours; one beyond the palette is drawn black.
+  std::array<Rgb, 256> colours;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint8_t k = Writer.TranslationTable[i];
+    colours[i] = k < KdxPalette.size() ? KdxPalette[k] : Rgb{0, 0, 0};
+  }
+  DrawPreview(colours, BoxNow());
   if (repaint) Image.Invalidate(ImageBounds);
 }
 
@@ -135,31 +99,30 @@ TCanViewer::FrameBox TCanViewer::BoxNow() const {
                   ToInt32(y + Writer.FrameHeight)};
 }
 
-void TCanViewer::DrawPreview(const FrameBox& box) {
-  Image.PutRows(BitmapInfo.data(), PixelRows.data());
+void TCanViewer::DrawPreview(std::span<const Rgb> palette, const FrameBox& box) {
+  Image.PutPicture(IndexedPicture{width_, height_, palette, Writer.FrameBuffer});
   if (box.shown) Image.Rectangle(box.left, box.top, box.right, box.bottom);
 }
 
 void TCanViewer::ReadBack() {
   // The rows the picture lacks keep the frame's own colours, so the frame must be up to date.
   if (Indexed) Indexed->MakeRgb();
-  const size_t row_bytes = 3 * static_cast<size_t>(width_);
-  const size_t padded = PaddedRow(width_, 24);
-  read_rows_.resize(padded * static_cast<size_t>(height_));
-  const int32_t delivered = Image.ReadRows24(read_rows_.data(), width_, height_);
+  const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  read_rows_.resize(pixels);
+  const int32_t delivered = Image.ReadRows(read_rows_, width_, height_);
   if (delivered != height_) Image.WarningBeep();
-  if (row_bytes == 0) return;
-
-  // Rows the picture did not deliver keep what the frame held, and are turned like the rest.
-  const int32_t rows = std::clamp(delivered, 0, height_);
-  for (int32_t r = 0; r < rows; ++r) {
-    std::memcpy(SourceFrame + row_bytes * static_cast<size_t>(r),
-                read_rows_.data() + padded * static_cast<size_t>(r), row_bytes);
-  }
+  // Rows the picture did not deliver keep what the frame held, with red and blue exchanged: the
+  // frame is turned as a whole, as if it had been read back in the picture's blue-green-red order.
+  const size_t rows_read = static_cast<size_t>(std::clamp(delivered, 0, height_));
   uint8_t* p = SourceFrame;
-  for (size_t i = 0, n = static_cast<size_t>(width_) * static_cast<size_t>(height_); i < n;
-       ++i, p += 3) {
-    std::swap(p[0], p[2]);
+  for (size_t i = 0; i < pixels; ++i, p += 3) {
+    if (i < rows_read * static_cast<size_t>(width_)) {
+      p[0] = read_rows_[i].r;
+      p[1] = read_rows_[i].g;
+      p[2] = read_rows_[i].b;
+    } else {
+      std::swap(p[0], p[2]);
+    }
   }
   if (Indexed) Indexed->RgbWritten();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kdx/kdx_saver.h"
@@ -35,9 +35,6 @@ class IndexedSource {
 
 class TCanViewer : private DeferredDrawing {
  public:
-  static constexpr size_t kHeaderSize = 40;
-  static constexpr size_t kColourCount = 64;
-
   // source: the RgbFrame (width x height x 3 bytes) of a FLIC or BMP-sequence conversion, or the
   // writer's FrameBuffer in an IMG conversion (where only DrawIndexed is used). width and height
   // are the writer's SourceWidth and SourceHeight. restore_size: give the picture its present
@@ -63,10 +60,6 @@ class TCanViewer : private DeferredDrawing {
 
   uint8_t* SourceFrame;
   IndexedSource* Indexed = nullptr;  // where the source frame may be held as indices
-  // Height rows of Stride bytes, the bottom row first; written when a frame is first drawn, so a
-  // conversion that never draws keeps it out of memory.
-  std::vector<uint8_t, UninitialisedAllocator<uint8_t>> PixelRows;
-  std::array<uint8_t, kHeaderSize + 4 * kColourCount> BitmapInfo{};
   DrawingSurface& Image;
   PixelRect ImageBounds;
   int32_t SavedHeight;
@@ -76,7 +69,6 @@ class TCanViewer : private DeferredDrawing {
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
-  size_t Stride() const { return stride_; }
 
  private:
   // The frame box where the writer's window lies now.
@@ -86,15 +78,13 @@ class TCanViewer : private DeferredDrawing {
   };
   FrameBox BoxNow() const;
   void Draw() override;
-  void DrawPreview(const FrameBox& box);
-  // Fills PixelRows from the writer's FrameBuffer, each byte looked up in table when one is given.
-  void FillRows(const uint8_t* table);
+  // Draws the writer's FrameBuffer in the given colours, and the frame box over it.
+  void DrawPreview(std::span<const Rgb> palette, const FrameBox& box);
 
   const ConversionSettings& settings_;
   int32_t width_;
   int32_t height_;
-  size_t stride_;
-  std::vector<uint8_t> read_rows_;  // the picture as 24-bit padded rows; made at the first ReadBack
+  std::vector<Rgb> read_rows_;  // the picture as read back; made at the first ReadBack
   // The frame box of the frame left to be drawn, as it was when the frame was reduced: the
   // window may move before the drawing is made.
   FrameBox pending_box_;

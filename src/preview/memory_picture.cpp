@@ -1,7 +1,6 @@
 #include "preview/memory_picture.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "preview/indexed_rows.h"
 
@@ -21,10 +20,10 @@ MemoryPicture::MemoryPicture(int32_t width, int32_t height, Rgb fill) {
 }
 
 void MemoryPicture::Resize(int32_t width, int32_t height) {
-  DrawNow();
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (pixels_.empty()) {
+  std::vector<Rgb>& pixels = Settled();
+  if (pixels.empty()) {
     width_ = width;
     height_ = height;
     return;
@@ -33,34 +32,38 @@ void MemoryPicture::Resize(int32_t width, int32_t height) {
   const int32_t keep_w = std::min(width, width_);
   const int32_t keep_h = std::min(height, height_);
   for (int32_t y = 0; y < keep_h; ++y) {
-    std::copy_n(pixels_.begin() + static_cast<ptrdiff_t>(Index(0, y, width_)), keep_w,
+    std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(Index(0, y, width_)), keep_w,
                 resized.begin() + static_cast<ptrdiff_t>(Index(0, y, width)));
   }
-  pixels_ = std::move(resized);
+  pixels = std::move(resized);
   width_ = width;
   height_ = height;
 }
 
 void MemoryPicture::Fill(Rgb colour) {
-  DrawNow();
   if (colour == Rgb{0, 0, 0}) {
-    pixels_ = {};
+    Settled() = {};
     return;
   }
   std::vector<Rgb>& pixels = Drawn();
   std::fill(pixels.begin(), pixels.end(), colour);
 }
 
-std::vector<Rgb>& MemoryPicture::Drawn() const {
+std::vector<Rgb>& MemoryPicture::Settled() const {
   DrawNow();
-  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Rgb{0, 0, 0});
   return pixels_;
 }
 
+std::vector<Rgb>& MemoryPicture::Drawn() const {
+  std::vector<Rgb>& pixels = Settled();
+  if (pixels.empty()) pixels.assign(static_cast<size_t>(width_) * height_, Rgb{0, 0, 0});
+  return pixels;
+}
+
 Rgb MemoryPicture::Pixel(int32_t x, int32_t y) const {
-  DrawNow();
-  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Rgb{0, 0, 0};
-  return pixels_[Index(x, y, width_)];
+  const std::vector<Rgb>& pixels = Settled();
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels.empty()) return Rgb{0, 0, 0};
+  return pixels[Index(x, y, width_)];
 }
 
 void MemoryPicture::SetPixel(int32_t x, int32_t y, Rgb colour) {
@@ -68,13 +71,11 @@ void MemoryPicture::SetPixel(int32_t x, int32_t y, Rgb colour) {
   Drawn()[Index(x, y, width_)] = colour;
 }
 
-void MemoryPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
-  CopyIndexedRows<Rgb>(
-      bitmap_info, rows, width_, height_,
-      [](uint8_t r, uint8_t g, uint8_t b) {
-        return Rgb{r, g, b};
-      },
-      [this](int64_t y) { return Drawn().data() + Index(0, y, width_); });
+void MemoryPicture::CopyPicture(const IndexedPicture& picture) {
+  std::vector<Rgb>& pixels = Drawn();
+  CopyIndexedPicture<Rgb>(
+      picture, width_, height_, [](Rgb c) { return c; },
+      [&](int64_t y) { return pixels.data() + Index(0, y, width_); });
 }
 
 void MemoryPicture::Mix(int64_t x, int64_t y, Rgb colour) {
@@ -88,7 +89,7 @@ void MemoryPicture::Mix(int64_t x, int64_t y, Rgb colour) {
   }
 }
 
-void MemoryPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void MemoryPicture::DrawOutline(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (right <= left || bottom <= top) return;
   // Only the part that meets the picture is walked, so far-away sides cost nothing.
   const int64_t l = left, t = top, r = int64_t{right} - 1, b = int64_t{bottom} - 1;
@@ -114,20 +115,15 @@ void MemoryPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t 
   }
 }
 
-int32_t MemoryPicture::ReadRows24(uint8_t* dest, int32_t width, int32_t height) {
+int32_t MemoryPicture::CopyRows(std::span<Rgb> dest, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return 0;
-  const size_t stride = PaddedRowBytes(static_cast<size_t>(width) * 3);
   const int32_t rows = std::min(height, height_);
   const int32_t w = std::min(width, width_);
+  const std::vector<Rgb>& pixels = Drawn();
   for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* out = dest + static_cast<size_t>(y) * stride;
-    std::memset(out, 0, stride);
-    const Rgb* in = Drawn().data() + Index(0, y, width_);
-    for (int32_t x = 0; x < w; ++x, out += 3) {
-      out[0] = in[x].b;
-      out[1] = in[x].g;
-      out[2] = in[x].r;
-    }
+    Rgb* out = dest.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    std::copy_n(pixels.data() + Index(0, y, width_), w, out);
+    std::fill(out + w, out + width, Rgb{0, 0, 0});
   }
   return rows;
 }

@@ -25,12 +25,6 @@ class MemoryPicture : public DrawingSurface {
 
   int32_t Width() const override { return width_; }
   int32_t Height() const override { return height_; }
-  void SetWidth(int32_t width) override { Resize(width, height_); }
-  void SetHeight(int32_t height) override { Resize(width_, height); }
-  void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) override;
-  void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  // Rows wider than the picture are completed with black; padding bytes are zero.
-  int32_t ReadRows24(uint8_t* dest, int32_t width, int32_t height) override;
   PixelRect Bounds() const override { return bounds_; }
   void Invalidate(const PixelRect& area) override;
   void WarningBeep() override { ++beep_count_; }
@@ -57,9 +51,18 @@ class MemoryPicture : public DrawingSurface {
   const PixelRect& LastInvalidated() const { return last_invalidated_; }
   int BeepCount() const { return beep_count_; }
 
+ protected:
+  void ApplySize(int32_t width, int32_t height) override { Resize(width, height); }
+  void CopyPicture(const IndexedPicture& picture) override;
+  void DrawOutline(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  int32_t CopyRows(std::span<Rgb> dest, int32_t width, int32_t height) override;
+
  private:
   // Puts colour on a pixel with the pen's mix mode, which also applies to the brush.
   void Mix(int64_t x, int64_t y, Rgb colour);
+  // The pixels, empty while all black; the one way to them, so any drawing left for later is made
+  // first.
+  std::vector<Rgb>& Settled() const;
   // The pixels, made (black) when the picture has none yet.
   std::vector<Rgb>& Drawn() const;
 

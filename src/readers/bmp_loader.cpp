@@ -7,14 +7,11 @@
 
 #include "common/memory_limit.h"
 #include "common/path_parts.h"
+#include "common/text.h"
 
 namespace zorvan {
 
 namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // A directory of the name does not count as a file of the sequence.
 bool FileExists(const std::string& name) {

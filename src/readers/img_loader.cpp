@@ -6,9 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include <iconv.h>
-
 #include "common/byte_reader.h"
+#include "common/text.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -85,10 +84,6 @@ class TrailerText {
   int next_ = kEnd;
 };
 
-bool IsDigit(int c) {
-  return c >= '0' && c <= '9';
-}
-
 // A decimal integer with an optional sign, read up to a blank or the end of the line; none when
 // there are no digits, something else follows them, or it does not fit 32 bits.
 std::optional<int32_t> ReadInteger(TrailerText& in) {
@@ -115,27 +110,6 @@ std::optional<int32_t> ParseNameLength(std::string_view field) {
   return value;
 }
 
-// IMG titles are written in the DOS console code page.
-std::string OemToUtf8(std::string oem) {
-  if (oem.empty()) return {};
-  iconv_t cd = iconv_open("UTF-8", "CP866");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw ZorvanError("Названия IMG файлов не прочесть: нет кодовой страницы CP866");
-  }
-  std::string out(oem.size() * 3, '\0');  // every CP866 character takes at most 3 UTF-8 bytes
-  char* src = oem.data();
-  size_t src_left = oem.size();
-  char* dst = out.data();
-  size_t dst_left = out.size();
-  const size_t result = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  // Every byte is a character in CP866, so a failure here means a broken converter.
-  if (result == static_cast<size_t>(-1))
-    throw ZorvanError("Название IMG файла не переводится из кодовой страницы CP866");
-  out.resize(out.size() - dst_left);
-  return out;
-}
-
 }  // namespace
 
 TIMGLoader::TIMGLoader(int32_t width, int32_t height, std::span<uint8_t> output)
@@ -156,7 +130,8 @@ Status<> TIMGLoader::Scan(bool scan_always) {
   Status<> scanned = ScanFile(scan_always, oem_title);
   // A read error counts as the end of the file: either way not a file this reader can read.
   if (scanned.ok() && file_.Failed()) scanned = Status<>::Error("файл не читается");
-  if (scanned.ok()) ImgInfo.Title = OemToUtf8(std::move(oem_title));
+  // IMG titles are written in the DOS console code page.
+  if (scanned.ok()) ImgInfo.Title = ToUtf8(oem_title, CodePage::Dos866);
   return scanned;
 }
 

@@ -6,9 +6,8 @@
 #include <optional>
 #include <variant>
 
-#include <iconv.h>
-
 #include "common/byte_reader.h"
+#include "common/text.h"
 
 namespace zorvan {
 
@@ -89,28 +88,12 @@ class Params {
   std::span<const uint8_t> bytes_;
 };
 
-std::string ToUtf8(std::span<const uint8_t> bytes, uint8_t charset) {
-  // The font's character set names the code page; Cyrillic fonts are common in the drawings
-  // this program meets, everything else is taken as Western.
-  const char* code_page = charset == 204 ? "CP1251" : "CP1252";
-  std::string in(bytes.begin(), bytes.end());
-  in.erase(std::find(in.begin(), in.end(), '\0'), in.end());
-  if (in.empty()) return {};
-  iconv_t cd = iconv_open("UTF-8", code_page);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return in;
-  std::string out(in.size() * 3, '\0');
-  char* src = in.data();
-  size_t src_left = in.size();
-  char* dst = out.data();
-  size_t dst_left = out.size();
-  // A byte the code page lacks is skipped rather than ending the text.
-  while (src_left > 0 && iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
-    ++src;
-    --src_left;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - dst_left);
-  return out;
+// The text of a font's character set: Cyrillic fonts are common in the drawings this program
+// meets, everything else is taken as Western. A text ends at its first zero byte.
+std::string FontText(std::span<const uint8_t> bytes, uint8_t charset) {
+  const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+  return ToUtf8(bytes.first(static_cast<size_t>(end - bytes.begin())),
+                charset == 204 ? CodePage::Windows1251 : CodePage::Windows1252);
 }
 
 struct Header {
@@ -269,7 +252,8 @@ class Player {
           font.underline = rest[1] != 0;
           font.strikeout = rest[2] != 0;
           font.charset = rest[3];
-          font.face = ToUtf8(rest.subspan(8, std::min<size_t>(rest.size() - 8, 32)), font.charset);
+          font.face =
+              FontText(rest.subspan(8, std::min<size_t>(rest.size() - 8, 32)), font.charset);
         }
         Create(font);
         break;
@@ -338,7 +322,7 @@ class Player {
         const size_t words = (length + 1) / 2;
         const std::span<const uint8_t> text = p.From(1);
         canvas_.Text(Map(p.S(2 + words), p.S(1 + words)),
-                     ToUtf8(text.first(std::min(length, text.size())), state_.style.font.charset),
+                     FontText(text.first(std::min(length, text.size())), state_.style.font.charset),
                      state_.style);
         break;
       }
@@ -349,7 +333,7 @@ class Player {
         const size_t text_at = (p.U(3) & 0x0006) != 0 ? 8 : 4;
         const std::span<const uint8_t> text = p.From(text_at);
         canvas_.Text(Map(p.S(1), p.S(0)),
-                     ToUtf8(text.first(std::min(length, text.size())), state_.style.font.charset),
+                     FontText(text.first(std::min(length, text.size())), state_.style.font.charset),
                      state_.style);
         break;
       }

@@ -615,19 +615,20 @@ void LibraryViewer::SaveGif() {
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   bool cancelled = false;
-  const std::string reason = WriteLibraryGif(bytes_, shown, QFile::encodeName(target).toStdString(),
-                                             Fps(), [&](size_t done, size_t) {
-                                               progress.setValue(static_cast<int>(done));
-                                               cancelled = progress.wasCanceled();
-                                               return !cancelled;
-                                             });
+  const Status<> written = WriteLibraryGif(bytes_, shown, QFile::encodeName(target).toStdString(),
+                                           Fps(), [&](size_t done, size_t) {
+                                             progress.setValue(static_cast<int>(done));
+                                             cancelled = progress.wasCanceled();
+                                             return !cancelled;
+                                           });
   progress.reset();
   if (cancelled) {
     StatusLabel->setText(QStringLiteral("GIF не записан: отменено"));
     return;
   }
-  if (!reason.empty()) {
-    throw ZorvanError(QStringLiteral("GIF не записан: %1").arg(FromStd(reason)).toStdString());
+  if (!written.ok()) {
+    throw ZorvanError(
+        QStringLiteral("GIF не записан: %1").arg(FromStd(written.error)).toStdString());
   }
   StatusLabel->setText(QStringLiteral("GIF записан: %1 (кадров: %2, %3 кадр/с)")
                            .arg(target)

@@ -95,8 +95,7 @@ void PreviewPicture::SetStretch(bool stretch) {
   update();
 }
 
-void PreviewPicture::Resize(int32_t width, int32_t height) {
-  DrawNow();
+void PreviewPicture::ApplySize(int32_t width, int32_t height) {
   if (width == Width() && height == Height()) return;
   QImage resized = NewPicture(width, height);
   if (!resized.isNull()) {
@@ -112,11 +111,9 @@ void PreviewPicture::Resize(int32_t width, int32_t height) {
   update();
 }
 
-void PreviewPicture::PutRows(const uint8_t* bitmap_info, const uint8_t* rows) {
-  DrawNow();
-  CopyIndexedRows<QRgb>(
-      bitmap_info, rows, Width(), Height(),
-      [](uint8_t r, uint8_t g, uint8_t b) { return qRgb(r, g, b); },
+void PreviewPicture::CopyPicture(const IndexedPicture& picture) {
+  CopyIndexedPicture<QRgb>(
+      picture, Width(), Height(), [](Rgb c) { return qRgb(c.r, c.g, c.b); },
       [this](int64_t y) {
         return reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
       });
@@ -133,8 +130,7 @@ void PreviewPicture::XorPixel(int64_t x, int64_t y) {
   line[x] = (line[x] ^ kSilver) | 0xFF000000u;
 }
 
-void PreviewPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  DrawNow();
+void PreviewPicture::DrawOutline(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (right <= left || bottom <= top) return;
   // Only the part that meets the picture is walked: the sides may lie far outside it.
   const int64_t l = left, t = top, r = int64_t{right} - 1, b = int64_t{bottom} - 1;
@@ -150,21 +146,18 @@ void PreviewPicture::Rectangle(int32_t left, int32_t top, int32_t right, int32_t
   }
 }
 
-int32_t PreviewPicture::ReadRows24(uint8_t* dest, int32_t width, int32_t height) {
-  DrawNow();
+int32_t PreviewPicture::CopyRows(std::span<Rgb> dest, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return 0;
-  const size_t stride = PaddedRowBytes(static_cast<size_t>(width) * 3);
   const int32_t rows = std::min(height, Height());
   const int32_t w = std::min(width, Width());
   for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* out = dest + static_cast<size_t>(y) * stride;
-    std::memset(out, 0, stride);
+    Rgb* out = dest.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
     const auto* in = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
-    for (int32_t x = 0; x < w; ++x, out += 3) {
-      out[0] = static_cast<uint8_t>(qBlue(in[x]));
-      out[1] = static_cast<uint8_t>(qGreen(in[x]));
-      out[2] = static_cast<uint8_t>(qRed(in[x]));
+    for (int32_t x = 0; x < w; ++x) {
+      out[x] = Rgb{static_cast<uint8_t>(qRed(in[x])), static_cast<uint8_t>(qGreen(in[x])),
+                   static_cast<uint8_t>(qBlue(in[x]))};
     }
+    std::fill(out + w, out + width, Rgb{0, 0, 0});
   }
   return rows;
 }

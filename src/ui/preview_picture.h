@@ -38,12 +38,6 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   // DrawingSurface
   int32_t Width() const override { return picture_.width(); }
   int32_t Height() const override { return picture_.height(); }
-  void SetWidth(int32_t width) override { Resize(width, Height()); }
-  void SetHeight(int32_t height) override { Resize(Width(), height); }
-  void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) override;
-  // The outline is drawn with the silver exclusive-or pen and the clear brush, each pixel once.
-  void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  int32_t ReadRows24(uint8_t* dest, int32_t width, int32_t height) override;
   PixelRect Bounds() const override;
   void Invalidate(const PixelRect& area) override;
   void WarningBeep() override;
@@ -56,8 +50,11 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  // Keeps the top-left content that still fits; the new area is black.
-  void Resize(int32_t width, int32_t height);
+  // DrawingSurface: the outline is drawn with the silver exclusive-or pen and the clear brush.
+  void ApplySize(int32_t width, int32_t height) override;
+  void CopyPicture(const IndexedPicture& picture) override;
+  void DrawOutline(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  int32_t CopyRows(std::span<Rgb> dest, int32_t width, int32_t height) override;
   void XorPixel(int64_t x, int64_t y);
 
   QImage picture_;

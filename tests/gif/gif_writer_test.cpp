@@ -93,7 +93,7 @@ TEST(LibraryGif, EveryEntryIsAFrameWithExactlyItsPaletteColours) {
     const auto info = ReadKdxLibrary(bytes);
     ASSERT_TRUE(info.ok());
     const std::string gif = dir.file("out.gif");
-    EXPECT_EQ(WriteLibraryGif(bytes, info.value->Entries, gif, kGifDefaultFps), "");
+    EXPECT_TRUE(WriteLibraryGif(bytes, info.value->Entries, gif, kGifDefaultFps).ok());
     const DecodedGif decoded = DecodeGif(gif);
     ExpectFramesEqual(bytes, decoded);
     EXPECT_EQ(decoded.loops, -1) << "loops forever";
@@ -151,9 +151,10 @@ TEST(LibraryGif, AFailureLeavesTheTargetAsItWasAndNoTemporary) {
     testing::WriteFileBytes(dir.file("out.gif"), {'o', 'l', 'd'});
     const auto info = ReadKdxLibrary(c.library);
     ASSERT_TRUE(info.ok());
-    const std::string reason =
+    const Status<> written =
         WriteLibraryGif(c.library, info.value->Entries, dir.file(c.target), 10, c.progress);
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error.find(c.reason), std::string::npos) << written.error;
     EXPECT_EQ(testing::ReadFileBytes(dir.file("out.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)

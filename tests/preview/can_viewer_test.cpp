@@ -55,31 +55,7 @@ bool operator==(const PixelRect& a, const PixelRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TEST(CanViewer, BitmapInfoDescribesThe8BitRowsAndTheKdxColours) {
-  Rig rig(5, 3);
-  MemoryPicture picture(64, 40, kGreen);
-  TCanViewer viewer(rig.frame.data(), rig.writer, 5, 3, picture, false, rig.settings);
-
-  const std::vector<uint8_t> header(viewer.BitmapInfo.begin(), viewer.BitmapInfo.begin() + 40);
-  EXPECT_EQ(header,
-            (std::vector<uint8_t>{40, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0, 1,  0, 8, 0, 0,  0, 0, 0,
-                                  24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 64, 0, 0, 0}));
-  struct Entry {
-    size_t index;
-    std::vector<uint8_t> bgr0;
-  };
-  const Entry entries[] = {{0, {0, 0, 0, 0}},    {1, {0, 0, 85, 0}},      {3, {0, 0, 255, 0}},
-                           {6, {0, 85, 170, 0}}, {12, {0, 255, 0, 0}},    {16, {85, 0, 0, 0}},
-                           {48, {255, 0, 0, 0}}, {57, {255, 170, 85, 0}}, {63, {255, 255, 255, 0}}};
-  for (const Entry& e : entries) {
-    const auto at = viewer.BitmapInfo.begin() + 40 + 4 * static_cast<ptrdiff_t>(e.index);
-    EXPECT_EQ(std::vector<uint8_t>(at, at + 4), e.bgr0) << "colour " << e.index;
-  }
-  EXPECT_EQ(viewer.Stride(), 8u);
-  EXPECT_EQ(viewer.PixelRows.size(), 24u);
-}
-
-TEST(CanViewer, FiveWideFrameIsShownUprightAndReadBackWithoutPadding) {
+TEST(CanViewer, FiveWideFrameIsShownUprightAndReadBack) {
   Rig rig(5, 3);
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 5; ++x) {
@@ -103,7 +79,6 @@ TEST(CanViewer, FiveWideFrameIsShownUprightAndReadBackWithoutPadding) {
     for (int32_t x = 0; x < 5; ++x) {
       const uint8_t colour = reduced[static_cast<size_t>(y * 5 + x)];
       EXPECT_EQ(picture.Pixel(x, y), KdxPalette[colour]) << x << "," << y;
-      EXPECT_EQ(viewer.PixelRows[static_cast<size_t>((2 - y) * 8 + x)], colour);
     }
   }
   EXPECT_EQ(picture.InvalidateCount(), 1);
@@ -242,9 +217,9 @@ TEST(CanViewer, PictureTakesTheFrameSizeAndANestedConverterGivesItBack) {
 class CountingPicture : public MemoryPicture {
  public:
   using MemoryPicture::MemoryPicture;
-  void PutRows(const uint8_t* bitmap_info, const uint8_t* rows) override {
+  void CopyPicture(const IndexedPicture& frame) override {
     ++drawn;
-    MemoryPicture::PutRows(bitmap_info, rows);
+    MemoryPicture::CopyPicture(frame);
   }
   int drawn = 0;
 };

@@ -42,32 +42,15 @@ TEST(MemoryPicture, ResizeKeepsTheTopLeftAndBlackensTheNewArea) {
   EXPECT_TRUE(p.Pixels().empty());
 }
 
-// The header of an 8-bit bottom-up picture with a colour table of `colours` entries (all zero).
-std::vector<uint8_t> Header(int32_t width, int32_t height, uint32_t colours) {
-  std::vector<uint8_t> h(40 + 4 * colours, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(0, 40);
-  put32(4, static_cast<uint32_t>(width));
-  put32(8, static_cast<uint32_t>(height));
-  h[12] = 1;
-  h[14] = 8;
-  put32(32, colours);
-  return h;
-}
-
-TEST(MemoryPicture, PutRowsDrawsBottomUpRowsThroughTheColourTable) {
-  std::vector<uint8_t> info = Header(3, 2, 2);
-  // Entry 0 blue, entry 1 red (stored blue, green, red, 0).
-  info[40] = 255;
-  info[44 + 2] = 255;
-  // Stride 4; the bottom row comes first. Colour 7 has no table entry.
-  const std::array<uint8_t, 8> rows = {1, 1, 7, 0xEE, 0, 1, 0, 0xEE};
+TEST(MemoryPicture, PutPictureDrawsTopDownRowsThroughTheColourTable) {
+  const Rgb blue{0, 0, 255};
+  const std::array<Rgb, 2> palette = {blue, kRed};
+  // Colour 7 has no table entry.
+  const std::array<uint8_t, 6> pixels = {0, 1, 0, 1, 1, 7};
+  const IndexedPicture picture{3, 2, palette, pixels};
 
   MemoryPicture p(4, 3, kWhite);
-  p.PutRows(info.data(), rows.data());
-  const Rgb blue{0, 0, 255};
+  p.PutPicture(picture);
   EXPECT_EQ(p.Pixel(0, 0), blue);
   EXPECT_EQ(p.Pixel(1, 0), kRed);
   EXPECT_EQ(p.Pixel(2, 0), blue);
@@ -78,11 +61,14 @@ TEST(MemoryPicture, PutRowsDrawsBottomUpRowsThroughTheColourTable) {
   EXPECT_EQ(Map(p, kWhite)[0][3], '.');
   EXPECT_EQ(Map(p, kWhite)[2], "....");
 
-  // A smaller picture takes the top-left part only.
+  // A smaller picture takes the top-left part only; pixels too few for the size draw nothing.
   MemoryPicture small(2, 1, kWhite);
-  small.PutRows(info.data(), rows.data());
+  small.PutPicture(picture);
   EXPECT_EQ(small.Pixel(0, 0), blue);
   EXPECT_EQ(small.Pixel(1, 0), kRed);
+  MemoryPicture cut(2, 1, kWhite);
+  cut.PutPicture(IndexedPicture{3, 3, palette, pixels});
+  EXPECT_EQ(cut.Pixel(0, 0), kWhite);
 }
 
 TEST(MemoryPicture, RectangleOutlineWithThePreparedTools) {
@@ -144,24 +130,23 @@ TEST(MemoryPicture, RectangleIsClippedToThePicture) {
   }
 }
 
-TEST(MemoryPicture, ReadRows24GivesPaddedBlueGreenRedRowsTopFirst) {
+TEST(MemoryPicture, ReadRowsGivesRowsTopFirst) {
   MemoryPicture p(2, 2, kWhite);
   p.SetPixel(0, 0, Rgb{1, 2, 3});
   p.SetPixel(1, 1, Rgb{4, 5, 6});
+  const Rgb unset{0xAA, 0xAA, 0xAA};
 
-  // Asked for 3 x 3: rows of 9 bytes padded to 12; the picture gives 2 rows of 2 pixels.
-  std::vector<uint8_t> dest(3 * 12 + 4, 0xAA);
-  EXPECT_EQ(p.ReadRows24(dest.data(), 3, 3), 2);
-  const std::vector<uint8_t> rows(dest.begin(), dest.begin() + 24);
-  EXPECT_EQ(rows, (std::vector<uint8_t>{3,   2,   1,   255, 255, 255, 0, 0, 0, 0, 0, 0,  //
-                                        255, 255, 255, 6,   5,   4,   0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(dest.begin() + 24, dest.end()), std::vector<uint8_t>(16, 0xAA))
+  // Asked for 3 x 3: the picture gives 2 rows of 2 pixels, black beyond its right edge.
+  std::vector<Rgb> dest(9 + 1, unset);
+  EXPECT_EQ(p.ReadRows(dest, 3, 3), 2);
+  EXPECT_EQ(dest, (std::vector<Rgb>{Rgb{1, 2, 3}, kWhite, kBlack, kWhite, Rgb{4, 5, 6}, kBlack,
+                                    unset, unset, unset, unset}))
       << "rows not delivered are not written";
 
   // Asked for less than the picture holds: only that much is written.
-  std::vector<uint8_t> one(4 + 4, 0xAA);
-  EXPECT_EQ(p.ReadRows24(one.data(), 1, 1), 1);
-  EXPECT_EQ(one, (std::vector<uint8_t>{3, 2, 1, 0, 0xAA, 0xAA, 0xAA, 0xAA}));
+  std::vector<Rgb> one(2, unset);
+  EXPECT_EQ(p.ReadRows(one, 1, 1), 1);
+  EXPECT_EQ(one, (std::vector<Rgb>{Rgb{1, 2, 3}, unset}));
 }
 
 TEST(MemoryPicture, CountsRepaintRequestsAndBeeps) {

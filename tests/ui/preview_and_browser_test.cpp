@@ -1,7 +1,5 @@
 // The preview picture on its own, the masks of the file list and the error report's text.
 
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -21,31 +19,10 @@
 namespace zorvan::testing {
 namespace {
 
-// A bottom-up 8-bit picture with the 64 KDX colours, as the preview converter hands it over.
-struct IndexedRows {
-  IndexedRows(int32_t width, int32_t height, const std::vector<uint8_t>& top_down)
-      : stride((width + 3) / 4 * 4), rows(size_t(stride) * height, 0xEE) {
-    const auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&info[at], &v, 4); };
-    put32(0, 40);
-    put32(4, static_cast<uint32_t>(width));
-    put32(8, static_cast<uint32_t>(height));
-    info[12] = 1;
-    info[14] = 8;
-    put32(32, 64);
-    for (unsigned i = 0; i < 64; ++i) {
-      const zorvan::Rgb c = KdxPalette[i];
-      info[40 + 4 * i] = c.b;
-      info[41 + 4 * i] = c.g;
-      info[42 + 4 * i] = c.r;
-    }
-    for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(&rows[size_t(height - 1 - y) * stride], &top_down[size_t(y) * width], width);
-    }
-  }
-  int32_t stride;
-  std::array<uint8_t, 40 + 256> info{};
-  std::vector<uint8_t> rows;
-};
+// A picture in the 64 KDX colours, as the preview converter hands it over.
+IndexedPicture KdxPicture(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
+  return IndexedPicture{width, height, KdxPalette, pixels};
+}
 
 QRgb Kdx(unsigned k) {
   const zorvan::Rgb c = KdxPalette[k];
@@ -58,8 +35,7 @@ TEST(PreviewPicture, DrawsRowsUprightOutlinesWithXorAndReadsBack) {
   picture.SetHeight(4);
   std::vector<uint8_t> pixels(20);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
-  const IndexedRows in(5, 4, pixels);
-  picture.PutRows(in.info.data(), in.rows.data());
+  picture.PutPicture(KdxPicture(5, 4, pixels));
   EXPECT_EQ(picture.Picture().pixel(0, 0), Kdx(0));  // the top row first: upright
   EXPECT_EQ(picture.Picture().pixel(4, 3), Kdx(19));
 
@@ -73,15 +49,14 @@ TEST(PreviewPicture, DrawsRowsUprightOutlinesWithXorAndReadsBack) {
   picture.Rectangle(-2, -2, 1 << 30, 1 << 30);       // far outside: only what meets the picture
   EXPECT_EQ(picture.Picture().pixel(0, 0), Kdx(0));
 
-  // Read back as 24-bit blue-green-red rows padded to 4 bytes; fewer rows when the picture has
-  // fewer, and black beyond its right edge.
-  std::vector<uint8_t> rows(16 * 6, 0x77);
-  EXPECT_EQ(picture.ReadRows24(rows.data(), 5, 6), 4);
-  const zorvan::Rgb c19 = KdxPalette[19];
-  EXPECT_EQ(rows[3 * 16 + 12], c19.b);
-  EXPECT_EQ(rows[3 * 16 + 14], c19.r);
-  EXPECT_EQ(rows[15], 0);  // padding
-  EXPECT_EQ(picture.ReadRows24(rows.data(), 0, 6), 0);
+  // Read back top row first; fewer rows when the picture has fewer, and black beyond its right
+  // edge.
+  std::vector<zorvan::Rgb> rows(6 * 6, zorvan::Rgb{7, 7, 7});
+  EXPECT_EQ(picture.ReadRows(rows, 6, 6), 4);
+  EXPECT_EQ(rows[3 * 6 + 4], KdxPalette[19]);
+  EXPECT_EQ(rows[3 * 6 + 5], (zorvan::Rgb{0, 0, 0}));
+  EXPECT_EQ(rows[4 * 6], (zorvan::Rgb{7, 7, 7}));
+  EXPECT_EQ(picture.ReadRows(rows, 0, 6), 0);
 }
 
 // Frames drawn faster than a screen shows them are not each repainted; the last one always is.
@@ -122,8 +97,8 @@ TEST(PreviewPicture, ResizeKeepsTheCornerAndBlackensTheRest) {
   EXPECT_EQ(picture.Picture().pixel(69, 49), qRgb(0, 0, 0));
   picture.SetWidth(0);
   EXPECT_EQ(picture.Width(), 0);
-  std::vector<uint8_t> rows(8, 1);
-  EXPECT_EQ(picture.ReadRows24(rows.data(), 2, 1), 0);
+  std::vector<zorvan::Rgb> rows(2);
+  EXPECT_EQ(picture.ReadRows(rows, 2, 1), 0);
 }
 
 TEST(PreviewPicture, SavesAnEightBitBmpWithTheKdxColours) {
@@ -131,8 +106,7 @@ TEST(PreviewPicture, SavesAnEightBitBmpWithTheKdxColours) {
   ui::PreviewPicture picture;
   picture.SetWidth(3);
   picture.SetHeight(2);
-  const IndexedRows in(3, 2, {0, 21, 42, 63, 12, 51});
-  picture.PutRows(in.info.data(), in.rows.data());
+  picture.PutPicture(KdxPicture(3, 2, {0, 21, 42, 63, 12, 51}));
   picture.Rectangle(2, 1, 3, 2);  // one pixel turned silver-ish: stored as the nearest colour
   const QString path = QString::fromStdString(dir.file("frame.bmp"));
   ASSERT_TRUE(WriteBmp8(picture, path.toStdString()).ok());
