@@ -432,20 +432,21 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
                          std::FILE* err) {
   const std::string& file = source.path;
   if (!source.refused.empty()) return Refuse(file, source.refused, err);
-  std::error_code ec;
-  const std::string path = std::filesystem::absolute(file, ec).string();
-  if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
-    return Refuse(file, "cannot open the file", err);
-  const SourceKind kind = SourceKindOf(path);
+  const SourceKind kind = SourceKindOf(file);
   if (kind == SourceKind::Icon || kind == SourceKind::Metafile)
     return Refuse(file, "a picture, not an animation: nothing to convert", err);
   if (kind == SourceKind::Kdx)
     return Refuse(file, "a KDX library already (see zorvan-cli info and extract)", err);
+  // Before the file is opened: a run over a tree that is up to date only looks at the times.
   if (request.newer && UpToDate(source)) {
     FileReport up_to_date;
     up_to_date.result = "up-to-date";
     return up_to_date;
   }
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(file, ec).string();
+  if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
+    return Refuse(file, "cannot open the file", err);
   std::string target;
   if (source.placed) {
     target = std::filesystem::absolute(source.library, ec).lexically_normal().string();
