@@ -64,8 +64,11 @@ const char kExtractUsage[] =
     "again), every pixel exactly its KDX colour, N frames a second (1..50, default 10). The GIF\n"
     "appears whole or not at all; a library with an unreadable entry gives none.\n";
 
-// The options a conversion reads, named after their fields: FrameSizeMode -> frame-size-mode.
-std::string OptionName(const char* field) {
+// The options a conversion reads, named after their fields (FrameSizeMode -> frame-size-mode)
+// unless the table names them.
+std::string OptionName(const SettingField& f) {
+  if (f.option) return f.option;
+  const char* field = f.name;
   std::string name;
   for (const char* p = field; *p; ++p) {
     if (*p >= 'A' && *p <= 'Z') {
@@ -211,7 +214,7 @@ void PrintConvertUsage(std::FILE* out) {
   ConversionSettings defaults;
   for (const SettingField& f : SettingFields()) {
     if (!IsConversionOption(f)) continue;
-    const std::string name = "--" + OptionName(f.name);
+    const std::string name = "--" + OptionName(f);
     const int32_t value = f.get(defaults);
     if (f.is_bool) {
       PrintOptionHelp(out, name + " / --no-" + name.substr(2),
@@ -359,7 +362,7 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
     bool matched = false;
     for (const SettingField& f : SettingFields()) {
       if (!IsConversionOption(f)) continue;
-      const std::string option = OptionName(f.name);
+      const std::string option = OptionName(f);
       if (f.is_bool && !has_value && (name == option || name == "no-" + option)) {
         f.set(settings, name == option ? 1 : 0);
         matched = true;

@@ -33,6 +33,8 @@ class InputFile {
   // the largest value for a file without a size (a pipe). Lets a reader refuse a size it could
   // never fill before it allocates for it.
   uint64_t Remaining() const;
+  // Where the next read begins.
+  uint64_t Position() const { return position_; }
   // The size the file had when it was opened; 0 when it has none (a pipe).
   uint64_t Size() const { return size_; }
 

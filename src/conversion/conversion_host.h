@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,13 @@ class ConversionHost {
   }
   // Such a file was refused after all. The command-line tool names the option that accepts it.
   virtual void NoteUnfinishedRefused(const std::string& /*file_name*/) {}
+  // Before a FLIC is read by its header (ReadAsPlayed is off): true to read it as players show
+  // it this time. why gives the reason the header's reading would refuse the file or stop early
+  // where the players' reading would not, or nothing; a host that does not ask never calls it.
+  virtual bool AskReadAsPlayed(const std::string& /*file_name*/,
+                               const std::function<std::string()>& /*why*/) {
+    return false;
+  }
 };
 
 }  // namespace zorvan

@@ -43,6 +43,9 @@ ConversionResult ConvertFlic(ConversionHost& host) {
     return ConversionResult::Refused(kBeingConverted);
   scope.Enter(&reader.SourceName);
 
+  reader.ReadAsPlayed = settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&file_name] {
+    return ReadAsPlayedMends(file_name);
+  });
   reader.AcceptUnfinished = settings.AcceptUnfinished();
   reader.KeepIndices = true;
   Status<FlicRefusal> header = reader.ReadHeader();
@@ -75,8 +78,9 @@ ConversionResult ConvertFlic(ConversionHost& host) {
   frames.frame = reader.Frame.data();
   frames.width = reader.Header.Width();
   frames.height = reader.Header.Height();
-  frames.count = reader.Header.Frames();
-  frames.ring_frame = true;
+  // Read as played, the frames are those in the file, the ring frame among them where there is one.
+  frames.count = reader.ReadAsPlayed ? reader.PlayedFrames : reader.Header.Frames();
+  frames.ring_frame = !reader.ReadAsPlayed;
   frames.read_next = [&reader] { return reader.ReadFrame(); };
   ReaderIndices indices(reader);
   frames.indexed = &indices;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include <gif_lib.h>
 #include <QFile>
 #include <QImageReader>
 
@@ -19,6 +20,125 @@ namespace {
 // pixel each), the frame is composed over black into one more, and the conversion keeps its own
 // 3-byte copy.
 constexpr uint64_t kBytesPerPixelWhileReading = 4 * 3 + 3;
+
+// A GIF's frames as players show them, composed here: Qt fills what a frame disposes "to the
+// background", and what no frame has covered yet, with the background colour where the GIF
+// declares no transparent one (often white), where players show nothing there: black.
+class GifCanvas {
+ public:
+  GifCanvas() = default;
+  GifCanvas(const GifCanvas&) = delete;
+  GifCanvas& operator=(const GifCanvas&) = delete;
+  ~GifCanvas() {
+    if (gif_) DGifCloseFile(gif_, nullptr);
+  }
+
+  // Draws the next picture of the file on the canvas (width x height, black at first) and copies
+  // the canvas into frame.
+  Status<> ReadFrame(const QString& path, int32_t width, int32_t height, std::span<uint8_t> frame) {
+    if (!gif_) {
+      int error = 0;
+      gif_ = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+      if (!gif_) return Failed(error);
+      canvas_.assign(frame.size(), 0);
+      width_ = width;
+      height_ = height;
+    }
+    Dispose();
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    for (;;) {
+      GifRecordType record;
+      if (DGifGetRecordType(gif_, &record) == GIF_ERROR) return Failed(gif_->Error);
+      if (record == TERMINATE_RECORD_TYPE) return Status<>::Error("в файле больше нет кадров");
+      if (record == EXTENSION_RECORD_TYPE) {
+        int code = 0;
+        GifByteType* data = nullptr;
+        if (DGifGetExtension(gif_, &code, &data) == GIF_ERROR) return Failed(gif_->Error);
+        if (code == GRAPHICS_EXT_FUNC_CODE && data && data[0] >= 4) {
+          DGifExtensionToGCB(data[0], data + 1, &control);
+        }
+        while (data) {
+          if (DGifGetExtensionNext(gif_, &data) == GIF_ERROR) return Failed(gif_->Error);
+        }
+      } else if (record == IMAGE_DESC_RECORD_TYPE) {
+        if (auto drawn = Draw(control); !drawn.ok()) return drawn;
+        std::copy(canvas_.begin(), canvas_.end(), frame.begin());
+        return Status<>::Ok();
+      }
+    }
+  }
+
+ private:
+  static Status<> Failed(int error) {
+    const char* text = GifErrorString(error);
+    return Status<>::Error(text ? text : "ошибка GIF");
+  }
+
+  // The picture whose descriptor comes next, drawn where it lies on the screen (what lies off it
+  // is read and dropped); its transparent pixels let the canvas through.
+  Status<> Draw(const GraphicsControlBlock& control) {
+    if (DGifGetImageDesc(gif_) == GIF_ERROR) return Failed(gif_->Error);
+    const GifImageDesc& desc = gif_->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif_->SColorMap;
+    disposal_ = control.DisposalMode;
+    rect_ = {desc.Left, desc.Top, desc.Width, desc.Height};
+    if (disposal_ == DISPOSE_PREVIOUS) previous_ = canvas_;
+    std::vector<GifPixelType> line(static_cast<size_t>(std::max(desc.Width, 0)));
+    // Interlaced rows come every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      const int start = desc.Interlace ? kStart[pass] : 0, step = desc.Interlace ? kStep[pass] : 1;
+      for (int row = start; row < desc.Height; row += step) {
+        if (DGifGetLine(gif_, line.data(), desc.Width) == GIF_ERROR) return Failed(gif_->Error);
+        const int y = desc.Top + row;
+        if (y < 0 || y >= height_) continue;
+        for (int col = 0; col < desc.Width; ++col) {
+          const int x = desc.Left + col;
+          const int index = line[static_cast<size_t>(col)];
+          if (x < 0 || x >= width_ || index == control.TransparentColor) continue;
+          uint8_t* out = &canvas_[(static_cast<size_t>(y) * width_ + x) * 3];
+          if (map && index < map->ColorCount) {
+            out[0] = map->Colors[index].Red;
+            out[1] = map->Colors[index].Green;
+            out[2] = map->Colors[index].Blue;
+          } else {
+            out[0] = out[1] = out[2] = 0;
+          }
+        }
+      }
+    }
+    return Status<>::Ok();
+  }
+
+  // Undoes the picture drawn last as its disposal says, before the next one is drawn.
+  void Dispose() {
+    if (disposal_ == DISPOSE_PREVIOUS && previous_.size() == canvas_.size()) {
+      canvas_.swap(previous_);
+    } else if (disposal_ == DISPOSE_BACKGROUND) {
+      for (int y = std::max(rect_.top, 0); y < std::min(rect_.top + rect_.height, height_); ++y) {
+        const int left = std::max(rect_.left, 0),
+                  right = std::min(rect_.left + rect_.width, width_);
+        if (left >= right) continue;
+        uint8_t* row = &canvas_[(static_cast<size_t>(y) * width_ + left) * 3];
+        std::fill(row, row + static_cast<size_t>(right - left) * 3, uint8_t{0});
+      }
+    }
+    disposal_ = DISPOSAL_UNSPECIFIED;
+  }
+
+  struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+
+  GifFileType* gif_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::vector<uint8_t> canvas_;    // the screen as shown, 3 bytes a pixel
+  std::vector<uint8_t> previous_;  // the screen before the last picture, for DISPOSE_PREVIOUS
+  int disposal_ = DISPOSAL_UNSPECIFIED;
+  Rect rect_;
+};
 
 class QtFrameSource : public FrameSource {
  public:
@@ -50,6 +170,7 @@ class QtFrameSource : public FrameSource {
   int32_t FrameCount() override { return count_; }
 
   Status<> ReadFrame(std::span<uint8_t> frame) override {
+    if (reader_.format() == "gif") return gif_.ReadFrame(path_, width_, height_, frame);
     const QImage read = reader_.read();
     if (read.isNull()) return Status<>::Error(reader_.errorString().toStdString());
     const QImage opaque = OverBlack(read);
@@ -100,6 +221,7 @@ class QtFrameSource : public FrameSource {
 
   QString path_;
   QImageReader reader_;
+  GifCanvas gif_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t count_ = 0;

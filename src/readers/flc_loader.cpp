@@ -14,6 +14,10 @@ namespace {
 constexpr uint16_t kMagicFli = 0xAF11;
 constexpr uint16_t kMagicFlc = 0xAF12;
 constexpr uint16_t kFrameType = 0xF1FA;
+// Written by some encoders for ordinary frames; players read it as 0xF1FA.
+constexpr uint16_t kFrameTypeAlso = 0xF5FA;
+constexpr size_t kFlicHeaderSize = 128;
+constexpr size_t kFrameHeaderSize = 16;
 constexpr size_t kChunkHeaderSize = 6;
 
 enum ChunkType : uint16_t {
@@ -181,10 +185,11 @@ struct Canvas {
 // Every loop below reads at least one byte per pass and stops once its reader has failed, so a
 // zero run, a zero count or a packet count far beyond the data ends with the chunk's data.
 
-// COLOR_256 and COLOR_64 alike: the values are stored as they stand, never scaled. Entries past
-// 255 do not exist: a packet that runs past the last entry sets the entries up to it and the rest
-// of its colours are dropped. A packet cut short by the end of the chunk is not applied.
-void ColorPackets(ByteReader& in, FlicPalette& palette) {
+// COLOR_256 and COLOR_64 alike: the values are stored as they stand unless scale64 asks for the
+// 0-63 values of COLOR_64 to be spread over 0-255. Entries past 255 do not exist: a packet that
+// runs past the last entry sets the entries up to it and the rest of its colours are dropped. A
+// packet cut short by the end of the chunk is not applied.
+void ColorPackets(ByteReader& in, FlicPalette& palette, bool scale64 = false) {
   const unsigned packets = in.u16();
   unsigned index = 0;
   for (unsigned p = 0; p < packets && index < 256; ++p) {
@@ -194,7 +199,14 @@ void ColorPackets(ByteReader& in, FlicPalette& palette) {
     auto rgb = in.bytes(count * 3);
     if (!in.ok()) return;
     if (index < 256) {
-      std::memcpy(&palette[index * 3], rgb.data(), std::min(count, 256 - index) * 3);
+      const unsigned values = std::min(count, 256 - index) * 3;
+      std::memcpy(&palette[index * 3], rgb.data(), values);
+      if (scale64) {
+        for (unsigned i = index * 3; i < index * 3 + values; ++i) {
+          const unsigned v = palette[i] & 63u;  // six bits, whatever the file holds
+          palette[i] = static_cast<uint8_t>(v << 2 | v >> 4);
+        }
+      }
     }
     index += count;
   }
@@ -325,7 +337,7 @@ Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool acc
     return Answer::Error(FlicRefusal::Unfinished);
   }
   // An FLI file has no trustworthy oframe1: its first frame follows the header.
-  file.Seek(magic == kMagicFlc ? header.OFrame1() : header.Bytes.size());
+  file.Seek(magic == kMagicFlc ? header.OFrame1() : kFlicHeaderSize);
   file.RaiseIfFailed();
   return Answer::Ok();
 }
@@ -419,6 +431,9 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
                 std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header,
                 FlicIndices* indices, FrameChanges* changes) {
   Canvas canvas(frame, header, palette, indices ? indices->Pixels.data() : nullptr, changes);
+  const bool as_played = indices && indices->AsPlayed;
+  // Read as played, the indices are the frame whatever was written into the RgbFrame since.
+  if (as_played) indices->Exact = true;
   canvas.indexed = indices && indices->Exact;
   int result = 0;
   size_t start = 0;
@@ -444,7 +459,11 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
     switch (type) {
       case kColor256:
       case kColor64:
-        if (canvas.indexed) {
+        if (as_played) {
+          const FlicPalette before = palette;
+          ColorPackets(data, palette, type == kColor64);
+          if (palette != before) canvas.ChangedAll();
+        } else if (canvas.indexed) {
           // The pixels drawn so far keep the colours they were drawn with.
           FlicPalette next = palette;
           ColorPackets(data, next);
@@ -472,6 +491,10 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
         break;
       case kBlack:
         canvas.ChangedAll();
+        if (as_played) {
+          canvas.Fill(0, 0, canvas.pixels);  // colour 0, as a player clears the screen
+          break;
+        }
         Black(canvas);
         if (indices) indices->Exact = canvas.indexed = false;
         break;
@@ -517,8 +540,110 @@ bool TFLCLoader::Open(const std::string& file_name) {
   return true;
 }
 
+namespace {
+
+// A chunk at the top level of the file, after the header: a frame or anything else.
+struct TopChunk {
+  uint32_t size = 0;
+  uint16_t type = 0;
+  // What a player takes for a frame: a frame chunk long enough to hold a frame header.
+  bool IsPlayedFrame() const {
+    return (type == kFrameType || type == kFrameTypeAlso) && size >= kFrameHeaderSize;
+  }
+};
+
+// Reads the head of the chunk at the file's position into head (6 bytes); false at the end.
+bool ReadTopChunk(InputFile& file, uint8_t* head, TopChunk& chunk) {
+  const bool whole = file.ReadAll(head, kChunkHeaderSize);
+  file.RaiseIfFailed();
+  if (!whole) return false;
+  chunk.size = GetU32(head);
+  chunk.type = GetU16(head + 4);
+  return true;
+}
+
+// Counts the frames a player finds from the file's position to its end (a frame cut short by the
+// end counted too, to be told as a bad frame), and comes back to the position.
+uint32_t CountPlayedFrames(InputFile& file) {
+  const uint64_t start = file.Position();
+  uint32_t count = 0;
+  uint8_t head[kChunkHeaderSize];
+  for (TopChunk chunk; count < UINT32_MAX && ReadTopChunk(file, head, chunk);) {
+    if (chunk.IsPlayedFrame()) ++count;
+    // A chunk too small to move on from, or one running past the end, leaves nothing to find.
+    if (chunk.size < kChunkHeaderSize || chunk.size - kChunkHeaderSize > file.Remaining()) break;
+    file.Seek(file.Position() + chunk.size - kChunkHeaderSize);
+    file.RaiseIfFailed();
+  }
+  file.Seek(start);
+  file.RaiseIfFailed();
+  return count;
+}
+
+}  // namespace
+
+std::string ReadAsPlayedMends(const std::string& file_name) {
+  InputFile file;
+  if (!file.Open(file_name)) return {};
+  FlicHeader header;
+  if (!ReadFlicHeader(file, header, true).ok()) return {};
+  if (header.Depth() != 0 && header.Depth() != 8) return {};
+  std::vector<std::string> reasons;
+  if (header.Depth() == 0) reasons.push_back("количество цветов не указано");
+  if (header.Width() == 0 || header.Height() == 0) reasons.push_back("размер кадра не указан");
+  // The frames as the header's reading walks them: back to back from the first, frames + 1.
+  for (uint32_t i = 0; i <= header.Frames(); ++i) {
+    if (file.Remaining() == 0) {
+      if (i == header.Frames()) {
+        reasons.push_back("нет кольцевого кадра");
+      } else if (i > 0) {
+        reasons.push_back("кадров меньше, чем сказано в заголовке");
+      }
+      break;
+    }
+    FlicFrameHeader frame;
+    const bool whole = file.ReadAll(frame.Bytes.data(), frame.Bytes.size());
+    file.RaiseIfFailed();
+    if (!whole || frame.Size() < kChunkHeaderSize) break;  // damaged: no reading mends it
+    if (frame.Type() == kFrameTypeAlso) {
+      reasons.push_back("кадры типа 0xF5FA");
+      break;
+    }
+    if (frame.Type() != kFrameType) {
+      char text[64];
+      std::snprintf(text, sizeof text, "между кадрами блок типа 0x%04X", frame.Type());
+      reasons.push_back(text);
+      break;
+    }
+    if (frame.Size() < kFrameHeaderSize || frame.Size() - kFrameHeaderSize > file.Remaining()) {
+      break;
+    }
+    file.Seek(file.Position() + frame.Size() - kFrameHeaderSize);
+    file.RaiseIfFailed();
+  }
+  if (reasons.empty()) return {};
+  if ((header.Flags() & 1) == 0) reasons.push_back("не помечен как завершённый");
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? "" : ", ") + reason;
+  return text;
+}
+
 Status<FlicRefusal> TFLCLoader::ReadHeader() {
-  if (auto header = ReadFlicHeader(file_, Header, AcceptUnfinished); !header.ok()) return header;
+  const bool played = ReadAsPlayed;
+  if (auto header = ReadFlicHeader(file_, Header, AcceptUnfinished || played); !header.ok()) {
+    return header;
+  }
+  if (played) {
+    // The header as the first players took it; every frame chunk is found from its end on.
+    if (Header.Width() == 0 || Header.Height() == 0) {
+      PutU16(&Header.Bytes[8], 320);
+      PutU16(&Header.Bytes[10], 200);
+    }
+    if (Header.Depth() == 0) PutU16(&Header.Bytes[12], 8);
+    file_.Seek(kFlicHeaderSize);
+    file_.RaiseIfFailed();
+    PlayedFrames = CountPlayedFrames(file_);
+  }
   // size_t arithmetic: 65535 x 65535 x 3 does not fit in 32 bits.
   const size_t pixels = static_cast<size_t>(Header.Width()) * Header.Height();
   // Frame and Body together: a size the machine cannot hold is refused before it is allocated.
@@ -527,8 +652,8 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   Body.clear();
   Body.reserve(pixels);
   Frame.assign(pixels * 3, 0);
-  Indices.Exact = false;
-  if (KeepIndices) Indices.Pixels.assign(pixels, 0);
+  Indices.Exact = Indices.AsPlayed = played;
+  if (KeepIndices || played) Indices.Pixels.assign(pixels, 0);
   Changes.SetSize(Header.Width(), Header.Height());
   Changes.NextFrame();
   if (Header.Depth() != 8) return Status<FlicRefusal>::Error(FlicRefusal::NotEightBit);
@@ -537,14 +662,38 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
 
 Status<> TFLCLoader::ReadFrame() {
   Changes.NextFrame();  // whatever happens to the frame, nothing about it is known yet
-  if (auto read = ReadFrameHeader(file_, FrameHeader); !read.ok()) return read;
+  if (auto read = ReadAsPlayed ? NextPlayedFrame() : ReadFrameHeader(file_, FrameHeader);
+      !read.ok()) {
+    return read;
+  }
   if (auto read = ReadFrameBody(file_, FrameHeader, Body); !read.ok()) return read;
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
   Changes.Track();
+  const bool indexed = KeepIndices || ReadAsPlayed;
   const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header,
-                                 KeepIndices ? &Indices : nullptr, &Changes);
+                                 indexed ? &Indices : nullptr, &Changes);
   if (PaletteChange != nullptr) *PaletteChange = change;
   rgb_current_ = !Indices.Exact;
+  // A caller that did not ask for the indices reads Frame straight away.
+  if (!KeepIndices) RgbFrame();
+  return Status<>::Ok();
+}
+
+// Moves on to the next frame chunk, skipping every other chunk, and reads its header.
+Status<> TFLCLoader::NextPlayedFrame() {
+  for (TopChunk chunk;;) {
+    if (!ReadTopChunk(file_, FrameHeader.Bytes.data(), chunk)) {
+      return Status<>::Error("файл кончается раньше кадра");
+    }
+    if (chunk.IsPlayedFrame()) break;
+    if (chunk.size < kChunkHeaderSize) return Status<>::Error("на месте кадра не кадр");
+    file_.Seek(file_.Position() + chunk.size - kChunkHeaderSize);
+    file_.RaiseIfFailed();
+  }
+  const size_t rest = kFrameHeaderSize - kChunkHeaderSize;
+  const bool whole = file_.ReadAll(FrameHeader.Bytes.data() + kChunkHeaderSize, rest);
+  file_.RaiseIfFailed();
+  if (!whole) return Status<>::Error("файл кончается раньше кадра");
   return Status<>::Ok();
 }
 

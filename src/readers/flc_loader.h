@@ -42,9 +42,14 @@ using FlicPalette = std::array<uint8_t, 256 * 3>;
 // quarter of the bytes. A palette change, a BLACK chunk or a frame written from outside makes the
 // RgbFrame the only truth again (pixels drawn before a palette change keep their colours); a
 // chunk that draws every pixel makes the indices exact once more.
+//
+// AsPlayed reads the frame as players show it: the indices are always the frame (Exact after
+// every decoded frame), a palette change recolours every pixel, BLACK draws index 0, and
+// COLOR_64 values are scaled to 0-255.
 struct FlicIndices {
   std::vector<uint8_t> Pixels;  // width x height, top row first
   bool Exact = false;
+  bool AsPlayed = false;
 };
 
 // Decoding routines: they keep no state between calls, so two readers can run at once.
@@ -70,6 +75,13 @@ Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
 int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> body,
                 std::span<uint8_t> frame, FlicPalette& palette, const FlicHeader& header,
                 FlicIndices* indices = nullptr, FrameChanges* changes = nullptr);
+// Why reading the file by its header stops early or refuses it, where reading it as players show
+// it would not (colour depth 0, a size of 0 x 0, frames of type 0xF5FA, other chunks between
+// frames, a file that ends before the frames its header counts or before its ring frame); empty
+// when the header's reading goes through or the file is damaged beyond that. The flags are named
+// only beside another reason. Raises ZorvanError on a read error.
+std::string ReadAsPlayedMends(const std::string& file_name);
+
 // The reader's audible warning: BEL on standard output. Raises ZorvanError if it cannot be written.
 void SoundAlert();
 
@@ -102,6 +114,12 @@ class TFLCLoader {
   std::vector<uint8_t> Body;   // the frame read last, less its header; may be longer than it
   int32_t* PaletteChange = nullptr;
   bool AcceptUnfinished = false;  // when set, the flags' bit 0 is not checked
+  // Set before ReadHeader: the file is read as players show it (FlicIndices::AsPlayed; flags 0
+  // and depth 0 accepted, a 0 x 0 header read as 320 x 200, every frame chunk from the first
+  // header on read in file order, other chunks skipped). ReadHeader counts the frames into
+  // PlayedFrames, and no ring frame is expected beyond them.
+  bool ReadAsPlayed = false;
+  uint32_t PlayedFrames = 0;
   bool KeepIndices = false;
   FlicIndices Indices;
   // Where the frame read last differs from the one before it (noted as it is decoded), in the
@@ -109,6 +127,8 @@ class TFLCLoader {
   FrameChanges Changes;
 
  private:
+  Status<> NextPlayedFrame();
+
   InputFile file_;
   bool rgb_current_ = true;  // Frame is up to date even though the indices are exact
 };

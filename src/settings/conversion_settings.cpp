@@ -45,21 +45,22 @@ StartPositionLink ConversionSettings::LinkStartPosition(StartPositionLink pair) 
 
 namespace {
 
-#define ZORVAN_INT_FIELD(Name, lo, hi, summary)                                                    \
-  SettingField {                                                                                   \
-#Name, false, lo, hi,                                                                          \
-        [](const ConversionSettings& s) { return s.Name(); },                                      \
-                                                           [](ConversionSettings & s,              \
-                                                              int32_t v) { s.Set##Name(v); },      \
-                                                                                           summary \
+#define ZORVAN_INT_FIELD(Name, lo, hi, summary)                                             \
+  SettingField {                                                                            \
+#Name, false, lo, hi,                                                                   \
+        [](const ConversionSettings&                                                        \
+               s) { return s.Name(); }, [](ConversionSettings & s,                          \
+                                           int32_t v) { s.Set##Name(v); }, summary, nullptr \
   }
-#define ZORVAN_BOOL_FIELD(Name, summary)                                                         \
-  SettingField {                                                                                 \
-#Name, true, 0, 1,                                                                           \
-        [](const ConversionSettings&                                                             \
-               s) { return int32_t{s.Name()}; }, [](ConversionSettings & s,                      \
-                                                    int32_t v) { s.Set##Name(v != 0); }, summary \
+#define ZORVAN_BOOL_OPTION(Name, option, summary)                                                 \
+  SettingField {                                                                                  \
+#Name, true, 0, 1,                                                                            \
+        [](const ConversionSettings&                                                              \
+               s) { return int32_t{s.Name()}; }, [](ConversionSettings & s,                       \
+                                                    int32_t v) { s.Set##Name(v != 0); }, summary, \
+                                                                                      option      \
   }
+#define ZORVAN_BOOL_FIELD(Name, summary) ZORVAN_BOOL_OPTION(Name, nullptr, summary)
 
 constexpr int32_t kMax = ConversionSettings::kMaxInt;
 
@@ -107,10 +108,14 @@ const std::array kFields = {
     ZORVAN_BOOL_FIELD(StayOnTop, "keep the settings dialog above the other windows"),
     ZORVAN_BOOL_FIELD(AcceptUnfinished,
                       "convert FLIC files whose header does not mark them finished"),
+    ZORVAN_BOOL_OPTION(ReadAsPlayed, "as-played",
+                       "read FLIC files as players show them (FLI colours, palette changes, "
+                       "every frame in the file)"),
 };
 
 #undef ZORVAN_INT_FIELD
 #undef ZORVAN_BOOL_FIELD
+#undef ZORVAN_BOOL_OPTION
 
 }  // namespace
 

@@ -49,6 +49,7 @@ class ConversionSettings {
   // The folder that libraries (and IMG's BMP pictures) are written into; empty, as it is unless
   // the user picks one: beside each source. A text, so it is kept apart from SettingFields.
   const std::string& OutputFolder() const { return output_folder_; }
+  bool ReadAsPlayed() const { return read_as_played_; }
 
   // -1 (no size chosen) is reachable only from a stored value; the dialog offers 0-3.
   void SetFrameSizeMode(int32_t v) { frame_size_mode_ = Clamp(v, -1, 3); }
@@ -74,6 +75,7 @@ class ConversionSettings {
   void SetStayOnTop(bool v) { stay_on_top_ = v; }
   void SetAcceptUnfinished(bool v) { accept_unfinished_ = v; }
   void SetOutputFolder(std::string folder) { output_folder_ = std::move(folder); }
+  void SetReadAsPlayed(bool v) { read_as_played_ = v; }
 
   // The KDX frame size the settings ask for; 0 means "the source frame's own".
   int32_t KdxFrameWidth() const;
@@ -114,6 +116,7 @@ class ConversionSettings {
   bool stay_on_top_ = false;
   bool accept_unfinished_ = false;
   std::string output_folder_;
+  bool read_as_played_ = false;
   StartPositionLink link_;
 };
 
@@ -127,6 +130,7 @@ struct SettingField {
   int32_t (*get)(const ConversionSettings&);
   void (*set)(ConversionSettings&, int32_t);
   const char* summary;  // what it does, in a line, for the command line's help and manual page
+  const char* option;   // the command line's name for it where it is not made from the name
 };
 
 std::span<const SettingField> SettingFields();

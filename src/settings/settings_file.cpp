@@ -38,6 +38,7 @@ constexpr StoredKey kStoredKeys[] = {
     {"Colors", "Dither", "Dither"},
     {"Colors", "DitherStrength", "DitherStrength"},
     {"Common", "Preview", "PreviewInWindow"},
+    {"Common", "AsPlayed", "ReadAsPlayed"},
     {"Common", "ShowSelected", "ShowFrameBox"},
     {"MultPageDlg", "ActivePage", nullptr},
     {"MultPageDlg", "StayOnTop", "StayOnTop"},

@@ -588,6 +588,25 @@ UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const std::string& file_name)
   return UnfinishedFlicAnswer::Convert;
 }
 
+bool TImageForm::AskReadAsPlayed(const std::string& file_name,
+                                 const std::function<std::string()>& why) {
+  const std::string reason = why();
+  if (reason.empty()) return false;
+  const QString name = QFileInfo(QFile::decodeName(file_name.c_str())).fileName();
+  const YesNoAnswer answer = askQuestion(
+      this, YesNoQuestion{QStringLiteral("Файл %1 записан не так, как читается по заголовку: %2.\n"
+                                         "Прочитать его, как показывают проигрыватели?")
+                              .arg(name, QString::fromStdString(reason)),
+                          QStringLiteral("Флик другого формата"),
+                          QStringLiteral("Больше не спрашивать")});
+  // As with unfinished files: "Больше не спрашивать" with "Да" reads every FLIC so from now on.
+  if (answer.yes && answer.checked) {
+    settings_.SetReadAsPlayed(true);
+    if (hooks.settingsChanged) hooks.settingsChanged();
+  }
+  return answer.yes;
+}
+
 void TImageForm::OnFileEditEnter() {
   const QString text = fileEdit->text();
   if (text.isEmpty() || QString::compare(text, fileList->FileName(), Qt::CaseInsensitive) == 0) {

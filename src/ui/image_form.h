@@ -100,6 +100,8 @@ class TImageForm : public QMainWindow, public ConversionHost {
   DrawingSurface& Preview() override;
 
   UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
+  bool AskReadAsPlayed(const std::string& file_name,
+                       const std::function<std::string()>& why) override;
   Status<> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;

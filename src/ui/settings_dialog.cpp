@@ -271,12 +271,17 @@ QWidget* TMultPageDlg::CreateFlcPage() {
       BoundCheck(page, QStringLiteral("Принимать незавершённые флики"), "AcceptUnfinished");
   SetHint(acceptUnfinishedCheck,
           QStringLiteral("|Преобразовывать и флики без признака завершения (флаги 0)"));
+  readAsPlayedCheck = BoundCheck(
+      page, QStringLiteral("Читать флики, как их показывают проигрыватели"), "ReadAsPlayed");
+  SetHint(readAsPlayedCheck,
+          QStringLiteral("|Цвета FLI, смена палитры, все кадры файла: как в проигрывателях"));
   closeButton = NewButton(QStringLiteral("&Закрыть"), "closeButton", page);
   closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   connect(closeButton, &QPushButton::clicked, this, [this] { OnCloseClicked(); });
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(acceptUnfinishedCheck);
+  layout->addWidget(readAsPlayedCheck);
   layout->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

@@ -114,6 +114,7 @@ class TMultPageDlg : public QDialog {
   SpinEdit* bmpPeriodEdit;
   // Tab 2
   QCheckBox* acceptUnfinishedCheck;
+  QCheckBox* readAsPlayedCheck;
   QPushButton* closeButton;
   // Tab 3
   QGroupBox* brightnessLimitGroup;

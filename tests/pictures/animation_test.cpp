@@ -125,6 +125,35 @@ TEST(AnimationFile, FramesAreComposedAsTheAnimationShowsThem) {
   }
 }
 
+// Without a transparent colour, Qt fills what a frame disposes "to the background", and what no
+// frame has covered yet, with the background colour (white here); players show black there.
+TEST(AnimationFile, DisposedAndUncoveredPixelsAreBlackWithoutATransparentColour) {
+  GifFrame red = Rect(0, 0, 3, 2, 2);
+  GifFrame green = Rect(3, 0, 3, 2, 3);
+  green.disposal = GifFrame::Background;
+  GifFrame blue = Rect(0, 2, 6, 2, 5);
+  blue.disposal = GifFrame::Previous;
+  GifFrame yellow = Rect(1, 1, 2, 1, 6);
+  GifFrame cover = Rect(0, 0, 6, 4, 0);  // black, over all the screen
+  const std::vector<Picture> shown = {
+      {"rrrkkk", "rrrkkk", "kkkkkk", "kkkkkk"}, {"rrrggg", "rrrggg", "kkkkkk", "kkkkkk"},
+      {"rrrkkk", "rrrkkk", "bbbbbb", "bbbbbb"}, {"rrrkkk", "ryykkk", "kkkkkk", "kkkkkk"},
+      {"kkkkkk", "kkkkkk", "kkkkkk", "kkkkkk"},
+  };
+  TempDir dir;
+  testing::WriteFileBytes(dir.file("w.gif"),
+                          testing::EncodeGif(6, 4, kPalette, {red, green, blue, yellow, cover},
+                                             /*background=*/1));
+  auto source = Open(dir.file("w.gif"));
+  ASSERT_EQ(source->FrameCount(), 5);
+  std::vector<uint8_t> frame(6 * 4 * 3);
+  for (size_t k = 0; k < shown.size(); ++k) {
+    ASSERT_TRUE(source->ReadFrame(frame).ok()) << k;
+    EXPECT_EQ(frame, Pixels(shown[k])) << k;
+  }
+  EXPECT_FALSE(source->ReadFrame(frame).ok());
+}
+
 // The frames of a FLIC, written as a GIF (its ring frame included), give the FLIC's library.
 TEST(AnimationConversion, GifOfAFlicsFramesGivesTheFlicsLibrary) {
   TempDir dir;

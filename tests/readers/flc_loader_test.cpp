@@ -734,3 +734,151 @@ TEST(FlcLoaderSamples, UnfinishedFilesAreRefusedByDefault) {
 
 }  // namespace
 }  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// The frames a reader set to read as players show them gives, as RgbFrames.
+std::vector<std::vector<uint8_t>> PlayedFrames(const FlicBuilder& builder,
+                                               uint16_t* width = nullptr,
+                                               uint16_t* height = nullptr) {
+  OpenFlic flic(builder);
+  flic.loader.ReadAsPlayed = true;
+  std::vector<std::vector<uint8_t>> frames;
+  if (!flic.opened || !flic.loader.ReadHeader().ok()) return frames;
+  if (width) *width = flic.loader.Header.Width();
+  if (height) *height = flic.loader.Header.Height();
+  for (uint32_t i = 0; i < flic.loader.PlayedFrames; ++i) {
+    if (!flic.loader.ReadFrame().ok()) break;
+    frames.push_back(flic.loader.Frame);
+  }
+  return frames;
+}
+
+TEST(ReadAsPlayed, PaletteChangesRecolourTheWholeFrame) {
+  const auto f0 = PatternFrame(6, 4, 1);
+  std::vector<Rgb> turned = kPalette;
+  std::rotate(turned.begin(), turned.begin() + 3, turned.end());
+  FlicBuilder b(6, 4);
+  b.Frame().ByteRun(f0).Color256({FullPalette()});  // the palette after the pixels
+  b.Frame().Color256({{0, turned}});                // a cycle: no pixel is drawn
+  b.Frame().Black();                                // colour 0, as a player clears the screen
+  const auto frames = PlayedFrames(b);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0], ToRgb(f0, kPalette));
+  EXPECT_EQ(frames[1], ToRgb(f0, turned));
+  EXPECT_EQ(frames[2], ToRgb(std::vector<uint8_t>(24, 0), turned));
+}
+
+TEST(ReadAsPlayed, Colour64IsScaledAndOddHeadersAreRead) {
+  FlicBuilder b(0, 0);  // a size of 0 x 0: the first players' 320 x 200
+  b.Fli().Depth(0).Flags(0);
+  b.Frame().Color64({{0, {{63, 32, 1}}}}).Chunk(16, {0, 0, 0});  // FLI_COPY of three pixels
+  uint16_t width = 0, height = 0;
+  const auto frames = PlayedFrames(b, &width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(frames[0].begin(), frames[0].begin() + 3),
+            (std::vector<uint8_t>{255, 130, 4}));
+}
+
+// Every frame chunk in the file is a frame, whatever the header counts and whatever type of
+// frame it is; other chunks between frames are skipped, and the file's end is the last frame.
+TEST(ReadAsPlayed, FramesAreTheFramesInTheFile) {
+  FlicBuilder b(4, 2);
+  b.Prefix();
+  b.Frame().Color256({FullPalette()}).FliCopy({1, 1, 1, 1, 1, 1, 1, 1});
+  b.Frame().Type(0x1234).Raw({9, 9});
+  b.Frame().FliCopy({2, 2, 2, 2, 2, 2, 2, 2}).Type(0xF5FA);
+  b.Frame().FliCopy({3, 3, 3, 3, 3, 3, 3, 3});
+  b.FrameCount(1);  // no ring frame, and fewer frames than there are
+  const auto frames = PlayedFrames(b);
+  ASSERT_EQ(frames.size(), 3u);
+  for (uint8_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(frames[k], ToRgb(std::vector<uint8_t>(8, k + 1), kPalette)) << int{k};
+  }
+}
+
+TEST(ReadAsPlayed, TellsWhatTheHeadersReadingStopsOn) {
+  const auto frame = [](FlicBuilder& b, uint8_t k) -> FrameBuilder& {
+    return b.Frame().FliCopy(std::vector<uint8_t>(8, k));
+  };
+  const auto ring = [](FlicBuilder& b) { b.RingFrame().FliCopy(std::vector<uint8_t>(8, 1)); };
+  const struct {
+    const char* name;
+    std::function<void(FlicBuilder&)> build;
+    std::string mends;
+  } cases[] = {
+      {"sound",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         frame(b, 2);
+         ring(b);
+       },
+       ""},
+      {"depth 0",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         ring(b);
+         b.Depth(0);
+       },
+       "количество цветов не указано"},
+      {"depth 16",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         ring(b);
+         b.Depth(16);
+       },
+       ""},
+      {"no ring frame",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         frame(b, 2);
+       },
+       "нет кольцевого кадра"},
+      {"0xF5FA",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         frame(b, 2).Type(0xF5FA);
+         ring(b);
+       },
+       "кадры типа 0xF5FA"},
+      {"other chunk",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         frame(b, 2).Type(0x00F1);
+         ring(b);
+       },
+       "между кадрами блок типа 0x00F1"},
+      {"fewer frames, unfinished",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         b.FrameCount(4).Flags(0);
+       },
+       "кадров меньше, чем сказано в заголовке, не помечен как завершённый"},
+      {"unfinished alone",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         ring(b);
+         b.Flags(0);
+       },
+       ""},
+      {"cut inside a frame",
+       [&](FlicBuilder& b) {
+         frame(b, 1).Size(400);
+         ring(b);
+       },
+       ""},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    FlicBuilder b(4, 2);
+    c.build(b);
+    testing::WriteFileBytes(dir.file("t.flc"), b.Build());
+    EXPECT_EQ(ReadAsPlayedMends(dir.file("t.flc")), c.mends) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zorvan

@@ -120,7 +120,7 @@ TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
             "[MultPageDlg]\nCreate=1\nVisible=0\nState=0\nLeft=10\nTop=10\nWidth=418\nHeight=357\n"
             "ActivePage=2\nStayOnTop=0\n"
             "\n"
-            "[Common]\nPreviewStretch=0\nPreview=1\nShowSelected=0\n"
+            "[Common]\nPreviewStretch=0\nPreview=1\nAsPlayed=0\nShowSelected=0\n"
             "\n"
             "[KDX]\nFrameKDX=2\nLeft=1\nTop=1\nWidth=64\nHeight=40\nWrite=1\nWriteAll=0\n"
             "\n"

@@ -72,6 +72,49 @@ TEST_F(FormTest, AFlicNotMarkedFinishedIsAskedAbout) {
   EXPECT_EQ(LibraryFrameCount(Path("next.KDX")), 3);
 }
 
+// A file that the header's reading would cut short (here: no ring frame) is offered to be read as
+// players show it; "Да" reads it so, and with "Больше не спрашивать" from then on.
+TEST_F(FormTest, AFlicOtherPlayersShowIsOfferedTheirReading) {
+  struct Case {
+    const char* file;
+    ui::YesNoAnswer answer;
+    QString status;
+    bool as_played_after;
+  };
+  const Case cases[] = {
+      {"yes.flc", {true, false}, QStringLiteral("yes.KDX: сохранено кадров: 3"), false},
+      {"no.flc",
+       {false, false},
+       QStringLiteral("no.KDX: преобразование не закончено (Плохой кадр 4: файл кончается раньше "
+                      "кадра), сохранено кадров: 3"),
+       false},
+      {"yes-ticked.flc", {true, true}, QStringLiteral("yes-ticked.KDX: сохранено кадров: 3"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    settings.SetReadAsPlayed(false);
+    questions.asked.clear();
+    boxes.boxes.clear();
+    questions.answer = c.answer;
+    FlicBuilder b(4, 4);
+    for (uint8_t k = 0; k < 3; ++k) b.Frame().FliCopy(std::vector<uint8_t>(16, k));
+    b.WriteTo(Path(c.file));
+    form.OnRefresh();
+    ClickEntry(form.fileList, c.file, /*twice=*/true);
+    ASSERT_EQ(questions.asked.size(), 1u);
+    const ui::YesNoQuestion& q = questions.asked[0];
+    EXPECT_EQ(q.caption, QStringLiteral("Флик другого формата"));
+    EXPECT_EQ(q.text, QStringLiteral("Файл %1 записан не так, как читается по заголовку: нет "
+                                     "кольцевого кадра.\nПрочитать его, как показывают "
+                                     "проигрыватели?")
+                          .arg(c.file));
+    EXPECT_EQ(q.check_box, QStringLiteral("Больше не спрашивать"));
+    EXPECT_EQ(form.StatusText(), c.status);
+    EXPECT_EQ(boxes.boxes.size(), c.answer.yes ? 0u : 1u);  // "Плохой кадр," after "Нет"
+    EXPECT_EQ(settings.ReadAsPlayed(), c.as_played_after);
+  }
+}
+
 TEST_F(FormTest, AFlicRefusedForAnyOtherReasonIsStillABadFlic) {
   // Flags 0 as well, but no FLIC magic: that is what refuses it.
   FlicBuilder builder(4, 4);

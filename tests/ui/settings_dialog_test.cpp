@@ -92,6 +92,8 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
   EXPECT_TRUE(dialog.useColourOffsetsCheck->isChecked());
   EXPECT_TRUE(dialog.previewInWindowCheck->isChecked());
   EXPECT_FALSE(dialog.acceptUnfinishedCheck->isChecked());
+  EXPECT_FALSE(dialog.readAsPlayedCheck->isChecked());
+  EXPECT_EQ(dialog.readAsPlayedCheck->text(), "Читать флики, как их показывают проигрыватели");
   for (int n = 4; n <= 6; ++n) {
     EXPECT_EQ(Spin(n)->value(), 1);
     EXPECT_EQ(Bar(n)->value(), 1);
