@@ -72,9 +72,10 @@ void BM_ReduceReference(benchmark::State& state) {
 BENCHMARK(BM_ReduceReference)->ArgName("offsets")->Arg(1)->Arg(0);
 
 // What a conversion calls: the writer's ReduceFrame, with the kernel chosen for this machine.
-void BM_ReduceFrame(benchmark::State& state) {
+void ReduceFrame(benchmark::State& state, bool dither) {
   const std::vector<uint8_t>& rgb = SourceFrame();
   ConversionSettings settings;
+  settings.SetDither(dither);
   const ColourOffsets o = OffsetsFor(state);
   settings.SetUseColourOffsets(state.range(0) != 0);
   settings.SetOffsetRed(o.red);
@@ -88,7 +89,17 @@ void BM_ReduceFrame(benchmark::State& state) {
   }
   Account(state);
 }
+
+void BM_ReduceFrame(benchmark::State& state) {
+  ReduceFrame(state, false);
+}
 BENCHMARK(BM_ReduceFrame)->ArgName("offsets")->Arg(1)->Arg(0);
+
+// The same with the dither on.
+void BM_DitherFrame(benchmark::State& state) {
+  ReduceFrame(state, true);
+}
+BENCHMARK(BM_DitherFrame)->ArgName("offsets")->Arg(1)->Arg(0);
 
 // Each kernel this machine can run, with offsets.
 void BM_ReduceKernel(benchmark::State& state) {
