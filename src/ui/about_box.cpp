@@ -54,7 +54,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   panel_layout->addStretch(1);
   panel_layout->addWidget(PlainLabel(
       QStringLiteral("Преобразует анимации в библиотеки спрайтов KDX.\nСвободная программа, "
-                     "распространяется как есть."),
+                     "лицензия MIT."),
       panel, Qt::AlignHCenter));
   panel_layout->addStretch(1);
   panel_layout->addWidget(

@@ -197,6 +197,7 @@ TEST(FastPaths, DitherActsFromTheNextFrame) {
 }
 
 TEST(FastPaths, StoreWhatThePlainRuleGivesForTheSamples) {
+  ZORVAN_SKIP_WITHOUT_SAMPLE("flic");
   TempDir dir;
   for (const auto& entry : std::filesystem::directory_iterator(testing::SamplePath("flic"))) {
     // A library left beside the samples is no sample (and would be its own library here).

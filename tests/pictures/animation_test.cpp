@@ -156,6 +156,7 @@ TEST(AnimationFile, DisposedAndUncoveredPixelsAreBlackWithoutATransparentColour)
 
 // The frames of a FLIC, written as a GIF (its ring frame included), give the FLIC's library.
 TEST(AnimationConversion, GifOfAFlicsFramesGivesTheFlicsLibrary) {
+  ZORVAN_SKIP_WITHOUT_SAMPLE("flic/c7_Settler_Run.flc");
   TempDir dir;
   const std::string flic = testing::SamplePath("flic/c7_Settler_Run.flc");
   std::filesystem::copy_file(flic, dir.file("run.flc"));

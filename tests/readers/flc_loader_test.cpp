@@ -682,8 +682,8 @@ class Samples : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(Samples, DecodeEveryRecordAndEndInABadFrame) {
   const SampleCase& c = GetParam();
+  ZORVAN_SKIP_WITHOUT_SAMPLE(std::string("flic/") + c.file);
   const std::string path = testing::SamplePath(std::string("flic/") + c.file);
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample missing: " << path;
   TFLCLoader loader;
   int32_t change = 0;
   loader.PaletteChange = &change;
@@ -724,8 +724,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlcLoaderSamples, UnfinishedFilesAreRefusedByDefault) {
   for (const char* file : {"animpro_ANN2.FLI", "exult_ext_intro_ship1.flc"}) {
+    ZORVAN_SKIP_WITHOUT_SAMPLE(std::string("flic/") + file);
     const std::string path = testing::SamplePath(std::string("flic/") + file);
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample missing: " << path;
     TFLCLoader loader;
     ASSERT_TRUE(loader.Open(path));
     EXPECT_EQ(RefusalOf(loader.ReadHeader()), FlicRefusal::Unfinished) << file;

@@ -1,10 +1,12 @@
 #include "support/temp_dir.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -39,8 +41,20 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string SamplesDir() {
+  const char* named = std::getenv("ZORVAN_SAMPLES_DIR");
+  return named && *named ? named : ZORVAN_SAMPLES_DIR;
+}
+
 std::string SamplePath(const std::string& relative) {
-  return std::string(ZORVAN_SAMPLES_DIR) + "/" + relative;
+  return SamplesDir() + "/" + relative;
+}
+
+std::string MissingSample(const std::string& relative) {
+  std::error_code error;
+  if (std::filesystem::exists(SamplePath(relative), error)) return {};
+  return "skipped: the third-party samples are not in " + SamplesDir() + " (needs " + relative +
+         ")";
 }
 
 }  // namespace zorvan::testing

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   WriteBounce(dir + "/bounce.flc", false);
-  WriteBounce(dir + "/bounce.fli", true);
+  WriteBounce(dir + "/bounce-fli.fli", true);
   WriteCycle(dir + "/cycle.flc");
   WriteDrawing(dir + "/drawing.wmf");
   return 0;

@@ -459,6 +459,7 @@ TEST_F(FormTest, AboutBoxShowsItsTextsAndCloses) {
   EXPECT_TRUE(labels.contains(QStringLiteral("Product Version: ") + kVersion));
   EXPECT_TRUE(labels.contains(QStringLiteral("Comments: Converting Flic, BMP or  IMG to our KDX")));
   EXPECT_TRUE(labels.contains(QStringLiteral("For Windows 95/NT")));
+  EXPECT_TRUE(labels.filter(QStringLiteral("лицензия MIT")).size() == 1);
 }
 
 TEST_F(FormTest, HelpOpensAtItsContents) {

@@ -72,6 +72,7 @@ class ViewerTest : public ::testing::Test {
 };
 
 TEST_F(ViewerTest, ShowsExactlyTheFramesOurConverterStored) {
+  ZORVAN_SKIP_WITHOUT_SAMPLE("flic/c7_Settler_Run.flc");
   // A real game animation, converted as the window program converts it.
   ScriptedHost host(dir.file("settler.flc"));
   host.settings.SetAcceptUnfinished(true);  // its header was never marked finished
