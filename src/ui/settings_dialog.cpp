@@ -360,10 +360,21 @@ QWidget* TMultPageDlg::CreateColourPage() {
   useColourOffsetsCheck =
       BoundCheck(page, QStringLiteral("Использовать насторойки цветов"), "UseColourOffsets");
 
+  // The dither for true-colour sources, and its strength in percent.
+  ditherCheck = BoundCheck(page, QStringLiteral("Сглаживать переходы (растр)"), "Dither");
+  ditherStrengthEdit = BoundSpin(page, "DitherStrength");
+  ditherStrengthEdit->setObjectName(QStringLiteral("ditherStrengthEdit"));
+  ditherStrengthEdit->setSuffix(QStringLiteral(" %"));
+  auto* dither = new QHBoxLayout;
+  dither->addWidget(ditherCheck);
+  dither->addWidget(ditherStrengthEdit);
+  dither->addStretch(1);
+
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(brightnessLimitGroup);
   layout->addWidget(colourOffsetGroup);
   layout->addWidget(useColourOffsetsCheck);
+  layout->addLayout(dither);
   layout->addStretch(1);
   return page;
 }

@@ -128,6 +128,8 @@ class TMultPageDlg : public QDialog {
   QPushButton* offsetsDownButton;
   QPushButton* offsetsResetButton;
   QCheckBox* useColourOffsetsCheck;
+  QCheckBox* ditherCheck;
+  SpinEdit* ditherStrengthEdit;
   // Tab 4
   QCheckBox* previewInWindowCheck;
   QCheckBox* showFrameBoxCheck;
