@@ -1,5 +1,40 @@
+#include <cstdio>
+#include <cstring>
+
+#include "common/version.h"
 #include "ui/zorvan_program.h"
 
+namespace {
+
+constexpr const char kHelp[] =
+    "usage: zorvan [Qt options] [FILE|FOLDER...]\n"
+    "\n"
+    "The window program of Zorvan: converts FLIC animations (.flc, .fli), IMG animations (.img),\n"
+    "animated GIF and WebP files and numbered picture sequences (BMP, PNG, JPEG, TGA, TIFF, WebP,\n"
+    "GIF) into KDX sprite libraries, showing each frame as it goes, and shows KDX libraries.\n"
+    "\n"
+    "Each FILE is opened as if double-clicked (an animation is converted, a .KDX library shown);\n"
+    "a FOLDER is shown in the file list. Qt's standard options (-platform NAME, -style NAME)\n"
+    "are taken as well.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "zorvan-cli converts without a display; see zorvan(1) and zorvan-cli(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before Qt starts, so that they need no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("zorvan %s\n", zorvan::kVersion);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
   return zorvan::ui::RunZorvan(argc, argv);
 }
