@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "common/zorvan_error.h"
 #include "conversion/conversion_support.h"
 #include "readers/bmp_loader.h"
 
@@ -42,13 +41,18 @@ ConversionResult ConvertBmpSequence(ConversionHost& host) {
   writer.Entry.FrameIndex = 0;
   reader.CurrentNumber = reader.FirstNumber;
   ConversionEnd end = ConversionEnd::Done;
+  std::string unreadable;
   WithFrameCountFixUp(writer, [&] {
     for (int32_t k = 1; k <= reader.Count; ++k) {
       const std::string picture = reader.CurrentName();
       if (const Status<> loaded = host.LoadPicture(picture); !loaded.ok()) {
-        throw ZorvanError(FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
-                                     picture.c_str(), loaded.error.c_str(),
-                                     unsigned{writer.Entry.FrameIndex}));
+        // A picture removed or damaged meanwhile ends the sequence as a bad frame ends a FLIC:
+        // the library keeps the frames stored before it.
+        unreadable =
+            FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
+                       picture.c_str(), loaded.error.c_str(), unsigned{writer.Entry.FrameIndex});
+        end = ConversionEnd::Failed;
+        break;
       }
       viewer.ReadBack();
       // Reduced before the wait and never drawn: the preview keeps showing the picture itself.
@@ -65,6 +69,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host) {
       }
     }
   });
+  if (end == ConversionEnd::Failed) return scope.Ended(end, unreadable);
   return end == ConversionEnd::Cancelled ? scope.Ended(end, kCancelled) : scope.Ended(end);
 }
 

@@ -565,6 +565,9 @@ void TImageForm::ReportEnding(const ConversionResult& result, const QString& sou
   statusBar()->showMessage(text);
   application_hint_ = text;
   RefreshFileList();
+  // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
+  // is reported as an error is.
+  if (result.end == ConversionEnd::Failed && !result.reason_shown) ReportError(reason);
   if (result.library_not_created && !result.reason_shown) {
     messageBox(this, MessageRequest{reason, QStringLiteral("Ошибка"), MessageIcon::Error, false});
   }

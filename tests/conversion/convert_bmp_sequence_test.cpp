@@ -231,7 +231,7 @@ TEST_F(ConvertBmpSequenceTest, PicturesOfAnotherSizeAreReadBackAtTheFrameSize) {
   EXPECT_EQ(host.picture.BeepCount(), 1);  // the picture with too few rows
 }
 
-TEST_F(ConvertBmpSequenceTest, PictureThatCannotBeLoadedEndsWithAnErrorAndAnHonestHeader) {
+TEST_F(ConvertBmpSequenceTest, PictureThatCannotBeLoadedEndsAsFailedWithAnHonestHeader) {
   struct Case {
     const char* what;
     bool removed_meanwhile;  // else damaged before the start
@@ -249,12 +249,11 @@ TEST_F(ConvertBmpSequenceTest, PictureThatCannotBeLoadedEndsWithAnErrorAndAnHone
         if (k == 1) std::filesystem::remove(failing);
       };
     }
-    try {
-      ConvertBmpSequence(host);
-      ADD_FAILURE() << "no error raised";
-    } catch (const ZorvanError& e) {
-      EXPECT_NE(std::string(e.what()).find(failing), std::string::npos) << e.what();
-    }
+    const ConversionResult result = ConvertBmpSequence(host);
+    EXPECT_EQ(result.end, ConversionEnd::Failed);
+    EXPECT_FALSE(result.reason_shown);
+    EXPECT_NE(result.reason.find(failing), std::string::npos) << result.reason;
+    EXPECT_EQ(result.frames_stored, c.stored);
     EXPECT_EQ(ReadBackLibrary(dir.file("WALK0005.KDX")).count(), c.stored);
     EXPECT_EQ(host.control.RunningCount, 0);
     EXPECT_EQ(host.control.CurrentSource, "/elsewhere/run.flc");
