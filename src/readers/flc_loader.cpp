@@ -324,8 +324,9 @@ void FliCopy(ByteReader& in, Canvas& canvas) {
   canvas.position = canvas.Put(canvas.position, indices);
 }
 
-}  // namespace
-
+// Reads the 128-byte header and, when it is accepted, moves the file to the first frame. With
+// accept_unfinished the flags are not looked at; otherwise a header refused for its flags alone
+// is Unfinished.
 Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished) {
   using Answer = Status<FlicRefusal>;
   const bool whole = file.ReadAll(header.Bytes.data(), header.Bytes.size());
@@ -350,6 +351,9 @@ Status<> ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header) {
   return Status<>::Ok();
 }
 
+// Reads the frame's size - 16 bytes into body, resizing it to exactly that size when the size is
+// above 4 (and whenever body is too small); an error when fewer bytes came or the size is below
+// 16. Only the first size - 16 bytes of body are the frame's afterwards.
 Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
                        std::vector<uint8_t>& body) {
   // A size below 16 ends the frame inside its own header, so nothing tells where the next frame
@@ -371,8 +375,6 @@ Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
   if (!whole) return Status<>::Error("кадр длиннее остатка файла");
   return Status<>::Ok();
 }
-
-namespace {
 
 // The RgbFrame made from the indices with the palette as it stands.
 void ExpandIndices(Canvas& canvas) {

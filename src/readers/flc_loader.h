@@ -57,16 +57,6 @@ struct FlicIndices {
 // Why a FLIC header is refused. NotEightBit is told only of a header accepted otherwise.
 enum class FlicRefusal { NotFlic, Unfinished, NotEightBit };
 
-// Reads the 128-byte header and, when it is accepted, moves the file to the first frame. With
-// accept_unfinished the flags are not looked at; otherwise a header refused for its flags alone
-// is Unfinished.
-Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished);
-Status<> ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header);
-// Reads the frame's size - 16 bytes into body, resizing it to exactly that size when the size is
-// above 4 (and whenever body is too small); an error when fewer bytes came or the size is below
-// 16. Only the first size - 16 bytes of body are the frame's afterwards.
-Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
-                       std::vector<uint8_t>& body);
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
 // type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
 // frame, whatever the bytes say. With indices (width x height pixels), the frame is kept as
