@@ -56,13 +56,17 @@ const char kInfoUsage[] =
     "record is shared with an earlier entry) and the totals.\n";
 
 const char kExtractUsage[] =
-    "usage: zorvan-cli extract LIB.KDX DIR\n"
-    "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif\n"
-    "Writes frame i of the library as DIR/<name>_<iiiii>.png in the 64-colour KDX palette.\n"
+    "usage: zorvan-cli extract LIB.KDX DIR [--skip-unreadable]\n"
+    "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif [--skip-unreadable]\n"
+    "Writes the frame of directory entry i as DIR/<name>_<iiiii>.png in the 64-colour KDX\n"
+    "palette, one file for every entry (the library viewer saves frames under the same names).\n"
     "When the second argument ends in .gif, writes one looping animated GIF instead: a frame\n"
     "for every directory entry in directory order (an entry that shares its record is written\n"
     "again), every pixel exactly its KDX colour, N frames a second (1..50, default 10). The GIF\n"
-    "appears whole or not at all; a library with an unreadable entry gives none.\n";
+    "appears whole or not at all.\n"
+    "A damaged library (a cut directory, an entry whose record cannot be read) is refused and\n"
+    "nothing is written; with --skip-unreadable the frames that can be read are written, after\n"
+    "naming those that cannot.\n";
 
 // The options a conversion reads, named after their fields (FrameSizeMode -> frame-size-mode)
 // unless the table names them.
@@ -707,12 +711,18 @@ bool EndsWithGif(const std::string& path) {
 
 int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::vector<std::string> files;
-  int fps = kGifDefaultFps;
+  ExtractRequest request;
+  int& fps = request.fps;
+  fps = kGifDefaultFps;
   bool fps_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return std::fputs(kExtractUsage, out), 0;
     std::string value;
+    if (a == "--skip-unreadable") {
+      request.skip_unreadable = true;
+      continue;
+    }
     if (a == "--fps") {
       if (i + 1 >= args.size()) {
         std::fprintf(err, "zorvan-cli: --fps needs a value (%d..%d)\n", kGifMinFps, kGifMaxFps);
@@ -738,12 +748,14 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
     fps_given = true;
   }
   if (files.size() != 2) return std::fputs(kExtractUsage, err), 2;
-  if (EndsWithGif(files[1])) return RunExtractGif(files[0], files[1], fps, out, err);
-  if (fps_given) {
+  request.library = files[0];
+  request.target = files[1];
+  request.gif = EndsWithGif(files[1]);
+  if (fps_given && !request.gif) {
     std::fprintf(err, "zorvan-cli: --fps applies to a GIF (OUT.gif), not to a folder of PNGs\n");
     return 2;
   }
-  return RunExtract(files[0], files[1], out, err);
+  return RunExtract(request, out, err);
 }
 
 }  // namespace

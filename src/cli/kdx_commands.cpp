@@ -1,11 +1,13 @@
 #include "cli/kdx_commands.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <set>
+#include <optional>
 
 #include "cli/picture_access.h"
 #include "gif/gif_writer.h"
-#include "kdx/kdx_reader.h"
+#include "kdx/kdx_library.h"
 
 namespace zorvan::cli {
 
@@ -18,118 +20,151 @@ std::string EntryName(const KdxDirectoryEntry& e) {
   return name;
 }
 
-// Reads the library and its directory, or says on err why it cannot.
-bool LoadLibrary(const std::string& path, std::vector<uint8_t>& bytes, KdxLibraryInfo& info,
-                 std::FILE* err) {
-  auto file = ReadKdxFileBytes(path);
-  if (!file.ok()) {
-    std::fprintf(err, "%s: %s\n", path.c_str(), file.error.c_str());
-    return false;
+// The library at path, opened tolerantly so that every command sees the same entries; nullopt,
+// with the reason said on err, when it cannot be.
+std::optional<KdxLibrary> OpenLibrary(const std::string& path, std::FILE* err) {
+  Result<KdxLibrary> library = KdxLibrary::Open(path, KdxOpening::Tolerant);
+  if (!library.ok()) {
+    std::fprintf(err, "%s: %s\n", path.c_str(), library.error.c_str());
+    return std::nullopt;
   }
-  bytes = std::move(*file.value);
-  auto lib = ReadKdxLibrary(bytes);
-  if (!lib.ok()) {
-    std::fprintf(err, "%s: %s\n", path.c_str(), lib.error.c_str());
-    return false;
-  }
-  info = std::move(*lib.value);
-  return true;
+  return std::move(*library.value);
 }
+
+// "frame N of M" on a terminal, redrawn in place; nothing when err goes to a file or a pipe.
+class ProgressLine {
+ public:
+  ProgressLine(std::FILE* err, size_t total)
+      : err_(isatty(fileno(err)) ? err : nullptr), total_(total) {}
+  ~ProgressLine() {
+    if (err_ && drawn_) std::fputs("\r\033[K", err_);
+  }
+  void Show(size_t done) {
+    if (!err_) return;
+    std::fprintf(err_, "\rframe %zu of %zu", done, total_);
+    std::fflush(err_);
+    drawn_ = true;
+  }
+
+ private:
+  std::FILE* err_;
+  size_t total_;
+  bool drawn_ = false;
+};
 
 }  // namespace
 
-int RunInfo(const std::string& library, std::FILE* out, std::FILE* err) {
-  std::vector<uint8_t> bytes;
-  KdxLibraryInfo info;
-  if (!LoadLibrary(library, bytes, info, err)) return 1;
+int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
+  const std::optional<KdxLibrary> library = OpenLibrary(path, err);
+  if (!library) return 1;
 
-  std::fprintf(out, "library:  %s\nsize:     %zu bytes\nframes:   %u\n", library.c_str(),
-               bytes.size(), unsigned{info.FrameCount});
+  std::fprintf(out, "library:  %s\nsize:     %llu bytes\nframes:   %u\n", path.c_str(),
+               static_cast<unsigned long long>(library->FileSize()),
+               unsigned{library->AnnouncedCount()});
   std::fprintf(out, "%7s  %-8s  %11s  %10s  %s\n", "index", "name", "code length", "offset",
                "record");
-  std::set<uint32_t> offsets;
-  uint64_t code_bytes = 0;
-  int bad = 0;
-  uint16_t width = 0, height = 0;
-  for (const KdxDirectoryEntry& e : info.Entries) {
-    const bool shared = !offsets.insert(e.DataOffset).second;
-    if (!shared) code_bytes += e.CodeLength;
-    auto frame = ReadKdxFrame(bytes, e);
-    std::string note = shared ? "shared with an earlier entry" : "own";
-    if (!frame.ok()) {
-      note += " (unreadable: " + frame.error + ")";
-      ++bad;
-    } else if (width == 0) {
-      width = frame.value->Width;
-      height = frame.value->Height;
-    }
-    std::fprintf(out, "%7u  %-8s  %11u  %10u  %s\n", unsigned{e.FrameIndex}, EntryName(e).c_str(),
-                 unsigned{e.CodeLength}, e.DataOffset, note.c_str());
+  const std::vector<KdxLibraryEntry>& entries = library->Entries();
+  for (size_t place = 0; place < entries.size(); ++place) {
+    const KdxLibraryEntry& e = entries[place];
+    std::string note = e.shares_with < 0 ? std::string("own")
+                                         : "shared with entry " + std::to_string(e.shares_with);
+    // Entries are known by their place; a damaged directory may store another index.
+    if (e.entry.FrameIndex != place)
+      note += " (stores index " + std::to_string(e.entry.FrameIndex) + ")";
+    if (!e.Readable()) note += " (unreadable: " + e.error + ")";
+    std::fprintf(out, "%7zu  %-8s  %11u  %10u  %s\n", place, EntryName(e.entry).c_str(),
+                 unsigned{e.entry.CodeLength}, e.entry.DataOffset, note.c_str());
   }
-  std::fprintf(out,
-               "total:    %zu entries, %zu frame records, %llu code bytes, frame size %u x %u\n",
-               info.Entries.size(), offsets.size(), static_cast<unsigned long long>(code_bytes),
-               unsigned{width}, unsigned{height});
-  if (bad) {
-    std::fprintf(err, "%s: %d frame record(s) cannot be read\n", library.c_str(), bad);
+  std::fprintf(
+      out, "total:    %zu entries, %zu frame records, %llu code bytes, frame size %u x %u\n",
+      entries.size(), library->RecordCount(), static_cast<unsigned long long>(library->CodeBytes()),
+      unsigned{library->FrameWidth()}, unsigned{library->FrameHeight()});
+  if (!library->Damage().empty()) {
+    std::fprintf(err, "%s: %s (frames that cannot be read: %s)\n", path.c_str(),
+                 library->Damage().c_str(), library->MissingPlaces().c_str());
     return 1;
   }
   return 0;
 }
 
-int RunExtract(const std::string& library, const std::string& folder, std::FILE* out,
-               std::FILE* err) {
-  std::vector<uint8_t> bytes;
-  KdxLibraryInfo info;
-  if (!LoadLibrary(library, bytes, info, err)) return 1;
+int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
+  const char* library_path = request.library.c_str();
+  const std::optional<KdxLibrary> library = OpenLibrary(request.library, err);
+  if (!library) return 1;
+  const std::vector<size_t> places = library->ReadablePlaces();
+  if (!library->Damage().empty()) {
+    if (!request.skip_unreadable) {
+      std::fprintf(err,
+                   "%s: %s; nothing written (--skip-unreadable writes the %zu frame(s) that can "
+                   "be read)\n",
+                   library_path, library->Damage().c_str(), places.size());
+      return 1;
+    }
+    std::fprintf(err, "%s: %s; frames left out: %s\n", library_path, library->Damage().c_str(),
+                 library->MissingPlaces().c_str());
+  }
+
+  if (request.gif) {
+    ProgressLine progress(err, places.size());
+    const Status<> made =
+        WriteLibraryGif(*library, places, request.target, request.fps, [&](size_t done, size_t) {
+          progress.Show(done);
+          return true;
+        });
+    if (!made.ok()) {
+      std::fprintf(err, "%s: %s; no GIF written\n", library_path, made.error.c_str());
+      return 1;
+    }
+    std::fprintf(out, "%zu frame(s) written to %s at %d frames a second\n", places.size(),
+                 request.target.c_str(), request.fps);
+    return 0;
+  }
+
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) {
-    std::fprintf(err, "%s: %s\n", library.c_str(), module.error.c_str());
+    std::fprintf(err, "%s: %s\n", library_path, module.error.c_str());
     return 1;
   }
+  const std::string& folder = request.target;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) {
     std::fprintf(err, "%s: cannot create the folder\n", folder.c_str());
     return 1;
   }
-  std::string stem = std::filesystem::path(library).stem().string();
+  const std::string stem = std::filesystem::path(request.library).stem().string();
+  size_t written = 0;
   int failures = 0;
-  for (const KdxDirectoryEntry& e : info.Entries) {
-    auto frame = ReadKdxFrame(bytes, e);
-    if (!frame.ok()) {
-      std::fprintf(err, "%s: frame %u: %s\n", library.c_str(), unsigned{e.FrameIndex},
-                   frame.error.c_str());
-      ++failures;
-      continue;
+  ProgressLine progress(err, places.size());
+  std::optional<KdxFrame> frame;
+  const KdxLibraryEntry* decoded = nullptr;  // whose record frame holds
+  for (size_t place : places) {
+    const KdxLibraryEntry& entry = library->Entries()[place];
+    // A run of entries sharing one record is decoded once; each still gets its own file.
+    if (!decoded || entry.entry.DataOffset != decoded->entry.DataOffset ||
+        entry.entry.CodeLength != decoded->entry.CodeLength) {
+      KdxResult<KdxFrame> read = library->Frame(place);
+      if (!read.ok()) {
+        std::fprintf(err, "%s: frame %zu: %s\n", library_path, place, read.error.c_str());
+        ++failures;
+        continue;
+      }
+      frame = std::move(*read.value);
+      decoded = &entry;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "_%05u.png", unsigned{e.FrameIndex});
-    const std::string path = (std::filesystem::path(folder) / (stem + name)).string();
-    const Status<> saved = (*module.value)->write_frame_png(*frame.value, path);
+    const std::string path =
+        (std::filesystem::path(folder) / KdxFrameFileName(stem, place)).string();
+    const Status<> saved = (*module.value)->write_frame_png(*frame, path);
     if (!saved.ok()) {
       std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), saved.error.c_str());
       ++failures;
+    } else {
+      ++written;
     }
+    progress.Show(written + static_cast<size_t>(failures));
   }
-  std::fprintf(out, "%zu frame(s) written to %s\n", info.Entries.size() - failures, folder.c_str());
+  std::fprintf(out, "%zu frame(s) written to %s\n", written, folder.c_str());
   return failures ? 1 : 0;
-}
-
-int RunExtractGif(const std::string& library, const std::string& gif, int fps, std::FILE* out,
-                  std::FILE* err) {
-  std::vector<uint8_t> bytes;
-  KdxLibraryInfo info;
-  if (!LoadLibrary(library, bytes, info, err)) return 1;
-  // A GIF with a frame missing would play as if it were whole, so a damaged library gives none.
-  const Status<> written = WriteLibraryGif(bytes, info.Entries, gif, fps);
-  if (!written.ok()) {
-    std::fprintf(err, "%s: %s; no GIF written\n", library.c_str(), written.error.c_str());
-    return 1;
-  }
-  std::fprintf(out, "%zu frame(s) written to %s at %d frames a second\n", info.Entries.size(),
-               gif.c_str(), fps);
-  return 0;
 }
 
 }  // namespace zorvan::cli

@@ -5,13 +5,20 @@
 
 namespace zorvan::cli {
 
-// zorvan-cli info: the header, every directory entry and the totals of a library.
+// zorvan-cli info: the header, every directory entry and the totals of a library. A damaged
+// library is shown as far as it can be read, and the command fails.
 int RunInfo(const std::string& library, std::FILE* out, std::FILE* err);
-// zorvan-cli extract: every frame of a library as a PNG in the KDX palette.
-int RunExtract(const std::string& library, const std::string& folder, std::FILE* out,
-               std::FILE* err);
-// zorvan-cli extract LIB.KDX OUT.gif: every directory entry as a frame of one looping GIF.
-int RunExtractGif(const std::string& library, const std::string& gif, int fps, std::FILE* out,
-                  std::FILE* err);
+
+// What extract writes and from which frames.
+struct ExtractRequest {
+  std::string library;
+  std::string target;  // a folder for PNG files, or OUT.gif
+  bool gif = false;
+  int fps = 10;                  // of the GIF
+  bool skip_unreadable = false;  // a damaged library gives the frames that can be read
+};
+// zorvan-cli extract: every frame of a library as a PNG in the KDX palette, or every directory
+// entry as a frame of one looping GIF. A damaged library is refused unless skip_unreadable.
+int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err);
 
 }  // namespace zorvan::cli

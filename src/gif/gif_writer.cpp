@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/whole_file.h"
-#include "kdx/kdx_reader.h"
 
 namespace zorvan {
 
@@ -154,18 +153,25 @@ Status<> KdxGifWriter::Finish() {
   return Status<>::Ok();
 }
 
-Status<> WriteLibraryGif(std::span<const uint8_t> library,
-                         std::span<const KdxDirectoryEntry> entries, const std::string& target,
-                         int fps, const GifProgress& progress) {
+Status<> WriteLibraryGif(const KdxLibrary& library, std::span<const size_t> places,
+                         const std::string& target, int fps, const GifProgress& progress) {
   const auto fail = [](std::string why) { return Status<>::Error(std::move(why)); };
-  if (entries.empty()) return fail("the library holds no frame");
+  if (places.empty()) return fail("the library holds no frame");
   std::unique_ptr<KdxGifWriter> writer;
   uint16_t width = 0, height = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    KdxResult<KdxFrame> frame = ReadKdxFrame(library, entries[i]);
-    if (!frame.ok()) return fail(frame.error);
-    const KdxFrame& f = *frame.value;
-    const std::string which = "frame " + std::to_string(entries[i].FrameIndex) + ": ";
+  KdxFrame f;
+  const KdxLibraryEntry* decoded = nullptr;  // whose record f holds
+  for (size_t i = 0; i < places.size(); ++i) {
+    const std::string which = "frame " + std::to_string(places[i]) + ": ";
+    const KdxLibraryEntry& entry = library.Entries().at(places[i]);
+    // A run of entries sharing one record is decoded once.
+    if (!decoded || entry.entry.DataOffset != decoded->entry.DataOffset ||
+        entry.entry.CodeLength != decoded->entry.CodeLength) {
+      KdxResult<KdxFrame> frame = library.Frame(places[i]);
+      if (!frame.ok()) return fail(which + frame.error);
+      f = std::move(*frame.value);
+      decoded = &entry;
+    }
     if (!writer) {
       auto created = KdxGifWriter::Create(target, f.Width, f.Height, fps);
       if (!created.ok()) return fail(which + created.error);
@@ -181,7 +187,7 @@ Status<> WriteLibraryGif(std::span<const uint8_t> library,
     if (Status<> added = writer->AddFrame(f.Pixels); !added.ok()) {
       return fail(which + added.error);
     }
-    if (progress && !progress(i + 1, entries.size())) return fail("stopped");
+    if (progress && !progress(i + 1, places.size())) return fail("stopped");
   }
   return writer->Finish();
 }

@@ -9,6 +9,7 @@
 
 #include "common/result.h"
 #include "kdx/kdx_format.h"
+#include "kdx/kdx_library.h"
 
 namespace zorvan {
 
@@ -62,13 +63,12 @@ class KdxGifWriter {
 // Called after each frame with the frames done and the frames in all; false stops the work.
 using GifProgress = std::function<bool(size_t done, size_t total)>;
 
-// Writes the frames of a library's entries, in the order given, as a looping GIF at target: one
-// GIF frame per entry, so an entry that shares its record with another is written again as a
-// frame of its own. When it cannot be written, the reason (the first entry that cannot be read, a
-// frame of another size, a write that failed, or a stop asked by progress), and the target is
-// left as it was.
-Status<> WriteLibraryGif(std::span<const uint8_t> library,
-                         std::span<const KdxDirectoryEntry> entries, const std::string& target,
-                         int fps, const GifProgress& progress = {});
+// Writes the frames of a library's entries at the places given, in that order, as a looping GIF
+// at target: one GIF frame per entry, so an entry that shares its record with another is written
+// again as a frame of its own. When it cannot be written, the reason (the first entry that cannot
+// be read, a frame of another size, a write that failed, or a stop asked by progress), and the
+// target is left as it was.
+Status<> WriteLibraryGif(const KdxLibrary& library, std::span<const size_t> places,
+                         const std::string& target, int fps, const GifProgress& progress = {});
 
 }  // namespace zorvan

@@ -2,69 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "common/byte_reader.h"
+#include "common/regular_file.h"
 
 namespace zorvan {
 
-KdxResult<KdxLibraryInfo> ReadKdxLibrary(std::span<const uint8_t> file) {
-  using Result = KdxResult<KdxLibraryInfo>;
-  ByteReader in(file);
-  const std::span<const uint8_t> signature = in.bytes(sizeof kKdxSignature);
-  const std::span<const uint8_t> tail = in.bytes(sizeof kKdxSignatureTail);
-  const uint16_t count = in.u16();
-  in.skip(kKdxHeaderSize - 22);
-  if (!in.ok()) return Result::Error("file shorter than the 32-byte header");
-  if (std::memcmp(signature.data(), kKdxSignature, signature.size()) != 0 ||
-      std::memcmp(tail.data(), kKdxSignatureTail, tail.size()) != 0) {
-    return Result::Error("not a KDX library (signature missing)");
-  }
-  if (in.remaining() / kKdxEntrySize < count) {
-    return Result::Error("directory of " + std::to_string(count) + " entries runs past the end");
-  }
-  KdxLibraryInfo info;
-  info.FrameCount = count;
-  info.Entries.resize(count);
-  for (KdxDirectoryEntry& e : info.Entries) {
-    const std::span<const uint8_t> name = in.bytes(sizeof e.Name);
-    std::copy(name.begin(), name.end(), e.Name);
-    e.FrameIndex = in.u16();
-    e.CodeLength = in.u16();
-    e.DataOffset = in.u32();
-  }
-  return Result::Ok(std::move(info));
-}
+namespace {
 
-KdxResult<KdxFrame> ReadKdxFrame(std::span<const uint8_t> file, const KdxDirectoryEntry& entry) {
-  using Result = KdxResult<KdxFrame>;
-  const std::string which = "frame " + std::to_string(entry.FrameIndex) + ": ";
-  ByteReader in(file);
-  if (!in.skip(entry.DataOffset)) return Result::Error(which + "record offset past the end");
-  KdxFrame frame;
-  frame.Width = in.u16();
-  frame.Height = in.u16();
-  const std::span<const uint8_t> codes = in.bytes(entry.CodeLength);
-  if (!in.ok()) return Result::Error(which + "record runs past the end");
-  KdxResult<std::vector<uint8_t>> pixels = DecodeKdxCodes(codes, frame.Width, frame.Height);
-  if (!pixels.ok()) return Result::Error(which + pixels.error);
-  frame.Pixels = std::move(*pixels.value);
-  return Result::Ok(std::move(frame));
-}
-
-KdxResult<std::vector<uint8_t>> DecodeKdxCodes(std::span<const uint8_t> codes, uint32_t width,
-                                               uint32_t height) {
-  using Result = KdxResult<std::vector<uint8_t>>;
-  const uint64_t total = uint64_t{width} * height;
-  // Two bytes give at most 255 pixels and one at most 3: when even that cannot fill the frame
-  // the codes end short, and the frame is not allocated at all.
-  const uint64_t most = codes.size() / 2 * 255 + (codes.size() % 2) * 3;
-  if (total > most) {
-    return Result::Error("codes end short: at most " + std::to_string(most) + " of " +
-                         std::to_string(total) + " pixels");
-  }
-  std::vector<uint8_t> pixels(static_cast<size_t>(total));
+// Walks run-length codes over exactly total pixels, storing them at out when it is given.
+std::string WalkCodes(std::span<const uint8_t> codes, uint64_t total, uint8_t* out) {
   ByteReader in(codes);
   uint64_t done = 0;
   while (in.remaining() > 0) {
@@ -83,29 +30,98 @@ KdxResult<std::vector<uint8_t>> DecodeKdxCodes(std::span<const uint8_t> codes, u
         break;
       default:
         run = in.u8();
-        if (!in.ok()) return Result::Error("long run without its length byte");
-        if (run < 4) return Result::Error("long run of length " + std::to_string(run));
+        if (!in.ok()) return "long run without its length byte";
+        if (run < 4) return "long run of length " + std::to_string(run);
     }
     if (run > total - done) {
-      return Result::Error("codes run past the " + std::to_string(total) + " pixels of the frame");
+      return "codes run past the " + std::to_string(total) + " pixels of the frame";
     }
-    std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(done), run, colour);
+    if (out) std::fill_n(out + done, run, colour);
     done += run;
   }
   if (done != total) {
-    return Result::Error("codes end short: " + std::to_string(done) + " of " +
-                         std::to_string(total) + " pixels");
+    return "codes end short: " + std::to_string(done) + " of " + std::to_string(total) + " pixels";
+  }
+  return {};
+}
+
+// Two bytes give at most 255 pixels and one at most 3: when even that cannot fill the frame the
+// codes end short, and nothing is walked or allocated.
+std::string TooFewCodes(size_t codes, uint64_t total) {
+  const uint64_t most = codes / 2 * 255 + (codes % 2) * 3;
+  if (total <= most) return {};
+  return "codes end short: at most " + std::to_string(most) + " of " + std::to_string(total) +
+         " pixels";
+}
+
+}  // namespace
+
+KdxResult<KdxLibraryInfo> ReadKdxLibrary(std::span<const uint8_t> file, bool take_cut) {
+  using Result = KdxResult<KdxLibraryInfo>;
+  ByteReader in(file);
+  const std::span<const uint8_t> signature = in.bytes(sizeof kKdxSignature);
+  const std::span<const uint8_t> tail = in.bytes(sizeof kKdxSignatureTail);
+  const uint16_t count = in.u16();
+  in.skip(kKdxHeaderSize - 22);
+  if (!in.ok()) return Result::Error("file shorter than the 32-byte header");
+  if (std::memcmp(signature.data(), kKdxSignature, signature.size()) != 0 ||
+      std::memcmp(tail.data(), kKdxSignatureTail, tail.size()) != 0) {
+    return Result::Error("not a KDX library (signature missing)");
+  }
+  const size_t present = std::min<size_t>(count, in.remaining() / kKdxEntrySize);
+  if (present < count && !take_cut) {
+    return Result::Error("directory of " + std::to_string(count) + " entries runs past the end");
+  }
+  KdxLibraryInfo info;
+  info.FrameCount = count;
+  info.Entries.resize(present);
+  for (KdxDirectoryEntry& e : info.Entries) {
+    const std::span<const uint8_t> name = in.bytes(sizeof e.Name);
+    std::copy(name.begin(), name.end(), e.Name);
+    e.FrameIndex = in.u16();
+    e.CodeLength = in.u16();
+    e.DataOffset = in.u32();
+  }
+  return Result::Ok(std::move(info));
+}
+
+KdxResult<KdxFrame> ReadKdxFrame(std::span<const uint8_t> file, const KdxDirectoryEntry& entry,
+                                 bool check_only) {
+  using Result = KdxResult<KdxFrame>;
+  ByteReader in(file);
+  if (!in.skip(entry.DataOffset)) return Result::Error("record offset past the end");
+  KdxFrame frame;
+  frame.Width = in.u16();
+  frame.Height = in.u16();
+  const std::span<const uint8_t> codes = in.bytes(entry.CodeLength);
+  if (!in.ok()) return Result::Error("record runs past the end");
+  if (check_only) {
+    const uint64_t total = uint64_t{frame.Width} * frame.Height;
+    std::string why = TooFewCodes(codes.size(), total);
+    if (why.empty()) why = WalkCodes(codes, total, nullptr);
+    if (!why.empty()) return Result::Error(why);
+    return Result::Ok(std::move(frame));
+  }
+  KdxResult<std::vector<uint8_t>> pixels = DecodeKdxCodes(codes, frame.Width, frame.Height);
+  if (!pixels.ok()) return Result::Error(pixels.error);
+  frame.Pixels = std::move(*pixels.value);
+  return Result::Ok(std::move(frame));
+}
+
+KdxResult<std::vector<uint8_t>> DecodeKdxCodes(std::span<const uint8_t> codes, uint32_t width,
+                                               uint32_t height) {
+  using Result = KdxResult<std::vector<uint8_t>>;
+  const uint64_t total = uint64_t{width} * height;
+  if (std::string why = TooFewCodes(codes.size(), total); !why.empty()) return Result::Error(why);
+  std::vector<uint8_t> pixels(static_cast<size_t>(total));
+  if (std::string why = WalkCodes(codes, total, pixels.data()); !why.empty()) {
+    return Result::Error(why);
   }
   return Result::Ok(std::move(pixels));
 }
 
 KdxResult<std::vector<uint8_t>> ReadKdxFileBytes(const std::string& path) {
-  using Result = KdxResult<std::vector<uint8_t>>;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return Result::Error("cannot open " + path);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (f.bad()) return Result::Error("cannot read " + path);
-  return Result::Ok(std::move(bytes));
+  return ReadRegularFile(path, kKdxMaxFileBytes);
 }
 
 }  // namespace zorvan

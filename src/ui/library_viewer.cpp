@@ -1,7 +1,6 @@
 #include "ui/library_viewer.h"
 
 #include <algorithm>
-#include <map>
 
 #include <QApplication>
 #include <QDir>
@@ -288,75 +287,38 @@ void LibraryViewer::OpenLibrary(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   KdxResult<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
   if (!file.ok()) {
-    throw ZorvanError(QStringLiteral("Не удалось прочитать %1").arg(path).toStdString());
+    throw ZorvanError(
+        QStringLiteral("Не удалось прочитать %1: %2").arg(path, FromStd(file.error)).toStdString());
   }
-  std::vector<uint8_t> bytes = std::move(*file.value);
-
-  // A directory cut by the end of the file still has entries before the cut: the reader is
-  // asked for those, by giving it the count that fits.
-  KdxResult<KdxLibraryInfo> library = ReadKdxLibrary(bytes);
-  QString damage;
-  if (!library.ok() && bytes.size() >= kKdxHeaderSize) {
-    const uint16_t announced = static_cast<uint16_t>(bytes[20] | bytes[21] << 8);
-    const size_t fit = std::min<size_t>(announced, (bytes.size() - kKdxHeaderSize) / kKdxEntrySize);
-    std::vector<uint8_t> shortened = bytes;
-    shortened[20] = static_cast<uint8_t>(fit);
-    shortened[21] = static_cast<uint8_t>(fit >> 8);
-    if (fit < announced) {
-      if (KdxResult<KdxLibraryInfo> part = ReadKdxLibrary(shortened); part.ok()) {
-        library = std::move(part);
-        damage = QStringLiteral(
-                     "Каталог обрезан: из %1 записей в файле есть %2; запись %2 и "
-                     "дальнейшие не читаются.")
-                     .arg(announced)
-                     .arg(fit);
-      }
-    }
-  }
+  Result<KdxLibrary> library = KdxLibrary::FromBytes(std::move(*file.value), KdxOpening::Tolerant);
   if (!library.ok()) {
     throw ZorvanError(QStringLiteral("%1 не является библиотекой KDX (%2)")
                           .arg(path, FromStd(library.error))
                           .toStdString());
   }
-
-  std::vector<Entry> entries;
-  std::vector<int> frames;
-  QSize frame_size;
-  std::map<uint32_t, int> first_with_offset;
-  // Each record is read once, however many entries share it.
-  std::map<std::pair<uint32_t, uint16_t>, std::string> read_errors;
-  for (const KdxDirectoryEntry& e : library.value->Entries) {
-    const int index = static_cast<int>(entries.size());
-    Entry entry{e, -1, {}};
-    if (auto [first, inserted] = first_with_offset.emplace(e.DataOffset, index); !inserted) {
-      entry.shares_with = first->second;
-    }
-    auto [known, unread] = read_errors.try_emplace({e.DataOffset, e.CodeLength});
-    if (unread) {
-      KdxResult<KdxFrame> frame = ReadKdxFrame(bytes, e);
-      if (!frame.ok()) known->second = frame.error;
-      if (frame.ok() && frame_size.isEmpty())
-        frame_size = QSize(frame.value->Width, frame.value->Height);
-    }
-    entry.error = known->second;
-    if (entry.error.empty()) frames.push_back(index);
-    entries.push_back(std::move(entry));
-  }
-  if (damage.isEmpty()) {
+  const std::vector<KdxLibraryEntry>& entries = library.value->Entries();
+  QString damage;
+  if (library.value->DirectoryCut()) {
+    damage = QStringLiteral(
+                 "Каталог обрезан: из %1 записей в файле есть %2; запись %2 и "
+                 "дальнейшие не читаются.")
+                 .arg(library.value->AnnouncedCount())
+                 .arg(entries.size());
+  } else if (!library.value->Damage().empty()) {
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].error.empty()) continue;
+      if (entries[i].Readable()) continue;
       damage = QStringLiteral("Запись %1 не читается: %2.").arg(i).arg(FromStd(entries[i].error));
       break;
     }
   }
+  std::vector<int> frames;
+  for (size_t place : library.value->ReadablePlaces()) frames.push_back(static_cast<int>(place));
 
   Pause();
   path_ = path;
-  bytes_ = std::move(bytes);
-  entries_ = std::move(entries);
+  library_ = std::move(*library.value);
   frames_ = std::move(frames);
   damage_ = damage;
-  frame_size_ = frame_size;
   position_ = -1;
   setWindowTitle(kCaption.arg(name));
   HeaderLabel->setText(HeaderText());
@@ -383,43 +345,37 @@ void LibraryViewer::OpenLibrary(const QString& path) {
                                                    "прочитать: %3 из %4.")
                                         .arg(name, damage_)
                                         .arg(FrameCount())
-                                        .arg(entries_.size()),
+                                        .arg(library_->AnnouncedCount()),
                                     windowTitle(), MessageIcon::Warning, false});
   }
   if (FrameCount() > 1) Play();
 }
 
 QString LibraryViewer::HeaderText() const {
-  if (path_.isEmpty()) return {};
-  uint64_t code_bytes = 0;
-  int shared = 0;
-  for (const Entry& e : entries_) {
-    if (e.shares_with >= 0) {
-      ++shared;
-    } else {
-      code_bytes += e.entry.CodeLength;
-    }
-  }
+  if (!library_) return {};
+  const std::vector<KdxLibraryEntry>& entries = library_->Entries();
+  const size_t shared = entries.size() - library_->RecordCount();
   const QString size =
-      frame_size_.isEmpty()
+      library_->FrameWidth() == 0
           ? QStringLiteral("—")
-          : QStringLiteral("%1 × %2").arg(frame_size_.width()).arg(frame_size_.height());
+          : QStringLiteral("%1 × %2").arg(library_->FrameWidth()).arg(library_->FrameHeight());
   return QStringLiteral("%1 — кадров: %2, размер кадра: %3, байт кодов: %4, общих записей: %5")
       .arg(QFileInfo(path_).fileName())
-      .arg(entries_.size())
+      .arg(entries.size())
       .arg(size)
-      .arg(code_bytes)
+      .arg(library_->CodeBytes())
       .arg(shared);
 }
 
 void LibraryViewer::FillDirectoryTable() {
   DirectoryTable->clearContents();
-  DirectoryTable->setRowCount(static_cast<int>(entries_.size()));
-  for (int row = 0; row < static_cast<int>(entries_.size()); ++row) {
-    const Entry& e = entries_[row];
+  const std::vector<KdxLibraryEntry>& entries = library_->Entries();
+  DirectoryTable->setRowCount(static_cast<int>(entries.size()));
+  for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
+    const KdxLibraryEntry& e = entries[static_cast<size_t>(row)];
     QString record = e.shares_with < 0 ? QStringLiteral("своя")
                                        : QStringLiteral("общая с %1").arg(e.shares_with);
-    if (!e.error.empty()) record += QStringLiteral(", не читается: ") + FromStd(e.error);
+    if (!e.Readable()) record += QStringLiteral(", не читается: ") + FromStd(e.error);
     // Entries are numbered by their place in the directory, which is also what a library of ours
     // stores as their index; a damaged one may say otherwise.
     const QString cells[] = {QString::number(row), EntryName(e.entry),
@@ -429,7 +385,7 @@ void LibraryViewer::FillDirectoryTable() {
       auto* item = new QTableWidgetItem(cells[column]);
       if (column != 1 && column != 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       // An entry that cannot be shown cannot be chosen either.
-      if (!e.error.empty()) item->setFlags(Qt::NoItemFlags);
+      if (!e.Readable()) item->setFlags(Qt::NoItemFlags);
       DirectoryTable->setItem(row, column, item);
     }
   }
@@ -453,7 +409,7 @@ void LibraryViewer::ShowPosition(int position) {
   position_ = std::clamp(position, 0, FrameCount() - 1);
   const int entry = frames_[position_];
   // Every entry shown was read once already, so this read cannot fail.
-  KdxResult<KdxFrame> frame = ReadKdxFrame(bytes_, entries_[entry].entry);
+  KdxResult<KdxFrame> frame = library_->Frame(static_cast<size_t>(entry));
   View->SetFrame(frame.ok() ? pictures::KdxFrameImage(*frame.value) : QImage());
   View->SetZoom(zoom_);
   updating_ = true;
@@ -535,9 +491,21 @@ void LibraryViewer::hideEvent(QHideEvent* event) {
 // --- Saving ------------------------------------------------------------------------------------
 
 QString LibraryViewer::FrameFileName(int entry) const {
-  return QStringLiteral("%1%2.png")
-      .arg(QFileInfo(path_).completeBaseName())
-      .arg(entry, 4, 10, QLatin1Char('0'));
+  return QFile::decodeName(
+      KdxFrameFileName(QFile::encodeName(QFileInfo(path_).completeBaseName()).toStdString(),
+                       static_cast<size_t>(entry))
+          .c_str());
+}
+
+bool LibraryViewer::AgreeToSaveReadable() {
+  if (damage_.isEmpty()) return true;
+  return messageBox(this, MessageRequest{QStringLiteral("%1\nНе читаются кадры: %2. Сохранить "
+                                                        "кадры, которые удалось прочитать (%3 "
+                                                        "из %4)?")
+                                             .arg(damage_, FromStd(library_->MissingPlaces()))
+                                             .arg(FrameCount())
+                                             .arg(library_->AnnouncedCount()),
+                                         windowTitle(), MessageIcon::Question, true});
 }
 
 void LibraryViewer::SaveFrame() {
@@ -559,6 +527,7 @@ void LibraryViewer::SaveFrame() {
 void LibraryViewer::SaveAllFrames() {
   if (frames_.empty()) return;
   Pause();
+  if (!AgreeToSaveReadable()) return;
   const QString folder = askFolder(this, QStringLiteral("Сохранить все кадры в папку"),
                                    QFileInfo(path_).absolutePath());
   if (folder.isEmpty()) return;
@@ -582,7 +551,7 @@ void LibraryViewer::SaveAllFrames() {
   int written = 0;
   for (int entry : frames_) {
     if (progress.wasCanceled()) break;
-    KdxResult<KdxFrame> frame = ReadKdxFrame(bytes_, entries_[entry].entry);
+    KdxResult<KdxFrame> frame = library_->Frame(static_cast<size_t>(entry));
     const QString target = dir.filePath(FrameFileName(entry));
     const Status<> saved =
         frame.ok() ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
@@ -603,24 +572,24 @@ void LibraryViewer::SaveAllFrames() {
 void LibraryViewer::SaveGif() {
   if (frames_.empty()) return;
   Pause();
+  if (!AgreeToSaveReadable()) return;
   const QString suggested =
       QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".gif"));
   const QString target = askSaveFile(this, QStringLiteral("Сохранить как GIF"), suggested,
                                      QStringLiteral("Анимация GIF (*.gif)"));
   if (target.isEmpty()) return;
-  std::vector<KdxDirectoryEntry> shown;
-  for (int entry : frames_) shown.push_back(entries_[entry].entry);
+  const std::vector<size_t> shown(frames_.begin(), frames_.end());
   QProgressDialog progress(QStringLiteral("GIF записывается..."), QStringLiteral("Отмена"), 0,
                            FrameCount(), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   bool cancelled = false;
-  const Status<> written = WriteLibraryGif(bytes_, shown, QFile::encodeName(target).toStdString(),
-                                           Fps(), [&](size_t done, size_t) {
-                                             progress.setValue(static_cast<int>(done));
-                                             cancelled = progress.wasCanceled();
-                                             return !cancelled;
-                                           });
+  const Status<> written = WriteLibraryGif(
+      *library_, shown, QFile::encodeName(target).toStdString(), Fps(), [&](size_t done, size_t) {
+        progress.setValue(static_cast<int>(done));
+        cancelled = progress.wasCanceled();
+        return !cancelled;
+      });
   progress.reset();
   if (cancelled) {
     StatusLabel->setText(QStringLiteral("GIF не записан: отменено"));

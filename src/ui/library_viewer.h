@@ -9,7 +9,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "kdx/kdx_reader.h"
+#include <optional>
+
+#include "kdx/kdx_library.h"
 #include "ui/message_box.h"
 
 class QLabel;
@@ -130,27 +132,21 @@ class LibraryViewer : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  // One directory entry and what became of reading it.
-  struct Entry {
-    KdxDirectoryEntry entry;
-    int shares_with = -1;  // the first entry with the same record, or -1 for a record of its own
-    std::string error;     // why its record cannot be read; empty when it can
-  };
-
   void CreateControls();
   void FillDirectoryTable();
   int FittingZoom() const;
   void UpdatePlayButton();
   void Guarded(const std::function<void()>& command);
   void ShowError(const QString& text);
-  QString FrameFileName(int entry) const;  // NAME0000.png
+  QString FrameFileName(int entry) const;  // NAME_00000.png, as zorvan-cli extract names it
+  // Whether the readable frames of a damaged library may be saved: asked after saying which
+  // frames are missing. True at once for a whole library.
+  bool AgreeToSaveReadable();
 
   QString path_;
-  std::vector<uint8_t> bytes_;
-  std::vector<Entry> entries_;
+  std::optional<KdxLibrary> library_;
   std::vector<int> frames_;  // the entries that can be shown
   QString damage_;
-  QSize frame_size_;  // of the first frame that can be read
   int position_ = -1;
   int zoom_ = 1;
   bool has_place_ = false;

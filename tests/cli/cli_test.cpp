@@ -343,7 +343,7 @@ TEST(Cli, InfoAndExtractReadTheLibraryBack) {
   EXPECT_EQ(info.code, 0) << info.err;
   EXPECT_NE(info.out.find("frames:   4"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("WALK    "), std::string::npos);
-  EXPECT_NE(info.out.find("shared with an earlier entry"), std::string::npos);  // frame 2
+  EXPECT_NE(info.out.find("shared with entry 1"), std::string::npos) << info.out;  // frame 2
   EXPECT_NE(info.out.find("4 entries, 3 frame records"), std::string::npos) << info.out;
 
   auto extract = RunTool({"extract", dir.file("walk.KDX"), dir.file("png")});
@@ -381,7 +381,7 @@ TEST(Cli, ExtractToAGifNameWritesOneAnimation) {
   testing::WriteFileBytes(dir.file("cut.KDX"), bytes);
   auto cut = RunTool({"extract", dir.file("cut.KDX"), dir.file("cut.gif")});
   EXPECT_EQ(cut.code, 1);
-  EXPECT_NE(cut.err.find("frame 3"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("frame 3 cannot be read"), std::string::npos) << cut.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("cut.gif")));
 }
 

@@ -90,10 +90,11 @@ TEST(LibraryGif, EveryEntryIsAFrameWithExactlyItsPaletteColours) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::vector<uint8_t> bytes = c.library.Bytes();
-    const auto info = ReadKdxLibrary(bytes);
-    ASSERT_TRUE(info.ok());
+    const auto library = KdxLibrary::FromBytes(bytes, KdxOpening::Strict);
+    ASSERT_TRUE(library.ok());
     const std::string gif = dir.file("out.gif");
-    EXPECT_TRUE(WriteLibraryGif(bytes, info.value->Entries, gif, kGifDefaultFps).ok());
+    EXPECT_TRUE(
+        WriteLibraryGif(*library.value, library.value->ReadablePlaces(), gif, kGifDefaultFps).ok());
     const DecodedGif decoded = DecodeGif(gif);
     ExpectFramesEqual(bytes, decoded);
     EXPECT_EQ(decoded.loops, -1) << "loops forever";
@@ -149,10 +150,12 @@ TEST(LibraryGif, AFailureLeavesTheTargetAsItWasAndNoTemporary) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("folder"));
     testing::WriteFileBytes(dir.file("out.gif"), {'o', 'l', 'd'});
-    const auto info = ReadKdxLibrary(c.library);
-    ASSERT_TRUE(info.ok());
+    const auto library = KdxLibrary::FromBytes(c.library, KdxOpening::Tolerant);
+    ASSERT_TRUE(library.ok());
+    std::vector<size_t> every(library.value->Entries().size());
+    std::iota(every.begin(), every.end(), 0);
     const Status<> written =
-        WriteLibraryGif(c.library, info.value->Entries, dir.file(c.target), 10, c.progress);
+        WriteLibraryGif(*library.value, every, dir.file(c.target), 10, c.progress);
     ASSERT_FALSE(written.ok());
     EXPECT_NE(written.error.find(c.reason), std::string::npos) << written.error;
     EXPECT_EQ(testing::ReadFileBytes(dir.file("out.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));

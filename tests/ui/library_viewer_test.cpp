@@ -15,6 +15,7 @@
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
+#include "support/damaged_libraries.h"
 #include "support/kdx_builder.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -217,6 +218,50 @@ TEST_F(ViewerTest, ADamagedLibraryOpensWithWhatCanBeRead) {
   }
 }
 
+TEST_F(ViewerTest, ShowsAndSavesWhatZorvanCliExtractsFromEveryDamagedLibrary) {
+  for (const DamagedLibrary& c : DamagedLibraries()) {
+    SCOPED_TRACE(c.what);
+    TempDir here;
+    const std::string path = here.file("damaged.kdx");
+    WriteFileBytes(path, c.bytes);
+    boxes.boxes.clear();
+    viewer.OpenLibrary(Q(path));
+    viewer.Pause();
+    std::vector<size_t> shown;
+    for (int i = 0; i < viewer.FrameCount(); ++i) {
+      viewer.ShowPosition(i);
+      shown.push_back(static_cast<size_t>(viewer.EntryShown()));
+      EXPECT_EQ(ColourNumbers(viewer.FrameShown()), Filled(8, c.colours[static_cast<size_t>(i)]));
+    }
+    EXPECT_EQ(shown, c.readable);
+    EXPECT_EQ(viewer.DirectoryTable->rowCount(), static_cast<int>(c.entries_in_file));
+
+    // Saving a damaged library's frames is asked for after naming the frames that are missing,
+    // and gives the files zorvan-cli extract --skip-unreadable gives.
+    std::filesystem::create_directory(here.file("png"));
+    viewer.askFolder = [&](QWidget*, const QString&, const QString&) {
+      return Q(here.file("png"));
+    };
+    boxes.boxes.clear();
+    boxes.answer = true;
+    viewer.SaveAllFrames();
+    if (c.missing.empty()) {
+      EXPECT_TRUE(boxes.boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_TRUE(
+          boxes.boxes[0].text.contains(QStringLiteral("Не читаются кадры: ") + Q(c.missing)))
+          << boxes.boxes[0].text.toStdString();
+    }
+    std::set<std::string> files, expected;
+    for (const auto& f : std::filesystem::directory_iterator(here.file("png"))) {
+      files.insert(f.path().filename().string());
+    }
+    for (size_t place : c.readable) expected.insert(KdxFrameFileName("damaged", place));
+    EXPECT_EQ(files, expected);
+  }
+}
+
 TEST_F(ViewerTest, AFileThatIsNoLibrarySaysSoAndTheViewerKeepsWhatItShowed) {
   const std::string good = dir.file("good.kdx");
   KdxBuilder(1, 1).Frame({5}).WriteTo(good);
@@ -250,21 +295,21 @@ TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
   viewer.askFolder = [&](QWidget*, const QString&, const QString&) { return Q(dir.file("png")); };
 
   viewer.SaveFrame();
-  EXPECT_EQ(QFileInfo(asked_file).fileName(), QStringLiteral("walk0002.png"));
+  EXPECT_EQ(QFileInfo(asked_file).fileName(), QStringLiteral("walk_00002.png"));
   EXPECT_EQ(ColourNumbers(QImage(asked_file)), (std::vector<uint8_t>{0, 1, 2, 61, 62, 63}));
 
   std::filesystem::create_directory(dir.file("png"));
-  WriteFileBytes(dir.file("png/walk0001.png"), {1, 2, 3});
+  WriteFileBytes(dir.file("png/walk_00001.png"), {1, 2, 3});
   boxes.answer = false;  // the replace question, declined: nothing is written
   viewer.SaveAllFrames();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
-  EXPECT_EQ(ReadFileBytes(dir.file("png/walk0001.png")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadFileBytes(dir.file("png/walk_00001.png")), (std::vector<uint8_t>{1, 2, 3}));
   boxes.answer = true;
   viewer.SaveAllFrames();
   const auto expected = ReaderFrames(path);
   for (int i = 0; i < 3; ++i) {
-    const QString png = Q(dir.file("png/walk000" + std::to_string(i) + ".png"));
+    const QString png = Q(dir.file("png/walk_0000" + std::to_string(i) + ".png"));
     EXPECT_EQ(ColourNumbers(QImage(png)), expected[i]) << i;
   }
 

@@ -1,0 +1,72 @@
+#include "common/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zorvan {
+
+namespace {
+
+// What a file of this mode is, in the words a message uses; empty for a regular file.
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+Status<> Regular(mode_t mode) {
+  const std::string kind = KindOf(mode);
+  if (kind.empty()) return Status<>::Ok();
+  return Status<>::Error("is " + kind + ", not a file");
+}
+
+std::string SystemReason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+Status<> CheckRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Status<>::Error(SystemReason("cannot open"));
+  return Regular(st.st_mode);
+}
+
+Result<std::vector<uint8_t>> ReadRegularFile(const std::string& path, uint64_t max_bytes) {
+  using R = Result<std::vector<uint8_t>>;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return R::Error(SystemReason("cannot open"));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return R::Error(SystemReason("cannot read"));
+  if (Status<> regular = Regular(st.st_mode); !regular.ok()) return R::Error(regular.error);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size > max_bytes) {
+    return R::Error("holds " + std::to_string(size) + " bytes, more than the " +
+                    std::to_string(max_bytes) + " read from such a file");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return R::Error(SystemReason("cannot read"));
+    if (got == 0) break;  // the file shrank since it was measured: what is there is what it holds
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return R::Ok(std::move(bytes));
+}
+
+}  // namespace zorvan

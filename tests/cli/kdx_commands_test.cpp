@@ -1,0 +1,139 @@
+// zorvan-cli info and extract on the damaged-library table, and on libraries and paths that
+// would make them work for ever.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include <QImage>
+#include <QImageReader>
+
+#include "cli/cli_run.h"
+#include "kdx/kdx_library.h"
+#include "support/damaged_libraries.h"
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+using testing::RunTool;
+
+uint8_t ColourNumber(QRgb c) {
+  return static_cast<uint8_t>(qRed(c) / 85 + 4 * (qGreen(c) / 85) + 16 * (qBlue(c) / 85));
+}
+
+// The files in a folder, by name.
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(folder, ec)) {
+    names.insert(f.path().filename().string());
+  }
+  return names;
+}
+
+TEST(KdxCommands, InfoAndExtractAgreeOnDamagedLibraries) {
+  for (const testing::DamagedLibrary& c : testing::DamagedLibraries()) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const std::string library = dir.file("damaged.kdx");
+    testing::WriteFileBytes(library, c.bytes);
+    const bool whole = c.missing.empty();
+
+    const testing::CliRun info = RunTool({"info", library});
+    EXPECT_EQ(info.code, whole ? 0 : 1) << info.err;
+    EXPECT_NE(info.out.find(std::to_string(c.entries_in_file) + " entries"), std::string::npos)
+        << info.out;
+    if (!whole) {
+      EXPECT_NE(info.err.find("frames that cannot be read: " + c.missing + ")"), std::string::npos)
+          << info.err;
+    }
+
+    // Refused as a whole unless asked for the readable frames; never a doubled prefix.
+    const testing::CliRun refused = RunTool({"extract", library, dir.file("png")});
+    EXPECT_EQ(refused.code, whole ? 0 : 1) << refused.err;
+    if (!whole) {
+      EXPECT_TRUE(FilesIn(dir.file("png")).empty());
+      EXPECT_NE(refused.err.find("--skip-unreadable"), std::string::npos) << refused.err;
+      EXPECT_EQ(refused.err.find("frame 2: frame 2"), std::string::npos) << refused.err;
+    }
+
+    const testing::CliRun png = RunTool({"extract", "--skip-unreadable", library, dir.file("png")});
+    EXPECT_EQ(png.code, 0) << png.err;
+    EXPECT_EQ(png.out,
+              std::to_string(c.readable.size()) + " frame(s) written to " + dir.file("png") + "\n");
+    std::set<std::string> expected;
+    for (size_t i = 0; i < c.readable.size(); ++i) {
+      const std::string name = KdxFrameFileName("damaged", c.readable[i]);
+      expected.insert(name);
+      const QImage frame(QString::fromStdString(dir.file("png/" + name)));
+      ASSERT_EQ(frame.size(), QSize(4, 2)) << name;
+      EXPECT_EQ(ColourNumber(frame.pixel(3, 1)), c.colours[i]) << name;
+    }
+    EXPECT_EQ(FilesIn(dir.file("png")), expected);
+    if (!whole) {
+      EXPECT_NE(png.err.find("frames left out: " + c.missing), std::string::npos) << png.err;
+    }
+
+    const testing::CliRun gif =
+        RunTool({"extract", "--skip-unreadable", library, dir.file("out.gif")});
+    // A GIF cannot be empty: nothing readable gives none.
+    EXPECT_EQ(gif.code, c.readable.empty() ? 1 : 0) << gif.err;
+    QImageReader reader(QString::fromStdString(dir.file("out.gif")), "gif");
+    std::vector<uint8_t> colours;
+    for (QImage frame; reader.read(&frame);) colours.push_back(ColourNumber(frame.pixel(0, 0)));
+    EXPECT_EQ(colours, c.colours);
+    if (!whole) {
+      EXPECT_EQ(RunTool({"extract", library, dir.file("no.gif")}).code, 1);
+      EXPECT_FALSE(std::filesystem::exists(dir.file("no.gif")));
+    }
+  }
+}
+
+TEST(KdxCommands, SharedRecordBombsAreRefusedAtOnce) {
+  testing::TempDir dir;
+  // 65,535 entries (1.1 MB) sharing one record of 65535 x 127 pixels, and 1,000 (81 KB).
+  for (const uint16_t entries : {uint16_t{65535}, uint16_t{1000}}) {
+    const std::string library = dir.file("bomb.kdx");
+    testing::WriteFileBytes(library, testing::SharedRecordBomb(entries));
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", library},
+          std::vector<std::string>{"extract", library, dir.file("bomb.gif")},
+          std::vector<std::string>{"extract", library, dir.file("png")}}) {
+      const testing::CliRun run = RunTool(args);
+      EXPECT_EQ(run.code, 1);
+      const std::string which = entries == 1000 ? "1,000 entries share the record at offset"
+                                                : "65,535 entries share the record at offset";
+      EXPECT_NE(run.err.find(which), std::string::npos) << run.err;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bomb.gif")));
+    EXPECT_TRUE(FilesIn(dir.file("png")).empty());
+  }
+}
+
+TEST(KdxCommands, PathsThatAreNoFilesAreRefusedByKind) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo.kdx").c_str(), 0600), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {"/dev/zero", "/dev/zero: is a character device, not a file"},
+      {dir.file("fifo.kdx"), "is a FIFO (named pipe), not a file"},
+  };
+  for (const auto& [path, why] : cases) {
+    for (const char* command : {"info", "extract"}) {
+      std::vector<std::string> args{command, path};
+      if (std::string(command) == "extract") args.push_back(dir.file("out.gif"));
+      const testing::CliRun run = RunTool(args);
+      EXPECT_EQ(run.code, 1);
+      EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
