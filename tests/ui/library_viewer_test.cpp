@@ -245,7 +245,7 @@ TEST_F(ViewerTest, ShowsAndSavesWhatZorvanCliExtractsFromEveryDamagedLibrary) {
     boxes.boxes.clear();
     boxes.answer = true;
     viewer.SaveAllFrames();
-    if (c.missing.empty()) {
+    if (c.missing.empty() || c.readable.empty()) {  // nothing to ask about
       EXPECT_TRUE(boxes.boxes.empty());
     } else {
       ASSERT_EQ(boxes.boxes.size(), 1u);
