@@ -19,6 +19,14 @@ std::string ReasonOf(const LibraryFile* file) {
   return file ? Parenthesised(file->FailureReason()) : std::string();
 }
 
+// Why FinishLibrary left the library under the writer's name as it was.
+std::string OldLibraryKept(const TKDXSaver& writer) {
+  return FormatText(writer.Entry.FrameIndex == 0
+                        ? "Библиотека KDX %s не заменена: не сохранено ни одного кадра"
+                        : "Библиотека KDX %s не заменена: прежняя осталась как была",
+                    writer.LibraryPath.c_str());
+}
+
 }  // namespace
 
 ConversionScope::ConversionScope(ConversionHost& host)
@@ -89,6 +97,11 @@ ConversionResult ConversionScope::LibraryRefused(const std::string& path) const 
 }
 
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {
+  if (writer->KeptOldLibrary) {
+    // Nothing was written after all; why, the user has not been told yet.
+    if (!reason.empty()) reason += "; ";
+    return ConversionResult::Refused(reason + OldLibraryKept(*writer));
+  }
   ConversionResult result{end, writer->Entry.FrameIndex, writer->LibraryPath, std::move(reason),
                           shown};
   result.frame_width = writer->FrameWidth;
@@ -177,7 +190,10 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
 }  // namespace
 
 bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {
-  if (!write_frames) return true;
+  if (!write_frames) {
+    writer.FramesLeftOut = true;
+    return true;
+  }
   return CountStored(host, writer, writer.WriteFrame(duplicate));
 }
 
@@ -189,6 +205,16 @@ void FinishLibrary(TKDXSaver& writer) {
   if (!writer.File) return;  // finished already, or never created
   const std::string path = writer.LibraryPath;
   const unsigned stored = writer.Entry.FrameIndex;
+  // A cancel or a bad source frame is the end the source or the user chose, and its frames are
+  // kept; a failed write (a full disk, an I/O error) is neither, and an empty library is no
+  // library: the one that lay under the name before is worth more than either. A library the user
+  // chose to leave without frames is theirs to have, as after a cancel.
+  const bool empty_by_chance = stored == 0 && !writer.FramesLeftOut;
+  if (writer.ReplacesLibrary && (empty_by_chance || writer.LastFailure == WriteFailure::Io)) {
+    writer.DiscardLibrary();
+    writer.KeptOldLibrary = true;
+    return;
+  }
   if (stored != writer.FrameCount) {
     writer.FrameCount = writer.Entry.FrameIndex;
     if (!writer.WriteHeader()) {
@@ -211,6 +237,7 @@ void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error) {
   std::string note;
   try {
     FinishLibrary(writer);
+    if (writer.KeptOldLibrary) note = OldLibraryKept(writer);
   } catch (const ZorvanError& e) {
     note = e.what();
   } catch (...) {

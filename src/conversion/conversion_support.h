@@ -74,7 +74,10 @@ bool StoreRepeat(ConversionHost& host, TKDXSaver& writer);
 // The end of a library: the header fix-up, which makes it count exactly the frames stored, and
 // the close, which puts the library under its name. Raises ZorvanError when either fails; the
 // library is then not put in place (a library whose header could not be fixed up would claim
-// frames it does not hold), and what lay under its name before stays.
+// frames it does not hold), and what lay under its name before stays. A library that would
+// replace an existing one is dropped instead, with the writer's KeptOldLibrary set, when it holds
+// no frame (unless the user chose to write none) or a write of it failed; with nothing under its
+// name it is put in place with the frames it holds, as after a cancel.
 void FinishLibrary(TKDXSaver& writer);
 // The same on an error's way out: the library is finished, and the error goes on, with a word
 // added to its message when the library could not be put in place.

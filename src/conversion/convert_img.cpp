@@ -79,6 +79,8 @@ struct ImgOutput {
         if (!(first_copy ? StoreFrame(host, writer, true, duplicate) : StoreRepeat(host, writer)))
           return false;
         first_copy = first_copy && duplicate;
+      } else {
+        writer.FramesLeftOut = true;
       }
       --hold_count;
       host.SetProgressPosition(++output_frames);

@@ -168,6 +168,7 @@ bool TKDXSaver::OpenLibrary(std::string& s) {
   }
   File = std::move(file);
   LibraryPath = s;
+  ReplacesLibrary = std::filesystem::exists(std::filesystem::status(s, ec));
 
   s.erase(0, FileNameStart(s));
   const std::array<uint8_t, 8> name = KdxEntryName(s);

@@ -67,6 +67,14 @@ class TKDXSaver : public TKDXw_Global {
   // Where OpenLibrary puts the library when the user chose an output place; empty: beside the
   // source, as KdxLibraryPath names it.
   std::string Target;
+  // A file lay under the library's name when OpenLibrary created it; FinishLibrary replaces such
+  // a library only with one that holds frames and was written without a failed write.
+  bool ReplacesLibrary = false;
+  // FinishLibrary dropped the library so that the one under its name stays as it was.
+  bool KeptOldLibrary = false;
+  // A frame went by that the user chose not to write: a library left empty that way is what was
+  // asked for, and it replaces the old one as any finished library does.
+  bool FramesLeftOut = false;
   std::string CreationFailureReason;
 
  private:

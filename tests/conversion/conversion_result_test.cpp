@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "conversion/convert_file.h"
 #include "flic_fixture.h"
@@ -32,6 +34,15 @@ TEST(ConversionResult, EachEndingSaysWhatHappened) {
   };
   NumberedFlic bad_frame;
   bad_frame.bad_frame = 4;
+  NumberedFlic bad_first_frame;
+  bad_first_frame.bad_frame = 0;
+  // A library that was there before the conversion.
+  auto over_a_library = [](std::function<void(const TempDir&, ScriptedHost&)> prepare) {
+    return [prepare](const TempDir& dir, ScriptedHost& host) {
+      prepare(dir, host);
+      testing::WriteFileBytes(dir.file("walk.KDX"), {1});
+    };
+  };
   const Case cases[] = {
       {"every frame stored", "walk.flc", flic(), ConversionEnd::Done, 11, true, "", false},
       {"bad frame", "walk.flc", flic(bad_frame), ConversionEnd::Failed, 4, true, "Плохой кадр",
@@ -44,6 +55,20 @@ TEST(ConversionResult, EachEndingSaysWhatHappened) {
          };
        },
        ConversionEnd::Cancelled, 4, true, "Преобразование прервано", false},
+      // An empty library never takes the place of one that holds frames.
+      {"bad first frame", "walk.flc", flic(bad_first_frame), ConversionEnd::Failed, 0, true,
+       "Плохой кадр", true},
+      {"bad first frame over a library", "walk.flc", over_a_library(flic(bad_first_frame)),
+       ConversionEnd::Refused, 0, false, "Плохой кадр 1", false},
+      {"bad frame over a library", "walk.flc", over_a_library(flic(bad_frame)),
+       ConversionEnd::Failed, 4, true, "Плохой кадр", true},
+      // Unless the user chose to write no frame: the empty library is what was asked for.
+      {"no frames written over a library", "walk.flc",
+       over_a_library([](const TempDir& dir, ScriptedHost& host) {
+         NumberedFlic{}.WriteTo(dir.file("walk.flc"));
+         host.settings.SetWriteFrames(false);
+       }),
+       ConversionEnd::Done, 0, true, "", false},
       {"not a FLIC", "walk.flc",
        [](const TempDir& dir, ScriptedHost&) {
          testing::WriteFileBytes(dir.file("walk.flc"), {'h', 'i'});
@@ -78,6 +103,10 @@ TEST(ConversionResult, EachEndingSaysWhatHappened) {
     TempDir dir;
     ScriptedHost host(dir.file(c.source));
     c.prepare(dir, host);
+    const std::string library = dir.file("walk.KDX");
+    const bool library_before = std::filesystem::is_regular_file(library);
+    const std::vector<uint8_t> before =
+        library_before ? testing::ReadFileBytes(library) : std::vector<uint8_t>{};
     const ConversionResult r = ConvertFile(host);
     EXPECT_EQ(r.end, c.end);
     EXPECT_EQ(r.ok(), c.end == ConversionEnd::Done);
@@ -88,6 +117,13 @@ TEST(ConversionResult, EachEndingSaysWhatHappened) {
       EXPECT_EQ(r.reason, "");
     }
     EXPECT_EQ(r.reason_shown, c.shown);
+    if (!c.library && library_before) {
+      EXPECT_EQ(testing::ReadFileBytes(library), before) << "the library before was replaced";
+      EXPECT_NE(r.reason.find("не заменена"), std::string::npos) << r.reason;
+    }
+    if (c.library && library_before) {
+      EXPECT_EQ(testing::ReadBackLibrary(library).count(), c.frames) << "the library was kept";
+    }
   }
 }
 

@@ -176,13 +176,15 @@ TEST_F(ConvertFlicTest, DecliningTheReplaceLeavesTheOldLibraryAlone) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
-// A failure at any write of the library stops the conversion with an error, and the header
+// A failure at any write of a new library stops the conversion with an error, and the header
 // then counts exactly the frames whose entries and records were written.
 TEST_F(ConvertFlicTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
   const std::string source = Source(NumberedFlic{});
   // Header, then per frame an entry, a record head and codes: fail each write of frames 0-3.
   for (int fail_at = 2; fail_at <= 13; ++fail_at) {
     SCOPED_TRACE(fail_at);
+    // The run before left a library, which a failed write would keep instead.
+    std::filesystem::remove(Library());
     auto faults = std::make_shared<testing::LibraryFileFaults>();
     faults->fail_write_at = fail_at;
     ScriptedHost host(source);

@@ -343,8 +343,12 @@ TEST_F(ConvertImgTest, BmpFilesAreSavedEveryPeriodOutputFrames) {
     bool seen = true;  // whether anyone can see the preview
   };
   const std::vector<Case> cases = {
-      {1, {0, 1, 2, 3, 4, 5}, true, true}, {2, {0, 2, 4}, true, true}, {3, {0, 3}, true, true},
-      {2, {0, 2, 4}, false, false},       // drawn for the files but never repainted; nothing stored
+      {1, {0, 1, 2, 3, 4, 5}, true, true},
+      {2, {0, 2, 4}, true, true},
+      {3, {0, 3}, true, true},
+      // Drawn for the files but never repainted; nothing stored, and the empty library the user
+      // asked for replaces the one the cases before left.
+      {2, {0, 2, 4}, false, false},
       {2, {0, 2, 4}, true, true, false},  // the console: drawn for the files alone
   };
   for (const auto& c : cases) {
@@ -387,7 +391,7 @@ TEST_F(ConvertImgTest, BmpPrefixComesFromTheLibraryName) {
 
 // --- failures -------------------------------------------------------------------------------
 
-// A failure at any write of the library stops the conversion with an error, and the header
+// A failure at any write of a new library stops the conversion with an error, and the header
 // then counts exactly the frames whose entries and records were written.
 TEST_F(ConvertImgTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
   const std::string source = Source(FourBlocks());
@@ -397,6 +401,8 @@ TEST_F(ConvertImgTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
                                           {9, 3}, {10, 4}, {11, 5}, {13, 5}};
   for (const auto& [fail_at, stored] : cases) {
     SCOPED_TRACE(fail_at);
+    // The run before left a library, which a failed write would keep instead.
+    std::filesystem::remove(dir.file("walk.KDX"));
     auto faults = std::make_shared<testing::LibraryFileFaults>();
     faults->fail_write_at = fail_at;
     auto host = Host(source);

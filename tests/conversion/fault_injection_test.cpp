@@ -173,62 +173,82 @@ TEST_P(FaultInjection, CleanRunReachesEveryKindOfCall) {
 const std::vector<uint8_t> kOldLibrary{'o', 'l', 'd'};
 
 // A failure at each single seek and each single write, in turn: the conversion stops with an
-// error that says how many frames were kept, and the library holds exactly those, its header
-// counting them. A failure in the first header puts no library in place; one in the header
-// fix-up neither, since the header would claim frames the library does not hold: the old library
-// stays.
+// error that says how many frames were kept. With no library under its name before, the library
+// holds exactly those, its header counting them; a library that was there stays as it was (a
+// failed write is no reason to lose it), and the error says so. A failure in the first header
+// puts no library in place; one in the header fix-up neither, since the header would claim frames
+// the library does not hold.
 TEST_P(FaultInjection, EverySeekAndWriteThatFailsStopsWithAnHonestLibrary) {
   const Kind& kind = GetParam();
   auto counting = std::make_shared<LibraryFileFaults>();
   const Outcome clean = Convert(kind, counting);
   ASSERT_EQ(clean.count, 3u);
   ASSERT_EQ(clean.calls_after_frame.size(), 3u);
-  for (bool seek : {true, false}) {
-    const int calls = seek ? counting->seeks : counting->writes;
-    for (int n = 1; n <= calls; ++n) {
-      SCOPED_TRACE(::testing::Message() << kind.name << (seek ? " seek " : " write ") << n);
-      auto faults = std::make_shared<LibraryFileFaults>();
-      (seek ? faults->fail_seek_at : faults->fail_write_at) = n;
-      const Outcome run = Convert(kind, faults, &kOldLibrary);
-      ASSERT_FALSE(run.error.empty()) << "the failure was not reported";
-      if (n == 1) {
-        EXPECT_TRUE(Contains(run.error, "Ошибка записи в библиотеку KDX")) << run.error;
-        EXPECT_EQ(faults->discards, 1);
-        EXPECT_TRUE(run.old_kept);
-        continue;
+  for (const bool with_old : {false, true}) {
+    for (bool seek : {true, false}) {
+      const int calls = seek ? counting->seeks : counting->writes;
+      for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(::testing::Message() << kind.name << (seek ? " seek " : " write ") << n
+                                          << (with_old ? " over a library" : ""));
+        auto faults = std::make_shared<LibraryFileFaults>();
+        (seek ? faults->fail_seek_at : faults->fail_write_at) = n;
+        const Outcome run = Convert(kind, faults, with_old ? &kOldLibrary : nullptr);
+        ASSERT_FALSE(run.error.empty()) << "the failure was not reported";
+        EXPECT_EQ(run.old_kept, with_old);
+        const auto& last = clean.calls_after_frame.back();
+        if (n == 1 || n > (seek ? last.first : last.second)) {
+          // The first header, or the header fix-up.
+          EXPECT_TRUE(Contains(
+              run.error, n == 1 ? "Ошибка записи в библиотеку KDX" : "библиотека не сохранена"))
+              << run.error;
+          EXPECT_EQ(faults->discards, 1);
+          EXPECT_EQ(run.exists, with_old);
+          continue;
+        }
+        const size_t kept = FramesBefore(clean, seek, n);
+        EXPECT_TRUE(Contains(run.error, Stored(kept))) << run.error;
+        if (with_old) {
+          EXPECT_TRUE(Contains(run.error, "не заменена")) << run.error;
+          EXPECT_EQ(faults->discards, 1);
+          EXPECT_EQ(faults->closes, 0);
+          continue;
+        }
+        EXPECT_EQ(faults->closes, 1);
+        ASSERT_TRUE(run.exists);
+        ASSERT_EQ(run.count, kept);
+        for (size_t i = 0; i < kept; ++i) {
+          EXPECT_EQ(run.frames[i], clean.frames[i]) << "frame " << i;
+        }
       }
-      const auto& last = clean.calls_after_frame.back();
-      if (n > (seek ? last.first : last.second)) {
-        // The header fix-up itself.
-        EXPECT_TRUE(Contains(run.error, "библиотека не сохранена")) << run.error;
-        EXPECT_EQ(faults->discards, 1);
-        EXPECT_TRUE(run.old_kept);
-        continue;
-      }
-      EXPECT_EQ(faults->closes, 1);
-      const size_t kept = FramesBefore(clean, seek, n);
-      EXPECT_TRUE(Contains(run.error, Stored(kept))) << run.error;
-      ASSERT_TRUE(run.exists);
-      ASSERT_EQ(run.count, kept);
-      for (size_t i = 0; i < kept; ++i) EXPECT_EQ(run.frames[i], clean.frames[i]) << "frame " << i;
     }
   }
 }
 
 // A device that goes away: from the failing call on nothing can be written, so the header cannot
-// be fixed up and the library is not put in place; the error says both, and the old library stays.
+// be fixed up and the library is not put in place; the error says so. An old library stays; when
+// a frame's write failed, the error says that instead, and a failure in the header fix-up itself
+// is reported as the fix-up's.
 TEST_P(FaultInjection, ALibraryThatCanNoLongerBeWrittenIsDeleted) {
   const Kind& kind = GetParam();
   auto counting = std::make_shared<LibraryFileFaults>();
-  Convert(kind, counting);
-  for (int n = 2; n <= counting->writes; ++n) {
-    SCOPED_TRACE(::testing::Message() << kind.name << " writes from " << n);
-    auto faults = std::make_shared<LibraryFileFaults>();
-    faults->fail_write_at = n;
-    faults->keep_failing = true;
-    const Outcome run = Convert(kind, faults, &kOldLibrary);
-    EXPECT_TRUE(Contains(run.error, "библиотека не сохранена")) << run.error;
-    EXPECT_TRUE(run.old_kept);
+  const Outcome clean = Convert(kind, counting);
+  ASSERT_EQ(clean.calls_after_frame.size(), 3u);
+  const int last_frame_write = clean.calls_after_frame.back().second;
+  for (const bool with_old : {false, true}) {
+    for (int n = 2; n <= counting->writes; ++n) {
+      SCOPED_TRACE(::testing::Message()
+                   << kind.name << " writes from " << n << (with_old ? " over a library" : ""));
+      auto faults = std::make_shared<LibraryFileFaults>();
+      faults->fail_write_at = n;
+      faults->keep_failing = true;
+      const Outcome run = Convert(kind, faults, with_old ? &kOldLibrary : nullptr);
+      const bool in_fix_up = n > last_frame_write;
+      EXPECT_TRUE(
+          Contains(run.error, with_old && !in_fix_up ? "не заменена" : "библиотека не сохранена"))
+          << run.error;
+      EXPECT_EQ(run.exists, with_old);
+      EXPECT_EQ(run.old_kept, with_old);
+    }
   }
 }
 
