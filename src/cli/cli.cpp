@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "cli/completion.h"
@@ -22,6 +23,7 @@
 #include "cli/kdx_commands.h"
 #include "cli/picture_access.h"
 #include "cli/source_tree.h"
+#include "common/input_file.h"
 #include "common/version.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
@@ -452,6 +454,9 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   }
   std::error_code ec;
   const std::string path = std::filesystem::absolute(file, ec).string();
+  // Before the probe: opening a FIFO to look at it would wait for a writer for ever.
+  if (const auto kind = NotRegularFileKind(path); kind && !std::filesystem::is_directory(path, ec))
+    return Refuse(file, "не является обычным файлом: " + *kind, err);
   if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
     return Refuse(file, "cannot open the file", err);
   std::string target;
@@ -638,12 +643,8 @@ bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, s
 int AnimationFrameCount(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) return 0;
-  try {
-    const std::unique_ptr<FrameSource> animation = (*module.value)->open_animation(path);
-    return animation ? animation->FrameCount() : 0;
-  } catch (...) {
-    return 0;
-  }
+  const Result<std::unique_ptr<FrameSource>> animation = (*module.value)->open_animation(path);
+  return animation.ok() ? (*animation.value)->FrameCount() : 0;
 }
 
 int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
@@ -672,6 +673,9 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   // The window program's output folder, when one was picked there, unless one is given here.
   if (request.place.file.empty() && request.place.folder.empty())
     request.place.folder = settings.OutputFolder();
+  // Once for the whole run, before any picture is looked at: every job reads pictures under the
+  // same budget.
+  SetPictureBudget(settings.MaxPictureMegabytes());
   std::vector<Source> sources;
   if (!GatherSources(request.files, request.recurse, request.place, AnimationFrameCount, sources,
                      err))

@@ -88,13 +88,19 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
 Status<> ConsoleHost::LoadPicture(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) return Status<>::Error(module.error);
-  return (*module.value)->load_picture(path, preview_);
+  const Status<pictures::PictureLoadFailure> loaded = (*module.value)->load_picture(path, preview_);
+  if (loaded.ok()) return Status<>::Ok();
+  // A refused picture ends the conversion with its own message.
+  if (loaded.error.refused) throw ZorvanError(loaded.error.text);
+  return Status<>::Error(loaded.error.text);
 }
 
 std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) throw ZorvanError(module.error);
-  return (*module.value)->open_animation(path);
+  Result<std::unique_ptr<FrameSource>> opened = (*module.value)->open_animation(path);
+  if (!opened.ok()) throw ZorvanError(opened.error);
+  return std::move(*opened.value);
 }
 
 Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {

@@ -16,6 +16,7 @@ constexpr const char* kModuleFile = "zorvan-cli-pictures.so";
 
 std::mutex g_lock;
 const pictures::PictureModule* g_module = nullptr;
+int32_t g_budget = 0;  // 0: the module's default
 
 // Only these two folders, both known from the program's own place, never one from the
 // environment or the working folder: the module is code this program runs.
@@ -63,8 +64,17 @@ Result<const pictures::PictureModule*> Pictures() {
   std::lock_guard<std::mutex> hold(g_lock);
   if (g_module != nullptr) return Result<const pictures::PictureModule*>::Ok(g_module);
   Result<const pictures::PictureModule*> loaded = Load();
-  if (loaded.ok()) g_module = *loaded.value;
+  if (loaded.ok()) {
+    g_module = *loaded.value;
+    if (g_budget != 0) g_module->set_picture_budget(g_budget);
+  }
   return loaded;
+}
+
+void SetPictureBudget(int32_t megabytes) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_budget = megabytes;
+  if (g_module != nullptr) g_module->set_picture_budget(megabytes);
 }
 
 void UseLinkedPictures(const pictures::PictureModule& module) {

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace zorvan {
 
@@ -52,15 +56,54 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// Deletes the temporaries of target from the n-th on whose writers are gone (nobody holds their
+// lock): the first free name is taken by a new writer, so without this a stale "-2" left by a
+// kill during two writes would lie there for ever.
+void RemoveStaleTemporaries(const std::string& target, int from) {
+  for (int n = from; n <= kMaxTemporaries; ++n) {
+    const std::string path = UnfinishedPath(target, n);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 && SameFile(opened, named)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 std::string UnfinishedPath(const std::string& target, int n) {
-  std::string path = target + ".zorvan-unfinished";
+  std::string suffix = ".zorvan-unfinished";
   if (n > 1) {
     // Appended piece by piece: "-" + std::to_string(n) makes GCC 12 at -O3 report a false
     // -Wrestrict overlap inside std::string (its bug 105651).
-    path += '-';
-    path += std::to_string(n);
+    suffix += '-';
+    suffix += std::to_string(n);
   }
-  return path;
+  const size_t slash = target.rfind('/');
+  const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  const long limit = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+  const size_t name_max = limit > 0 ? static_cast<size_t>(limit) : 255;
+  const std::string_view name = std::string_view(target).substr(name_at);
+  if (name.size() + suffix.size() <= name_max) return target + suffix;
+  // Too long for the folder with the suffix: the start of the name, a mark of the whole name
+  // (so that two long names with one start keep apart) and the suffix.
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  char mark[10];
+  std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(hash));
+  size_t keep = name_max > suffix.size() + 9 ? name_max - suffix.size() - 9 : 0;
+  keep = std::min(keep, name.size());
+  // Not in the middle of a UTF-8 character.
+  while (keep > 0 && keep < name.size() && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  return target.substr(0, name_at) + std::string(name.substr(0, keep)) + mark + suffix;
 }
 
 std::unique_ptr<WholeFile> WholeFile::Create(const std::string& target, std::string* reason) {
@@ -111,6 +154,7 @@ std::unique_ptr<WholeFile> WholeFile::Create(const std::string& target, std::str
       if (!locked || !S_ISREG(opened.st_mode)) ++n;
       continue;
     }
+    RemoveStaleTemporaries(target, n + 1);
     return std::unique_ptr<WholeFile>(new WholeFile(target, path, fd));
   }
   return refuse(EEXIST);  // that many unfinished copies: something is wrong here

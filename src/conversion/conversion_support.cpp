@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -129,6 +130,7 @@ std::string FormatText(const char* format, ...) {
 std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name) {
   if (host.Control().RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
   if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
+  if (auto refusal = NotRegularFileRefusal(file_name)) return ConversionResult::Refused(*refusal);
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <gif_lib.h>
 #include <QFile>
@@ -20,6 +22,12 @@ namespace {
 // pixel each), the frame is composed over black into one more, and the conversion keeps its own
 // 3-byte copy.
 constexpr uint64_t kBytesPerPixelWhileReading = 4 * 3 + 3;
+// Every frame costs its whole canvas (composed, converted, reduced), however little of it the
+// file changes, so a file of a few kilobytes can ask for hours: the frames' pixels together may
+// be this many, or as many as the file's size allows at this many a byte (real animations need
+// far more bytes than that for their frames).
+constexpr uint64_t kAnimationPixelsFree = uint64_t{1} << 28;
+constexpr uint64_t kAnimationPixelsPerByte = 1024;
 
 // A GIF's frames as players show them, composed here: Qt fills what a frame disposes "to the
 // background", and what no frame has covered yet, with the background colour where the GIF
@@ -35,10 +43,11 @@ class GifCanvas {
 
   // Draws the next picture of the file on the canvas (width x height, black at first) and copies
   // the canvas into frame.
-  Status<> ReadFrame(const QString& path, int32_t width, int32_t height, std::span<uint8_t> frame) {
+  Status<> ReadFrame(const std::string& path, int32_t width, int32_t height,
+                     std::span<uint8_t> frame) {
     if (!gif_) {
       int error = 0;
-      gif_ = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+      gif_ = DGifOpenFileName(path.c_str(), &error);
       if (!gif_) return Failed(error);
       canvas_.assign(frame.size(), 0);
       width_ = width;
@@ -142,34 +151,43 @@ class GifCanvas {
 
 class QtFrameSource : public FrameSource {
  public:
-  explicit QtFrameSource(const QString& path) : path_(path), reader_(path) {}
+  QtFrameSource(const std::string& path, std::unique_ptr<QFile> file)
+      : path_(path), file_(std::move(file)), reader_(file_.get(), FormatOfName(path)) {}
 
-  void Open() {
+  // Nothing when the animation can be read; the whole message why not otherwise.
+  std::optional<std::string> Open() {
+    // A GIF's screen is read from the file itself before Qt looks at it: Qt may decide on a
+    // smaller canvas than the screen says, and the file is refused by what it says.
+    const QSize declared = GifScreenSize();
     const QSize size = reader_.size();
-    if (!reader_.canRead() || !size.isValid() || size.isEmpty()) Refuse(reader_.errorString());
+    if (!reader_.canRead() || !size.isValid() || size.isEmpty()) {
+      return Refusal(reader_.errorString());
+    }
     width_ = size.width();
     height_ = size.height();
-    // Qt may decide on a smaller canvas than a GIF's screen says; the file is refused by what it
-    // says, before Qt is given the chance to allocate it.
-    const QSize screen = GifScreenSize().expandedTo(size);
+    const QSize screen = declared.expandedTo(size);
+    if (auto over = OverPictureBudget(path_, screen.width(), screen.height())) return over;
     CheckFrameMemory(
         uint64_t(screen.width()) * uint64_t(screen.height()) * kBytesPerPixelWhileReading,
         screen.width(), screen.height());
-    const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
-    // Qt's own ceiling (in megabytes) would refuse large frames this machine can hold; held at
-    // the frame's size, it also refuses a frame larger than the animation says.
-    reader_.setAllocationLimit(static_cast<int>(
-        std::min<uint64_t>((pixels * 4 >> 20) + 1, std::numeric_limits<int>::max())));
     count_ = reader_.imageCount();
     if (count_ <= 0) count_ = CountByWalking();
-    if (count_ <= 0) Refuse(reader_.errorString());
+    if (count_ <= 0) return Refusal(reader_.errorString());
+    const uint64_t work = uint64_t(width_) * uint64_t(height_) * uint64_t(count_);
+    if (work > std::max(kAnimationPixelsFree,
+                        kAnimationPixelsPerByte * static_cast<uint64_t>(file_->size()))) {
+      return "Анимация " + path_ + " слишком велика: " + std::to_string(width_) + " x " +
+             std::to_string(height_) + ", кадров: " + std::to_string(count_);
+    }
+    return std::nullopt;
   }
 
   int32_t Width() const override { return width_; }
   int32_t Height() const override { return height_; }
   int32_t FrameCount() override { return count_; }
 
-  Status<> ReadFrame(std::span<uint8_t> frame) override {
+  // Reached from the command-line tool across the picture module: raises nothing.
+  Status<> ReadFrame(std::span<uint8_t> frame) override try {
     if (reader_.format() == "gif") return gif_.ReadFrame(path_, width_, height_, frame);
     const QImage read = reader_.read();
     if (read.isNull()) return Status<>::Error(reader_.errorString().toStdString());
@@ -189,20 +207,18 @@ class QtFrameSource : public FrameSource {
       }
     }
     return Status<>::Ok();
+  } catch (const std::bad_alloc&) {
+    return Status<>::Error("недостаточно памяти");
   }
 
  private:
-  [[noreturn]] void Refuse(const QString& reason) const {
-    throw ZorvanError(
-        QStringLiteral("Не удалось прочитать анимацию %1: %2").arg(path_, reason).toStdString());
+  std::string Refusal(const QString& reason) const {
+    return "Не удалось прочитать анимацию " + path_ + ": " + reason.toStdString();
   }
 
   // The size of a GIF file's logical screen, from its header; nothing for other files.
   QSize GifScreenSize() const {
-    if (reader_.format() != "gif") return {};
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray head = file.read(10);
+    const QByteArray head = file_->peek(10);
     if (head.size() < 10 || !head.startsWith("GIF")) return {};
     const auto u16 = [&head](int at) {
       return int(uint8_t(head[at])) | int(uint8_t(head[at + 1])) << 8;
@@ -212,14 +228,16 @@ class QtFrameSource : public FrameSource {
 
   // For a format whose reader cannot tell its frame count up front: the frames that can be read.
   int32_t CountByWalking() const {
-    QImageReader walker(path_);
-    walker.setAllocationLimit(reader_.allocationLimit());
+    Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path_);
+    if (!file.ok()) return 0;
+    QImageReader walker(file.value->get(), reader_.format());
     int32_t count = 0;
     while (count < std::numeric_limits<int32_t>::max() && !walker.read().isNull()) ++count;
     return count;
   }
 
-  QString path_;
+  std::string path_;
+  std::unique_ptr<QFile> file_;
   QImageReader reader_;
   GifCanvas gif_;
   int32_t width_ = 0;
@@ -229,10 +247,23 @@ class QtFrameSource : public FrameSource {
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenAnimationFile(const std::string& path) {
-  auto source = std::make_unique<QtFrameSource>(QFile::decodeName(path.c_str()));
-  source->Open();
-  return source;
+Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path) {
+  using Opened = Result<std::unique_ptr<FrameSource>>;
+  try {
+    Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
+    if (!file.ok()) {
+      return Opened::Error(file.error.refused
+                               ? file.error.text
+                               : "Не удалось прочитать анимацию " + path + ": " + file.error.text);
+    }
+    auto source = std::make_unique<QtFrameSource>(path, std::move(*file.value));
+    if (std::optional<std::string> refused = source->Open()) return Opened::Error(*refused);
+    return Opened::Ok(std::move(source));
+  } catch (const ZorvanError& e) {
+    return Opened::Error(e.what());
+  } catch (const std::bad_alloc&) {
+    return Opened::Error("Недостаточно памяти для анимации " + path);
+  }
 }
 
 }  // namespace zorvan::pictures

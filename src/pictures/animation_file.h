@@ -3,14 +3,17 @@
 #include <memory>
 #include <string>
 
+#include "common/result.h"
 #include "readers/frame_source.h"
 
 namespace zorvan::pictures {
 
 // Opens an animated GIF or WebP file (or any picture Qt reads, as an animation of one frame) to
-// be read frame by frame through QImageReader. The frame size is held against the memory the
-// machine can give before any frame is decoded ("Недостаточно памяти для кадра W x H"); a file
-// that cannot be read raises ZorvanError with Qt's reason.
-std::unique_ptr<FrameSource> OpenAnimationFile(const std::string& path);
+// be read frame by frame through QImageReader, by the system's bytes of its name. Its canvas is
+// held against the picture budget ("Рисунок NAME слишком велик: W x H") and the memory the
+// machine can give ("Недостаточно памяти для кадра W x H") before any frame is decoded. A file
+// that cannot be read gives the whole message why, with Qt's reason. Neither this nor the source
+// it gives raises anything.
+Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path);
 
 }  // namespace zorvan::pictures

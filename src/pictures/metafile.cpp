@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,8 @@ namespace {
 
 // Metafiles are drawings of a few kilobytes; one past this is no drawing the preview shows.
 constexpr uint64_t kMaxMetafileBytes = uint64_t{64} << 20;
+// An embedded bitmap past this many pixels is left out: it could only be drawn smaller.
+constexpr uint64_t kMaxBitmapPixels = uint64_t{4096} * 4096;
 
 QColor ToQColor(WmfColour c) {
   return QColor(c.r, c.g, c.b);
@@ -78,12 +81,28 @@ Qt::BrushStyle HatchStyle(WmfHatch hatch) {
   return Qt::SolidPattern;
 }
 
+// The pixels a bitmap's header declares; nothing when the header is cut short or unknown.
+std::optional<uint64_t> DibPixels(std::span<const uint8_t> dib) {
+  if (dib.size() < 12) return std::nullopt;
+  const uint32_t header = GetU32(dib.data());
+  if (header == 12) return uint64_t{GetU16(&dib[4])} * GetU16(&dib[6]);
+  if (header < 40 || dib.size() < 36) return std::nullopt;
+  const auto extent = [&](size_t at) {
+    return static_cast<uint64_t>(
+        std::abs(static_cast<int64_t>(static_cast<int32_t>(GetU32(&dib[at])))));
+  };
+  return extent(4) * extent(8);
+}
+
+// Draws until its time is up; what comes after is left out, what was drawn stays.
 class PainterCanvas : public WmfCanvas {
  public:
-  explicit PainterCanvas(QPainter& painter) : painter_(painter) {}
+  PainterCanvas(QPainter& painter, std::chrono::milliseconds budget)
+      : painter_(painter), deadline_(std::chrono::steady_clock::now() + budget) {}
 
   void Shape(const std::vector<std::vector<WmfPoint>>& polygons, bool filled,
              const WmfStyle& style) override {
+    if (TimeIsUp()) return;
     QPainterPath path;
     path.setFillRule(style.winding_fill ? Qt::WindingFill : Qt::OddEvenFill);
     for (const auto& polygon : polygons) {
@@ -102,7 +121,7 @@ class PainterCanvas : public WmfCanvas {
 
   void Text(WmfPoint at, const std::string& text, const WmfStyle& style) override {
     // Fonts need the application object; a program without one (the command line) draws no text.
-    if (qGuiApp == nullptr) return;
+    if (qGuiApp == nullptr || TimeIsUp()) return;
     const QString words = QString::fromUtf8(text);
     QFont font(style.font.face.empty() ? QStringLiteral("Sans")
                                        : QString::fromUtf8(style.font.face));
@@ -132,6 +151,8 @@ class PainterCanvas : public WmfCanvas {
 
   void Bitmap(WmfPoint top_left, WmfPoint bottom_right, int32_t src_x, int32_t src_y, int32_t src_w,
               int32_t src_h, std::span<const uint8_t> dib) override {
+    if (TimeIsUp()) return;
+    if (const auto pixels = DibPixels(dib); !pixels || *pixels > kMaxBitmapPixels) return;
     // Qt's BMP reader checks every size it reads.
     const std::vector<uint8_t> file = BmpFileOfDib(dib);
     const QImage bitmap =
@@ -147,6 +168,11 @@ class PainterCanvas : public WmfCanvas {
   }
 
  private:
+  bool TimeIsUp() {
+    if (!stopped_) stopped_ = std::chrono::steady_clock::now() >= deadline_;
+    return stopped_;
+  }
+
   void Fill(const QPainterPath& path, const WmfStyle& style) {
     const WmfBrush& brush = style.brush;
     if (brush.style == WmfBrushStyle::None) return;
@@ -160,37 +186,57 @@ class PainterCanvas : public WmfCanvas {
   }
 
   QPainter& painter_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool stopped_ = false;
 };
 
 }  // namespace
 
-std::optional<QImage> ReadMetafile(const QString& path, QString* reason) {
-  const auto refuse = [&](const QString& why) -> std::optional<QImage> {
-    if (reason) *reason = why;
-    return std::nullopt;
-  };
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
-  if (static_cast<uint64_t>(file.size()) > kMaxMetafileBytes) {
-    return refuse(QStringLiteral("метафайл слишком велик"));
-  }
-  const QByteArray read = file.readAll();
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(read.constData()),
-                                       static_cast<size_t>(read.size()));
+std::optional<QImage> DrawMetafile(std::span<const uint8_t> bytes, QString* reason,
+                                   const MetafileBounds& bounds) {
   const Result<WmfSize> size = WmfPictureSize(bytes);
-  if (!size.ok()) return refuse(QString::fromStdString(size.error));
+  if (!size.ok()) {
+    if (reason) *reason = QString::fromStdString(size.error);
+    return std::nullopt;
+  }
   const WmfSize s = *size.value;
-  CheckFrameMemory(uint64_t(s.width) * uint64_t(s.height) * 4, s.width, s.height);
+  // Drawn smaller (the whole frame kept) when the frame is larger than the bound.
+  const double scale = std::min({1.0, double(bounds.max_side) / std::max(1, s.width),
+                                 double(bounds.max_side) / std::max(1, s.height)});
+  const int width = std::max(1, static_cast<int>(std::lround(s.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(s.height * scale)));
+  CheckFrameMemory(uint64_t(width) * uint64_t(height) * 4, width, height);
   // A drawing is made on white paper, as metafiles are shown everywhere.
-  QImage picture(s.width, s.height, QImage::Format_RGB32);
+  QImage picture(width, height, QImage::Format_RGB32);
   if (picture.isNull()) throw std::bad_alloc();
   picture.fill(Qt::white);
   QPainter painter(&picture);
-  PainterCanvas canvas(painter);
+  painter.scale(double(width) / std::max(1, s.width), double(height) / std::max(1, s.height));
+  PainterCanvas canvas(painter, bounds.time);
   const Status<> played = PlayWmf(bytes, canvas);
   painter.end();
-  if (!played.ok()) return refuse(QString::fromStdString(played.error));
+  if (!played.ok()) {
+    if (reason) *reason = QString::fromStdString(played.error);
+    return std::nullopt;
+  }
   return picture;
+}
+
+std::optional<QImage> ReadMetafile(const QString& path, QString* reason) {
+  QFile file(path);
+  QString why;
+  if (!file.open(QIODevice::ReadOnly)) {
+    why = file.errorString();
+  } else if (!file.isSequential() && static_cast<uint64_t>(file.size()) <= kMaxMetafileBytes) {
+    const QByteArray read = file.read(static_cast<qint64>(kMaxMetafileBytes));
+    return DrawMetafile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(read.constData()),
+                                                 static_cast<size_t>(read.size())),
+                        reason);
+  } else {
+    why = QStringLiteral("метафайл слишком велик");
+  }
+  if (reason) *reason = why;
+  return std::nullopt;
 }
 
 }  // namespace zorvan::pictures

@@ -1,7 +1,16 @@
 #include "pictures/picture_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <QBuffer>
@@ -9,8 +18,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "common/input_file.h"
 #include "common/memory_limit.h"
 #include "common/whole_file.h"
+#include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
 
 namespace zorvan::pictures {
@@ -20,8 +31,107 @@ namespace {
 // While a picture is loaded it is held up to three times at 4 bytes a pixel (decoded, composed,
 // and the preview's copy), and a decoder may work at 8 bytes a pixel (16-bit PNG and TIFF).
 constexpr uint64_t kBytesPerPixelWhileLoading = 20;
+constexpr int32_t kDefaultBudgetMegabytes = 512;
+
+std::atomic<int32_t> g_budget_megabytes{0};
+
+// Qt's allocation limit is one number for the whole process; setting it per reader would let a
+// small picture read in one job lower it under a large one read in another.
+void ApplyBudget(int32_t megabytes) {
+  g_budget_megabytes.store(megabytes);
+  QImageReader::setAllocationLimit(megabytes);
+}
+
+int32_t BudgetMegabytes() {
+  static std::once_flag defaulted;
+  std::call_once(defaulted, [] {
+    if (g_budget_megabytes.load() == 0) ApplyBudget(kDefaultBudgetMegabytes);
+  });
+  return g_budget_megabytes.load();
+}
+
+PictureFailure Refusal(std::string text) {
+  return PictureFailure{true, std::move(text)};
+}
+
+// Bytes a pixel of the picture Qt will decode, as far as its header tells.
+int DecodedBytesPerPixel(const QImageReader& reader) {
+  const QImage::Format format = reader.imageFormat();
+  if (format == QImage::Format_Invalid) return 4;
+  return std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+// Uncompressed formats whose pixels must all be in the file: a header that declares more than
+// the file holds is refused before Qt reads it (its TGA reader, for one, reads the missing rest
+// one pixel at a time, for minutes). The reason, or nothing where the file can hold them or the
+// format compresses. The sizes come from the header itself: Qt's TGA reader tells none.
+std::optional<std::string> ShortOfPixels(const QByteArray& format, const QByteArray& head,
+                                         uint64_t file_size) {
+  const auto u8 = [&head](int at) { return at < head.size() ? uint8_t(head[at]) : uint8_t{0}; };
+  const auto le = [&u8](int at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | u8(at + i);
+    return v;
+  };
+  uint64_t width = 0, height = 0, bits = 0;
+  // TGA types 1, 2, 3: uncompressed colour-mapped, true-colour, grey.
+  if (format == "tga" && head.size() >= 18 && u8(2) >= 1 && u8(2) <= 3) {
+    width = le(12, 2);
+    height = le(14, 2);
+    bits = std::max<uint64_t>(8, u8(16));
+  } else if (format == "bmp" && head.size() >= 34 && head.startsWith("BM") && le(14, 4) >= 40 &&
+             le(30, 4) == 0) {
+    width = uint32_t(std::abs(int64_t(int32_t(le(18, 4)))));
+    height = uint32_t(std::abs(int64_t(int32_t(le(22, 4)))));
+    bits = le(28, 2);
+  }
+  if (width * height * bits / 8 <= file_size) return std::nullopt;
+  return "файл короче, чем нужно для " + std::to_string(width) + " x " + std::to_string(height) +
+         " точек";
+}
 
 }  // namespace
+
+void SetPictureBudget(int32_t megabytes) {
+  BudgetMegabytes();  // the default is never applied over a budget set here
+  ApplyBudget(std::max(1, megabytes));
+}
+
+std::optional<std::string> OverPictureBudget(const std::string& name, int64_t width, int64_t height,
+                                             int bytes_per_pixel) {
+  const uint64_t bytes = uint64_t(std::max<int64_t>(width, 0)) *
+                         uint64_t(std::max<int64_t>(height, 0)) * uint64_t(bytes_per_pixel);
+  if (bytes <= (uint64_t(BudgetMegabytes()) << 20)) return std::nullopt;
+  return "Рисунок " + name + " слишком велик: " + std::to_string(width) + " x " +
+         std::to_string(height);
+}
+
+Result<std::unique_ptr<QFile>, PictureFailure> OpenPictureFile(const std::string& path) {
+  using Opened = Result<std::unique_ptr<QFile>, PictureFailure>;
+  // Without waiting: a FIFO with no writer would hold the open itself.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Opened::Error(PictureFailure{false, std::strerror(errno)});
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Opened::Error(Refusal("Файл " + path + " не является обычным файлом: " +
+                                 NotRegularModeKind(info.st_mode).value_or("?")));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return Opened::Error(PictureFailure{false, file->errorString().toStdString()});
+  }
+  return Opened::Ok(std::move(file));
+}
+
+QByteArray FormatOfName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return QByteArray::fromStdString(path.substr(dot + 1)).toLower();
+}
 
 QImage OverBlack(const QImage& picture) {
   if (!picture.hasAlphaChannel()) {
@@ -36,23 +146,45 @@ QImage OverBlack(const QImage& picture) {
   return composed;
 }
 
-std::optional<QImage> ReadPicture(const QString& path, QString* reason) {
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (size.isValid()) {
-    const uint64_t pixels = uint64_t(size.width()) * uint64_t(size.height());
-    CheckFrameMemory(pixels * kBytesPerPixelWhileLoading, size.width(), size.height());
-    // Qt's own ceiling (in megabytes) would refuse large pictures this machine can hold.
-    const uint64_t megabytes = (pixels * 8 >> 20) + 1;
-    reader.setAllocationLimit(
-        static_cast<int>(std::min<uint64_t>(megabytes, std::numeric_limits<int>::max())));
+Result<QImage, PictureFailure> ReadPicture(const std::string& path) {
+  using Read = Result<QImage, PictureFailure>;
+  try {
+    Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
+    if (!file.ok()) return Read::Error(file.error);
+    QFile& device = **file.value;
+    const QByteArray format = FormatOfName(path);
+    const QByteArray head = device.peek(64);
+    // By the extension first, as Qt does for a named file (TGA has no signature), then by the
+    // bytes.
+    QImageReader reader(&device, format);
+    reader.setDecideFormatFromContent(false);
+    if (!reader.canRead()) {
+      device.seek(0);
+      reader.setDevice(&device);
+      reader.setFormat(QByteArray());
+      reader.setDecideFormatFromContent(true);
+    }
+    if (auto short_of = ShortOfPixels(format, head, uint64_t(device.size()))) {
+      return Read::Error(PictureFailure{false, *short_of});
+    }
+    const QSize size = reader.size();
+    if (size.isValid()) {
+      if (auto over =
+              OverPictureBudget(path, size.width(), size.height(), DecodedBytesPerPixel(reader))) {
+        return Read::Error(Refusal(*over));
+      }
+      const uint64_t pixels = uint64_t(size.width()) * uint64_t(size.height());
+      CheckFrameMemory(pixels * kBytesPerPixelWhileLoading, size.width(), size.height());
+    }
+    const QImage loaded = reader.read();
+    if (loaded.isNull())
+      return Read::Error(PictureFailure{false, reader.errorString().toStdString()});
+    return Read::Ok(OverBlack(loaded));
+  } catch (const ZorvanError& e) {
+    return Read::Error(Refusal(e.what()));
+  } catch (const std::bad_alloc&) {
+    return Read::Error(Refusal("Недостаточно памяти для рисунка " + path));
   }
-  QImage loaded = reader.read();
-  if (loaded.isNull()) {
-    if (reason) *reason = reader.errorString();
-    return std::nullopt;
-  }
-  return OverBlack(loaded);
 }
 
 void CopyToMemoryPicture(const QImage& picture, MemoryPicture& target) {

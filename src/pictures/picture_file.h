@@ -1,28 +1,65 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
 #include "common/result.h"
 #include "kdx/kdx_reader.h"
+#include "pictures/picture_module.h"
 #include "preview/memory_picture.h"
 
 namespace zorvan::pictures {
 
+// Why a picture was not read. An unreadable file carries Qt's reason, for the caller to put in
+// its own message; a refused one (too large for the picture budget or for the memory the machine
+// can give, a file that is not a regular file) carries a whole message of its own.
+using PictureFailure = PictureLoadFailure;
+
+// The one budget for decoded pictures, in megabytes: every picture and every animation's canvas
+// is held against it from its header, before anything is decoded. Set once for the process (it
+// is also Qt's allocation limit, which Qt keeps for the whole process, not per reader); a reader
+// that runs before it is set uses the default of 512.
+void SetPictureBudget(int32_t megabytes);
+// "Рисунок NAME слишком велик: W x H" when a picture of width x height at bytes_per_pixel passes
+// the budget; nothing when it fits.
+std::optional<std::string> OverPictureBudget(const std::string& name, int64_t width, int64_t height,
+                                             int bytes_per_pixel = 4);
+
 // Reads the first picture of a file in any format Qt reads here (BMP, PNG, JPEG, TGA, TIFF, WebP,
 // GIF, ...), as an opaque RGB32 picture at its own size: one with an alpha channel is composed
-// over black, so a fully transparent pixel is black. Nothing, with Qt's reason in *reason, when
-// the file cannot be read. The picture's size is held against the memory the machine can give
-// before anything is decoded: too large a picture raises ZorvanError ("Недостаточно памяти для
-// кадра W x H").
-std::optional<QImage> ReadPicture(const QString& path, QString* reason = nullptr);
+// over black, so a fully transparent pixel is black. The path is taken as the system's bytes,
+// whatever their encoding. Raises nothing.
+Result<QImage, PictureFailure> ReadPicture(const std::string& path);
+
+// How far a metafile is drawn: its frame scaled down to at most max_side pixels either way, and
+// its drawings until the time is up (what was drawn by then is kept): a file of a few kilobytes
+// can ask for ellipses of a million pixels each, thousands of times.
+struct MetafileBounds {
+  int max_side = 4096;
+  std::chrono::milliseconds time{1000};
+};
 
 // A Windows metafile drawn on white at its own size (a placeable one's frame at 96 pixels an
-// inch). Nothing, with the reason in *reason, when the file cannot be read as one.
+// inch), within the bounds. Nothing, with the reason in *reason, when the file cannot be read as
+// one.
 std::optional<QImage> ReadMetafile(const QString& path, QString* reason = nullptr);
+std::optional<QImage> DrawMetafile(std::span<const uint8_t> bytes, QString* reason = nullptr,
+                                   const MetafileBounds& bounds = {});
+
+// A file opened for reading by the system's bytes of its name; a regular file only (a FIFO
+// would block a reader for ever, a device never end). The refusal names what the file is.
+Result<std::unique_ptr<QFile>, PictureFailure> OpenPictureFile(const std::string& path);
+// The format Qt's readers call a file by its extension ("png", "tga" ...), lower case.
+QByteArray FormatOfName(const std::string& path);
 
 // A picture as opaque RGB32, composed over black where it has an alpha channel.
 QImage OverBlack(const QImage& picture);

@@ -1,9 +1,9 @@
 #include "pictures/picture_module.h"
 
-#include <optional>
+#include <exception>
+#include <new>
 
 #include <QImage>
-#include <QString>
 
 #include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
@@ -12,22 +12,30 @@ namespace zorvan::pictures {
 
 namespace {
 
-Status<> LoadPictureInto(const std::string& path, MemoryPicture& into) {
-  QString reason;
-  const std::optional<QImage> picture = ReadPicture(QString::fromStdString(path), &reason);
-  if (!picture) return Status<>::Error(reason.toStdString());
-  CopyToMemoryPicture(*picture, into);
-  return Status<>::Ok();
+Status<PictureLoadFailure> LoadPictureInto(const std::string& path, MemoryPicture& into) {
+  const Result<QImage, PictureFailure> picture = ReadPicture(path);
+  if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
+  try {
+    CopyToMemoryPicture(*picture.value, into);
+  } catch (const std::bad_alloc&) {
+    return Status<PictureLoadFailure>::Error({true, "Недостаточно памяти для рисунка " + path});
+  }
+  return Status<PictureLoadFailure>::Ok();
 }
 
 Status<> WriteFramePng(const KdxFrame& frame, const std::string& path) {
-  return WritePicture(KdxFrameImage(frame), path, "PNG");
+  try {
+    return WritePicture(KdxFrameImage(frame), path, "PNG");
+  } catch (const std::exception& e) {
+    return Status<>::Error(e.what());
+  }
 }
 
 }  // namespace
 
 const PictureModule& LinkedPictureModule() {
-  static const PictureModule module{LoadPictureInto, OpenAnimationFile, WriteFramePng};
+  static const PictureModule module{SetPictureBudget, LoadPictureInto, OpenAnimationFile,
+                                    WriteFramePng};
   return module;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,14 +11,30 @@
 
 namespace zorvan::pictures {
 
+// Why a picture was not loaded: an unreadable file carries the decoder's reason, for the caller's
+// own message; a refused one a whole message.
+struct PictureLoadFailure {
+  bool refused = false;
+  std::string text;
+};
+
 // What the command-line tool needs of Qt's picture plugins, behind plain functions. The tool
 // loads it as a module of its own only when a picture is read or written, so that converting
 // FLIC and IMG files (and --help) never maps Qt. This header holds no Qt.
+//
+// Every function answers with a result and raises nothing, and so do the frame sources it hands
+// out: an exception thrown in the module and caught in the program would rely on both sides
+// agreeing on its type across the loaded file.
 struct PictureModule {
-  // Loads a picture file into the picture, which takes its size; Qt's reason when it cannot.
-  Status<> (*load_picture)(const std::string& path, MemoryPicture& into);
+  // Sets the picture budget in megabytes (see SetPictureBudget) for the whole process; called
+  // once, before the first picture is read.
+  void (*set_picture_budget)(int32_t megabytes);
+  // Loads a picture file into the picture, which takes its size. Why not, when it cannot: Qt's
+  // reason, or a whole message of its own for a picture that is refused (too large, no regular
+  // file).
+  Status<PictureLoadFailure> (*load_picture)(const std::string& path, MemoryPicture& into);
   // As OpenAnimationFile.
-  std::unique_ptr<FrameSource> (*open_animation)(const std::string& path);
+  Result<std::unique_ptr<FrameSource>> (*open_animation)(const std::string& path);
   // Writes a library's frame as a PNG file, whole or not at all.
   Status<> (*write_frame_png)(const KdxFrame& frame, const std::string& path);
 };

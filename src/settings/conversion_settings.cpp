@@ -45,13 +45,14 @@ StartPositionLink ConversionSettings::LinkStartPosition(StartPositionLink pair) 
 
 namespace {
 
-#define ZORVAN_INT_FIELD(Name, lo, hi, summary)                                             \
-  SettingField {                                                                            \
-#Name, false, lo, hi,                                                                   \
-        [](const ConversionSettings&                                                        \
-               s) { return s.Name(); }, [](ConversionSettings & s,                          \
-                                           int32_t v) { s.Set##Name(v); }, summary, nullptr \
+#define ZORVAN_INT_OPTION(Name, option, lo, hi, summary)                                   \
+  SettingField {                                                                           \
+#Name, false, lo, hi,                                                                  \
+        [](const ConversionSettings&                                                       \
+               s) { return s.Name(); }, [](ConversionSettings & s,                         \
+                                           int32_t v) { s.Set##Name(v); }, summary, option \
   }
+#define ZORVAN_INT_FIELD(Name, lo, hi, summary) ZORVAN_INT_OPTION(Name, nullptr, lo, hi, summary)
 #define ZORVAN_BOOL_OPTION(Name, option, summary)                                                 \
   SettingField {                                                                                  \
 #Name, true, 0, 1,                                                                            \
@@ -111,9 +112,13 @@ const std::array kFields = {
     ZORVAN_BOOL_OPTION(ReadAsPlayed, "as-played",
                        "read FLIC files as players show them (FLI colours, palette changes, "
                        "every frame in the file)"),
+    ZORVAN_INT_OPTION(MaxPictureMegabytes, "max-picture-mb", 1, 1048576,
+                      "largest decoded size, in megabytes at 4 bytes a pixel, of a picture or an "
+                      "animation's canvas; a larger one is refused before it is decoded"),
 };
 
 #undef ZORVAN_INT_FIELD
+#undef ZORVAN_INT_OPTION
 #undef ZORVAN_BOOL_FIELD
 #undef ZORVAN_BOOL_OPTION
 

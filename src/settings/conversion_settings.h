@@ -50,6 +50,7 @@ class ConversionSettings {
   // the user picks one: beside each source. A text, so it is kept apart from SettingFields.
   const std::string& OutputFolder() const { return output_folder_; }
   bool ReadAsPlayed() const { return read_as_played_; }
+  int32_t MaxPictureMegabytes() const { return max_picture_megabytes_; }
 
   // -1 (no size chosen) is reachable only from a stored value; the dialog offers 0-3.
   void SetFrameSizeMode(int32_t v) { frame_size_mode_ = Clamp(v, -1, 3); }
@@ -76,6 +77,7 @@ class ConversionSettings {
   void SetAcceptUnfinished(bool v) { accept_unfinished_ = v; }
   void SetOutputFolder(std::string folder) { output_folder_ = std::move(folder); }
   void SetReadAsPlayed(bool v) { read_as_played_ = v; }
+  void SetMaxPictureMegabytes(int32_t v) { max_picture_megabytes_ = Clamp(v, 1, 1048576); }
 
   // The KDX frame size the settings ask for; 0 means "the source frame's own".
   int32_t KdxFrameWidth() const;
@@ -117,6 +119,7 @@ class ConversionSettings {
   bool accept_unfinished_ = false;
   std::string output_folder_;
   bool read_as_played_ = false;
+  int32_t max_picture_megabytes_ = 512;
   StartPositionLink link_;
 };
 

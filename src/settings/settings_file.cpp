@@ -40,6 +40,7 @@ constexpr StoredKey kStoredKeys[] = {
     {"Common", "Preview", "PreviewInWindow"},
     {"Common", "AsPlayed", "ReadAsPlayed"},
     {"Common", "ShowSelected", "ShowFrameBox"},
+    {"Common", "MaxPictureMegabytes", "MaxPictureMegabytes"},
     {"MultPageDlg", "ActivePage", nullptr},
     {"MultPageDlg", "StayOnTop", "StayOnTop"},
 };

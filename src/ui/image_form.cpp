@@ -469,15 +469,19 @@ DrawingSurface& TImageForm::Preview() {
 
 Status<> TImageForm::LoadPicture(const std::string& path) {
   // Too large a picture is refused with its own message, not as one that cannot be read.
-  QString reason;
-  std::optional<QImage> picture = pictures::ReadPicture(QFile::decodeName(path.c_str()), &reason);
-  if (!picture) return Status<>::Error(reason.toStdString());
-  previewPicture->SetPicture(*picture);
+  Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
+  if (!picture.ok()) {
+    if (picture.error.refused) throw ZorvanError(picture.error.text);
+    return Status<>::Error(picture.error.text);
+  }
+  previewPicture->SetPicture(*picture.value);
   return Status<>::Ok();
 }
 
 std::unique_ptr<FrameSource> TImageForm::OpenAnimation(const std::string& path) {
-  return pictures::OpenAnimationFile(path);
+  Result<std::unique_ptr<FrameSource>> opened = pictures::OpenAnimationFile(path);
+  if (!opened.ok()) throw ZorvanError(opened.error);
+  return std::move(*opened.value);
 }
 
 std::string TImageForm::LibraryTarget(const std::string& source) {

@@ -68,10 +68,13 @@ void PreviewPicture::LoadFile(const QString& path) {
   }
   if (ext != QLatin1String("ICO")) {
     // A picture of a sequence: composed over black, as it is converted.
-    QString reason;
-    std::optional<QImage> picture = pictures::ReadPicture(path, &reason);
-    if (!picture) throw ZorvanError(CannotLoad(path, reason));
-    SetPicture(*picture);
+    const Result<QImage, pictures::PictureFailure> picture =
+        pictures::ReadPicture(QFile::encodeName(path).toStdString());
+    if (!picture.ok()) {
+      if (picture.error.refused) throw ZorvanError(picture.error.text);
+      throw ZorvanError(CannotLoad(path, QString::fromStdString(picture.error.text)));
+    }
+    SetPicture(*picture.value);
     return;
   }
   QImageReader reader(path, "ico");

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "pictures/picture_file.h"
 #include "ui/message_box.h"
 #include "ui/window_places.h"
 
@@ -56,6 +57,8 @@ void ProgramWindows::Start() {
   // Placement, last folder, preview stretch, all settings.
   RunGuarded([this] { form.LoadDesktop(); },
              [this](const QString& message) { form.ReportError(message); });
+  // Once for the process, from the settings file: Qt keeps one allocation limit for all readers.
+  pictures::SetPictureBudget(settings.MaxPictureMegabytes());
   if (form.windowState() & Qt::WindowMinimized) {
     form.showMinimized();
   } else {

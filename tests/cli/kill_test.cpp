@@ -1,8 +1,8 @@
 // zorvan-cli killed with SIGKILL in the middle of a conversion, and two of them writing one
 // library at once. The point of the kill is exact: the pictures of a BMP sequence are read one by
-// one, and the picture after the k-th is a named pipe, so the tool stops as it opens that pipe,
-// with k frames stored. The test sees that moment as its own opening of the pipe for writing
-// succeeds, and kills the tool there.
+// one, and the tool is held (by a preloaded open, support_preload/hold_open.cpp) as it opens the
+// picture after the k-th, with k frames stored. The test sees that moment by the hold's marker,
+// and kills the tool there, or lets it go on.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,17 +46,9 @@ Bytes Picture(int k) {
   return testing::EncodeBmp24(picture);
 }
 
-// The sequence walk0000.bmp ... walk0005.bmp; the picture `pipe_at`, when given, is a named pipe.
-void WriteSequence(const TempDir& dir, std::optional<int> pipe_at) {
-  for (int k = 0; k < kPictures; ++k) {
-    const std::string path = dir.file(PictureName(k));
-    fs::remove(path);
-    if (pipe_at == k) {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    } else {
-      testing::WriteFileBytes(path, Picture(k));
-    }
-  }
+// The sequence walk0000.bmp ... walk0005.bmp.
+void WriteSequence(const TempDir& dir, std::optional<int> /*held_at*/) {
+  for (int k = 0; k < kPictures; ++k) testing::WriteFileBytes(dir.file(PictureName(k)), Picture(k));
 }
 
 // A one-frame white FLIC.
@@ -71,7 +63,8 @@ void WriteFlic(const std::string& path) {
 // zorvan-cli converting source in the background, replacing any library.
 class Tool {
  public:
-  explicit Tool(const std::string& source) {
+  // Held, when hold_at is given, as it opens that file.
+  explicit Tool(const std::string& source, const std::string& hold_at = {}) : hold_at_(hold_at) {
     const std::vector<std::string> args{
         ZORVAN_CLI, "convert",      "--yes", "--no-settings",          "--img-width",
         "8",        "--img-height", "6",     "--no-preview-in-window", source};
@@ -82,7 +75,16 @@ class Tool {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) env_strings.push_back(*e);
+    if (!hold_at.empty()) {
+      env_strings.push_back(std::string("LD_PRELOAD=") + ZORVAN_HOLD_OPEN);
+      env_strings.push_back("ZORVAN_HOLD_OPEN=" + hold_at);
+    }
+    std::vector<char*> env;
+    for (std::string& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Tool() {
@@ -91,19 +93,20 @@ class Tool {
 
   bool running() const { return spawned_ && !status_; }
 
-  // Waits until the tool opens the named pipe for reading; the pipe's write end, or -1 when the
-  // tool ended (or took too long) instead.
-  int WaitAtPipe(const std::string& pipe) {
+  // Waits until the tool is held at its file; false when it ended (or took too long) instead.
+  bool WaitHeld() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline && running()) {
-      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) return fd;
+      if (fs::exists(hold_at_ + ".held")) return true;
       int status;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return -1;
+    return false;
   }
+
+  // Lets a held tool go on.
+  void Release() { testing::WriteFileBytes(hold_at_ + ".release", {}); }
 
   void Kill() {
     ::kill(pid_, SIGKILL);
@@ -120,6 +123,7 @@ class Tool {
   }
 
  private:
+  std::string hold_at_;
   pid_t pid_ = -1;
   bool spawned_ = false;
   std::optional<int> status_;
@@ -175,11 +179,10 @@ TEST(KilledConversion, LeavesTheOldLibraryOrNone) {
         ASSERT_EQ(AcceptedFrames(library), 2);
       }
       WriteSequence(dir, k);
-      Tool tool(dir.file(PictureName(0)));
-      const int pipe = tool.WaitAtPipe(dir.file(PictureName(k)));
-      ASSERT_GE(pipe, 0) << "the tool did not reach picture " << k;
+      Tool tool(dir.file(PictureName(0)), dir.file(PictureName(k)));
+      ASSERT_TRUE(tool.WaitHeld()) << "the tool did not reach picture " << k;
       tool.Kill();
-      ::close(pipe);
+      fs::remove(dir.file(PictureName(k)) + ".held");
 
       EXPECT_EQ(fs::exists(library), had_library);
       if (had_library) {
@@ -208,23 +211,17 @@ TEST(TwoConversions, OfOneLibraryEndWithOneWholeLibrary) {
                                    : "the held conversion is killed");
     TempDir dir;
     WriteSequence(dir, 3);
-    Tool held(dir.file(PictureName(0)));
-    const int pipe = held.WaitAtPipe(dir.file(PictureName(3)));
-    ASSERT_GE(pipe, 0);
+    Tool held(dir.file(PictureName(0)), dir.file(PictureName(3)));
+    ASSERT_TRUE(held.WaitHeld());
     WriteFlic(dir.file("walk0000.flc"));
     EXPECT_EQ(Tool(dir.file("walk0000.flc")).Wait(), 0);
     EXPECT_EQ(ReadFileBytes(dir.file("walk0000.KDX")), flic);
     if (held_one_finishes) {
-      const Bytes picture = Picture(3);
-      ::fcntl(pipe, F_SETFL, 0);  // blocking again
-      EXPECT_EQ(::write(pipe, picture.data(), picture.size()),
-                static_cast<ssize_t>(picture.size()));
-      ::close(pipe);
+      held.Release();
       EXPECT_EQ(held.Wait(), 0);
       EXPECT_EQ(ReadFileBytes(dir.file("walk0000.KDX")), sequence);
     } else {
       held.Kill();
-      ::close(pipe);
       EXPECT_EQ(ReadFileBytes(dir.file("walk0000.KDX")), flic);
     }
     EXPECT_LE(Unfinished(dir).size(), held_one_finishes ? 0u : 1u);

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -6,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 
 #include "cli/picture_access.h"
+#include "kdx/kdx_reader.h"
 #include "support/flic_builder.h"
+#include "support/gif_builder.h"
 #include "support/temp_dir.h"
 
 namespace zorvan {
@@ -78,6 +82,107 @@ TEST(PictureModule, TheToolMapsQtOnlyWhenAPictureIsReadOrWritten) {
     written += entry.path().extension() == ".png";
   }
   EXPECT_EQ(written, 2);
+}
+
+void SavePicture(const std::string& path, int width, int height, QRgb colour) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(colour);
+  // Saved under a plain name and renamed: Qt's names would not keep bytes that are no UTF-8.
+  const std::string plain = std::filesystem::path(path).parent_path() / "saved.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(plain), "PNG")) << path;
+  std::filesystem::rename(plain, path);
+}
+
+// Frames stored in a library: its header's count.
+int StoredFrames(const std::string& library) {
+  std::error_code ec;
+  if (!std::filesystem::exists(library, ec)) return -1;
+  const auto read = ReadKdxLibrary(testing::ReadFileBytes(library));
+  return read.ok() ? read.value->FrameCount : -1;
+}
+
+// The real tool with its real module, through every picture kind and its failures: each run's
+// exit code and a piece of what it says.
+TEST(PictureModule, TheRealModuleConvertsRefusesAndExtracts) {
+  testing::TempDir dir;
+  SavePicture(dir.file("walk0000.png"), 4, 3, qRgb(255, 0, 0));
+  SavePicture(dir.file("walk0001.png"), 4, 3, qRgb(0, 255, 0));
+  // Names that are no UTF-8, as the system has them.
+  SavePicture(dir.file("w\xff"
+                       "0000.png"),
+              4, 3, qRgb(0, 0, 255));
+  testing::WriteFileBytes(
+      dir.file("g\xff.gif"),
+      testing::EncodeGif(3, 2, {{0, 0, 0}, {255, 255, 255}},
+                         {testing::FullGifFrame(3, 2, 0), testing::FullGifFrame(3, 2, 1)}));
+  testing::WriteFileBytes(dir.file("bad0000.png"), {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+  testing::WriteFileBytes(
+      dir.file("huge.gif"),
+      testing::EncodeGif(14000, 14000, {{0, 0, 0}, {255, 255, 255}},
+                         {testing::FullGifFrame(1, 1, 0), testing::FullGifFrame(1, 1, 1)}));
+  ASSERT_EQ(mkfifo(dir.file("pipe0000.png").c_str(), 0600), 0);
+  const std::string convert = "convert --yes --no-settings --img-width 4 --img-height 3 ";
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {convert + "'" + dir.file("walk0000.png") + "'", 0, ""},
+      {convert + "'" +
+           dir.file("w\xff"
+                    "0000.png") +
+           "'",
+       0, ""},
+      {convert + "'" + dir.file("g\xff.gif") + "'", 0, ""},
+      {convert + "'" + dir.file("bad0000.png") + "'", 1, "Не удалось загрузить рисунок"},
+      {convert + "'" + dir.file("huge.gif") + "'", 1, "слишком велик: 14000 x 14000"},
+      {convert + "--max-picture-mb 1 '" + dir.file("walk0000.png") + "'", 0, ""},
+      {convert + "'" + dir.file("pipe0000.png") + "'", 1, "канал (FIFO)"},
+      {"extract '" + dir.file("walk0000.KDX") + "' '" + dir.file("frames") + "'", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunToolProcess(c.args);
+    EXPECT_EQ(run.code, c.code) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(StoredFrames(dir.file("walk0000.KDX")), 2);
+  EXPECT_EQ(StoredFrames(dir.file("w\xff"
+                                  "0000.KDX")),
+            1);
+  EXPECT_EQ(StoredFrames(dir.file("g\xff.KDX")), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("huge.KDX")));
+  int extracted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames"))) {
+    extracted += entry.path().extension() == ".png";
+  }
+  EXPECT_EQ(extracted, 2);
+}
+
+// Qt keeps one allocation limit for the whole process; a small picture read in one job must not
+// lower it under a large one read in the other, run after run.
+TEST(PictureModule, ParallelJobsOfLargeAndSmallPicturesBothComeWhole) {
+  testing::TempDir dir;
+  constexpr int kLarge = 12, kSmall = 150;
+  char name[32];
+  for (int i = 0; i < kLarge; ++i) {
+    std::snprintf(name, sizeof name, "big%04d.png", i);
+    SavePicture(dir.file(name), 700, 700, qRgb(i, 100, 200));
+  }
+  for (int i = 0; i < kSmall; ++i) {
+    std::snprintf(name, sizeof name, "small%04d.png", i);
+    SavePicture(dir.file(name), 16, 16, qRgb(200, i, 100));
+  }
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    const ToolRun tool =
+        RunToolProcess("convert -j 2 --yes --no-settings '" + dir.file("big0000.png") + "' '" +
+                       dir.file("small0000.png") + "'");
+    ASSERT_EQ(tool.code, 0) << tool.output;
+    EXPECT_EQ(StoredFrames(dir.file("big0000.KDX")), kLarge);
+    EXPECT_EQ(StoredFrames(dir.file("small0000.KDX")), kSmall);
+  }
 }
 
 }  // namespace

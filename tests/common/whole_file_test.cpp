@@ -172,5 +172,41 @@ TEST(WholeFile, StaleTemporariesAreTakenOverLiveOnesAreLeftAlone) {
   EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
 }
 
+// A kill during two writes leaves "-2" (or more) behind: the next writer removes every stale one,
+// and leaves a live one alone.
+TEST(WholeFile, EveryStaleTemporaryGoesWithTheNextWriter) {
+  TempDir dir;
+  const std::string target = dir.file("walk.KDX");
+  auto live = WholeFile::Create(target);
+  ASSERT_TRUE(live);
+  for (int n : {2, 3, 5}) WriteFileBytes(UnfinishedPath(target, n), Bytes(10, 7));
+  auto next = WholeFile::Create(target);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->TemporaryPath(), UnfinishedPath(target, 2));
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"walk.KDX.zorvan-unfinished",
+                                                  "walk.KDX.zorvan-unfinished-2"}));
+  ASSERT_TRUE(next->Commit());
+  live->Discard();
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
+}
+
+// A target whose name leaves no room for the suffix gets a shorter temporary: the start of its
+// name, a mark of the whole name, the suffix; within the folder's limit and one for each name.
+TEST(WholeFile, TemporariesOfNamesAtTheLimitAreShortened) {
+  TempDir dir;
+  const std::string a = dir.file(std::string(250, 'a') + ".KDX");
+  const std::string b = dir.file(std::string(249, 'a') + "b.KDX");
+  EXPECT_NE(UnfinishedPath(a), UnfinishedPath(b));
+  for (const std::string& target : {a, b}) {
+    const std::string temporary = UnfinishedPath(target, 2);
+    EXPECT_LE(fs::path(temporary).filename().string().size(), 255u);
+    EXPECT_EQ(temporary.rfind(dir.file("aaaa"), 0), 0u) << temporary;
+    EXPECT_NE(temporary.find(".zorvan-unfinished-2"), std::string::npos);
+    ASSERT_TRUE(WriteWholeFile(target, kNew.data(), kNew.size()));
+    EXPECT_EQ(ReadFileBytes(target), kNew);
+  }
+  EXPECT_EQ(UnfinishedPath(dir.file("walk.KDX")), dir.file("walk.KDX.zorvan-unfinished"));
+}
+
 }  // namespace
 }  // namespace zorvan

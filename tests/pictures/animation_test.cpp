@@ -11,6 +11,7 @@
 #include "readers/flc_loader.h"
 #include "support/gif_builder.h"
 #include "support/temp_dir.h"
+#include "support_qt/pictures_host.h"
 
 namespace zorvan {
 namespace {
@@ -94,7 +95,7 @@ struct DisposalGif {
 };
 
 std::unique_ptr<FrameSource> Open(const std::string& path) {
-  return pictures::OpenAnimationFile(path);
+  return testing::OpenAnimationForHost(path);
 }
 
 ScriptedHost Host(const std::string& selected) {
@@ -342,7 +343,7 @@ TEST(AnimationConversion, RefusedBeforeAnythingIsAllocatedOrWritten) {
     } catch (const ZorvanError& e) {
       const std::string text = e.what();
       EXPECT_EQ(text, std::string(name) == "huge.gif"
-                          ? "Недостаточно памяти для кадра 16000 x 16000"
+                          ? "Рисунок " + dir.file(name) + " слишком велик: 16000 x 16000"
                           : "Не удалось прочитать анимацию " + dir.file(name) +
                                 text.substr(text.find(':')));
     }

@@ -67,5 +67,22 @@ TEST(Metafile, WhatIsNoMetafileIsRefusedWithTheReason) {
   EXPECT_FALSE(reason.isEmpty());
 }
 
+// A frame of 8000 x 2000 is drawn at 4096 x 1024, the whole drawing kept; with no time left,
+// nothing is drawn but the paper (what was drawn before the time ran out stays).
+TEST(Metafile, IsDrawnAtABoundedSizeWithinItsTime) {
+  auto wmf = WmfBuilder::Placeable(0, 0, 8000, 2000, 96);
+  wmf.Pen(5, 0, 0, 0, 0).Brush(0, 255, 0, 0).Select(0).Select(1);
+  for (int i = 0; i < 50; ++i) wmf.Rectangle(0, 0, 8000, 2000);
+  const std::vector<uint8_t> bytes = wmf.Bytes();
+  const std::optional<QImage> drawn = pictures::DrawMetafile(bytes);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->size(), QSize(4096, 1024));
+  EXPECT_EQ(drawn->pixel(4095, 1023), qRgb(255, 0, 0));
+  const std::optional<QImage> stopped =
+      pictures::DrawMetafile(bytes, nullptr, {4096, std::chrono::milliseconds(0)});
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->pixel(0, 0), qRgb(255, 255, 255));
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <QImage>
@@ -107,7 +108,7 @@ void Save(const QImage& image, const std::string& path, const char* format) {
 
 std::vector<uint8_t> ConvertSequence(const std::string& first) {
   ScriptedHost host(first);
-  host.open_animation = [](const std::string& path) { return pictures::OpenAnimationFile(path); };
+  host.open_animation = testing::OpenAnimationForHost;
   host.settings.SetImgWidth(8);
   host.settings.SetImgHeight(6);
   host.load_picture = testing::LoadPictureIntoPreview;
@@ -167,9 +168,9 @@ TEST(PictureSequence, AlphaIsComposedOverBlack) {
   testing::WriteFileBytes(dir.file("b0001.bmp"), testing::EncodeBmp24(composed));
 
   for (const char* name : {"a0001.png", "b0001.bmp"}) {
-    const std::optional<QImage> read =
-        pictures::ReadPicture(QString::fromStdString(dir.file(name)));
-    ASSERT_TRUE(read);
+    const Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(dir.file(name));
+    ASSERT_TRUE(picture.ok());
+    const QImage* read = &*picture.value;
     EXPECT_EQ(read->format(), QImage::Format_RGB32);
     EXPECT_EQ(read->pixel(0, 0), qRgb(0, 0, 0)) << name;
     EXPECT_EQ(read->pixel(1, 0), qRgb(128, 128, 128)) << name;
@@ -178,24 +179,51 @@ TEST(PictureSequence, AlphaIsComposedOverBlack) {
   }
 }
 
+// Refused from the header, before anything is decoded: a picture past the budget, and an
+// uncompressed one whose file cannot hold its pixels (Qt's TGA reader would read the missing rest
+// one pixel at a time, for minutes).
+TEST(PictureSequence, PicturesPastTheBudgetOrTheirFileAreRefusedUnread) {
+  TempDir dir;
+  Save(QImage(600, 600, QImage::Format_RGB32), dir.file("big.png"), "png");
+  std::vector<uint8_t> tga(44, 0x40);
+  std::fill_n(tga.begin(), 18, uint8_t{0});
+  tga[2] = 2;                // true colour, uncompressed
+  tga[13] = tga[15] = 0x20;  // 8192 x 8192
+  tga[16] = 24;
+  testing::WriteFileBytes(dir.file("short.tga"), tga);
+
+  pictures::SetPictureBudget(1);
+  const auto big = pictures::ReadPicture(dir.file("big.png"));
+  pictures::SetPictureBudget(512);
+  ASSERT_FALSE(big.ok());
+  EXPECT_TRUE(big.error.refused);
+  EXPECT_EQ(big.error.text, "Рисунок " + dir.file("big.png") + " слишком велик: 600 x 600");
+  EXPECT_TRUE(pictures::ReadPicture(dir.file("big.png")).ok());
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto tga_read = pictures::ReadPicture(dir.file("short.tga"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_FALSE(tga_read.ok());
+  EXPECT_EQ(tga_read.error.text, "файл короче, чем нужно для 8192 x 8192 точек");
+}
+
 TEST(PictureSequence, PicturesThatCannotBeReadOrHeldAreRefused) {
   TempDir dir;
-  QString reason;
-  EXPECT_FALSE(pictures::ReadPicture(QString::fromStdString(dir.file("none.png")), &reason));
-  EXPECT_FALSE(reason.isEmpty());
+  const auto none = pictures::ReadPicture(dir.file("none.png"));
+  ASSERT_FALSE(none.ok());
+  EXPECT_FALSE(none.error.refused);
+  EXPECT_FALSE(none.error.text.empty());
   testing::WriteFileBytes(dir.file("cut.png"), {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
-  EXPECT_FALSE(pictures::ReadPicture(QString::fromStdString(dir.file("cut.png"))));
+  EXPECT_FALSE(pictures::ReadPicture(dir.file("cut.png")).ok());
 
   // Too large for the memory there is: refused from the header, before it is decoded.
   Save(QImage(1000, 500, QImage::Format_RGB32), dir.file("big.png"), "png");
   const auto previous = SetMemoryCeiling(uint64_t{8} << 20);
-  try {
-    pictures::ReadPicture(QString::fromStdString(dir.file("big.png")));
-    ADD_FAILURE() << "not refused";
-  } catch (const ZorvanError& e) {
-    EXPECT_STREQ(e.what(), "Недостаточно памяти для кадра 1000 x 500");
-  }
+  const auto big = pictures::ReadPicture(dir.file("big.png"));
   SetMemoryCeiling(previous);
+  ASSERT_FALSE(big.ok());
+  EXPECT_TRUE(big.error.refused);
+  EXPECT_EQ(big.error.text, "Недостаточно памяти для кадра 1000 x 500");
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
             "ActivePage=2\nStayOnTop=0\n"
             "\n"
             "[Common]\nPreviewStretch=0\nPreview=1\nAsPlayed=0\nShowSelected=0\n"
+            "MaxPictureMegabytes=512\n"
             "\n"
             "[KDX]\nFrameKDX=2\nLeft=1\nTop=1\nWidth=64\nHeight=40\nWrite=1\nWriteAll=0\n"
             "\n"
@@ -281,7 +282,8 @@ TEST_F(SettingsFileTest, TheOutputFolderIsKeptOncePicked) {
   ConversionSettings settings;
   settings.SetOutputFolder("/srv/Библиотеки");
   SaveDesktop(Path(), desktop, settings);
-  EXPECT_NE(ReadText(Path()).find("ShowSelected=0\nOutputFolder=/srv/Библиотеки\n"),
+  EXPECT_NE(ReadText(Path()).find(
+                "ShowSelected=0\nMaxPictureMegabytes=512\nOutputFolder=/srv/Библиотеки\n"),
             std::string::npos)
       << ReadText(Path());
   ConversionSettings restarted;

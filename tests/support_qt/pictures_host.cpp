@@ -1,16 +1,25 @@
 #include "support_qt/pictures_host.h"
 
-#include <optional>
-
+#include "common/zorvan_error.h"
+#include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
 
 namespace zorvan::testing {
 
 bool LoadPictureIntoPreview(ScriptedHost& host, const std::string& path) {
-  const std::optional<QImage> picture = pictures::ReadPicture(QString::fromStdString(path));
-  if (!picture) return false;
-  pictures::CopyToMemoryPicture(*picture, host.picture);
+  const Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
+  if (!picture.ok()) {
+    if (picture.error.refused) throw ZorvanError(picture.error.text);
+    return false;
+  }
+  pictures::CopyToMemoryPicture(*picture.value, host.picture);
   return true;
+}
+
+std::unique_ptr<FrameSource> OpenAnimationForHost(const std::string& path) {
+  Result<std::unique_ptr<FrameSource>> opened = pictures::OpenAnimationFile(path);
+  if (!opened.ok()) throw ZorvanError(opened.error);
+  return std::move(*opened.value);
 }
 
 }  // namespace zorvan::testing

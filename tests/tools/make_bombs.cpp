@@ -1,0 +1,211 @@
+// Writes small files that declare huge pictures or endless work (a hostile sender's files), for
+// scripts/bench to time the programs on: every one is under 1 MB. Usage: zorvan-make-bombs DIR;
+// zorvan-make-bombs --draw FILE.wmf draws a metafile as the window's preview does.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include "pictures/picture_file.h"
+#include "support/gif_builder.h"
+#include "support/temp_dir.h"
+#include "support/wmf_builder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using zorvan::testing::WriteFileBytes;
+
+void PutBe16(Bytes& b, size_t at, uint32_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+void PutBe32(Bytes& b, size_t at, uint32_t v) {
+  PutBe16(b, at, v >> 16);
+  PutBe16(b, at + 2, v & 0xFFFF);
+}
+void PutLe(Bytes& b, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes Encoded(const QImage& image, const char* format, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (quality >= 0) writer.setQuality(quality);
+  if (!writer.write(image)) {
+    std::fprintf(stderr, "cannot encode %s: %s\n", format, qPrintable(writer.errorString()));
+    std::exit(1);
+  }
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+QImage Small() {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(qRgb(200, 40, 40));
+  return image;
+}
+
+// A JPEG whose frame header says width x height; its data is that of a 16 x 16 picture.
+Bytes Jpeg(int width, int height) {
+  Bytes b = Encoded(Small(), "jpeg");
+  for (size_t i = 2; i + 9 < b.size(); ++i) {
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      PutBe16(b, i + 5, uint32_t(height));
+      PutBe16(b, i + 7, uint32_t(width));
+      break;
+    }
+  }
+  return b;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A PNG whose header says width x height (its check sum made again); the data is 16 x 16.
+Bytes Png(int width, int height) {
+  Bytes b = Encoded(Small(), "png");
+  PutBe32(b, 16, uint32_t(width));
+  PutBe32(b, 20, uint32_t(height));
+  PutBe32(b, 29, Crc32(&b[12], 17));
+  return b;
+}
+
+// A real TIFF of width x height in one colour, LZW-coded: a few hundred kilobytes.
+Bytes Tiff(int width, int height) {
+  QImage image(width, height, QImage::Format_Mono);
+  image.fill(0);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "tiff");
+  writer.setCompression(1);
+  writer.write(image);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// An uncompressed true-colour TGA header for width x height and a few bytes of pixels.
+Bytes Tga(int width, int height) {
+  Bytes b(18, 0);
+  b[2] = 2;
+  b[12] = uint8_t(width);
+  b[13] = uint8_t(width >> 8);
+  b[14] = uint8_t(height);
+  b[15] = uint8_t(height >> 8);
+  b[16] = 24;
+  b[17] = 0x20;
+  b.resize(44, 0x40);
+  return b;
+}
+
+Bytes Gif(int width, int height, int frames) {
+  std::vector<zorvan::testing::GifFrame> list;
+  for (int i = 0; i < frames; ++i) list.push_back(zorvan::testing::FullGifFrame(1, 1, i % 2));
+  return zorvan::testing::EncodeGif(width, height, {{0, 0, 0}, {255, 255, 255}}, list);
+}
+
+void Chunk(Bytes& out, const char* fourcc, const Bytes& payload) {
+  out.insert(out.end(), fourcc, fourcc + 4);
+  PutLe(out, payload.size(), 4);
+  out.insert(out.end(), payload.begin(), payload.end());
+  if (payload.size() % 2) out.push_back(0);
+}
+
+// An animated WebP of a width x height canvas and `frames` frames of 1 x 1 (lossless).
+Bytes AnimatedWebp(int width, int height, int frames) {
+  const Bytes one = Encoded(QImage(1, 1, QImage::Format_RGB32), "webp", 100);
+  // The picture's own chunk (VP8L or VP8) after "RIFF....WEBP".
+  const Bytes frame_data(one.begin() + 12, one.end());
+  Bytes vp8x;
+  vp8x.push_back(0x02);  // animation
+  PutLe(vp8x, 0, 3);
+  PutLe(vp8x, uint64_t(width - 1), 3);
+  PutLe(vp8x, uint64_t(height - 1), 3);
+  Bytes anim;
+  PutLe(anim, 0xFF000000u, 4);
+  PutLe(anim, 0, 2);
+  Bytes body = {'W', 'E', 'B', 'P'};
+  Chunk(body, "VP8X", vp8x);
+  Chunk(body, "ANIM", anim);
+  for (int i = 0; i < frames; ++i) {
+    Bytes anmf;
+    PutLe(anmf, uint64_t(i % 100), 3);  // x / 2
+    PutLe(anmf, 0, 3);                  // y / 2
+    PutLe(anmf, 0, 3);                  // width - 1
+    PutLe(anmf, 0, 3);                  // height - 1
+    PutLe(anmf, 40, 3);                 // duration
+    anmf.push_back(0);
+    anmf.insert(anmf.end(), frame_data.begin(), frame_data.end());
+    Chunk(body, "ANMF", anmf);
+  }
+  Bytes file = {'R', 'I', 'F', 'F'};
+  PutLe(file, body.size(), 4);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+// A placeable metafile of side x side pixels with `count` ellipses over all of it.
+Bytes Metafile(int16_t side, int count) {
+  auto wmf = zorvan::testing::WmfBuilder::Placeable(0, 0, side, side, 96);
+  wmf.Pen(0, 50, 0, 0, 255).Select(0).Brush(2, 255, 0, 0, 5).Select(1);
+  for (int i = 0; i < count; ++i) {
+    const int16_t d = int16_t(i % 64);
+    wmf.Record(0x0418, {int16_t(side - d), int16_t(side - d), d, d});
+  }
+  return wmf.Bytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--draw") {
+    QString reason;
+    const std::optional<QImage> drawn =
+        zorvan::pictures::ReadMetafile(QString::fromLocal8Bit(argv[2]), &reason);
+    if (!drawn) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], qPrintable(reason));
+      return 1;
+    }
+    std::printf("drawn at %d x %d\n", drawn->width(), drawn->height());
+    return 0;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zorvan-make-bombs DIR | --draw FILE.wmf\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::filesystem::create_directories(dir);
+  const auto put = [&dir](const std::string& name, const Bytes& bytes) {
+    WriteFileBytes((dir / name).string(), bytes);
+    std::printf("%-28s %7zu bytes\n", name.c_str(), bytes.size());
+  };
+  put("jpeg20000.jpg", Jpeg(20000, 20000));
+  put("png20000.png", Png(20000, 20000));
+  put("jpeg14000.jpg", Jpeg(14000, 14000));
+  put("png14000.png", Png(14000, 14000));
+  put("tiff14000.tif", Tiff(14000, 14000));
+  put("gif14000.gif", Gif(14000, 14000, 1));
+  put("gif14000-10frames.gif", Gif(14000, 14000, 10));
+  put("gif14000-100frames.gif", Gif(14000, 14000, 100));
+  put("gif4000-3000frames.gif", Gif(4000, 4000, 3000));
+  put("tga8192.tga", Tga(8192, 8192));
+  put("tga2000.tga", Tga(2000, 2000));
+  put("webp4000-3000frames.webp", AnimatedWebp(4000, 4000, 3000));
+  put("webp8000x5000-3frames.webp", AnimatedWebp(8000, 5000, 3));
+  put("ellipses16384.wmf", Metafile(16384, 5000));
+  return 0;
+}
