@@ -60,6 +60,17 @@ void WriteFlic(const std::string& path) {
   b.WriteTo(path);
 }
 
+// The tool is held by a library preloaded into it; the sanitizer's runtime must come first in a
+// sanitized tool, so there it cannot be held this way and the plain build runs these tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kToolCanBeHeld = false;
+#else
+constexpr bool kToolCanBeHeld = true;
+#endif
+#define SKIP_UNLESS_THE_TOOL_CAN_BE_HELD() \
+  if (!kToolCanBeHeld)                     \
+  GTEST_SKIP() << "skipped: a sanitized tool cannot be held by a preloaded library"
+
 // zorvan-cli converting source in the background, replacing any library.
 class Tool {
  public:
@@ -163,6 +174,7 @@ Bytes WholeLibrary(const std::string& source_name) {
 // was none), the reader accepts it, and at most the one unfinished copy is left; the next
 // conversion of the same source replaces the library and removes that copy.
 TEST(KilledConversion, LeavesTheOldLibraryOrNone) {
+  SKIP_UNLESS_THE_TOOL_CAN_BE_HELD();
   const Bytes whole = WholeLibrary(PictureName(0));
   for (bool had_library : {false, true}) {
     for (int k = 0; k < kPictures; ++k) {
@@ -203,6 +215,7 @@ TEST(KilledConversion, LeavesTheOldLibraryOrNone) {
 // other (a FLIC of the same name) runs to its end. Whichever finishes last leaves its whole
 // library; never a mix, and no unfinished copy.
 TEST(TwoConversions, OfOneLibraryEndWithOneWholeLibrary) {
+  SKIP_UNLESS_THE_TOOL_CAN_BE_HELD();
   const Bytes sequence = WholeLibrary(PictureName(0));
   const Bytes flic = WholeLibrary("walk0000.flc");
   ASSERT_NE(sequence, flic);
