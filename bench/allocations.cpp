@@ -130,7 +130,7 @@ bool CheckStore(const std::string& path, const testing::TempDir& dir) {
   TKDXSaver writer(settings, nullptr, reader.Header.Frames() + 1, reader.Header.Width(),
                    reader.Header.Height());
   std::string library = dir.file("STORE.FLC");
-  if (!writer.OpenLibrary(library)) return Report("store", false, "cannot create the library");
+  if (!writer.OpenLibrary(library).ok()) return Report("store", false, "cannot create the library");
   long total = 0;
   unsigned frames = 0;
   for (unsigned i = 0; i <= reader.Header.Frames(); ++i, ++frames) {
@@ -138,7 +138,7 @@ bool CheckStore(const std::string& path, const testing::TempDir& dir) {
     bool stored = false;
     total += Count([&] {
       writer.ReduceFrame(reader.Frame.data());
-      stored = writer.WriteFrame(false);
+      stored = writer.WriteFrame(false).ok();
     });
     if (!stored) return Report("store", false, "frame " + std::to_string(i) + " not stored");
     ++writer.Entry.FrameIndex;

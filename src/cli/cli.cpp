@@ -632,10 +632,10 @@ bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, s
     for (const std::string& input : s.inputs) rules += " " + MakePath(input);
     rules += "\n";
   }
-  std::string reason;
-  if (WriteWholeFile(file, rules.data(), rules.size(), &reason)) return true;
+  const Status<> written = WriteWholeFile(file, rules.data(), rules.size());
+  if (written.ok()) return true;
   std::fprintf(err, "zorvan-cli: cannot write the depfile '%s' (%s)\n", file.c_str(),
-               reason.c_str());
+               written.error.c_str());
   return false;
 }
 

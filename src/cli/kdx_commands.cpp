@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -129,7 +131,9 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) {
-    std::fprintf(err, "%s: cannot create the folder\n", folder.c_str());
+    // Without an error of its own the folder is something else by now: not a folder.
+    const std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
+    std::fprintf(err, "%s: cannot create the folder (%s)\n", folder.c_str(), why.c_str());
     return 1;
   }
   const std::string stem = std::filesystem::path(request.library).stem().string();

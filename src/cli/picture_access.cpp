@@ -18,11 +18,16 @@ std::mutex g_lock;
 const pictures::PictureModule* g_module = nullptr;
 int32_t g_budget = 0;  // 0: the module's default
 
+// Where the running program's own file is. Linux tells it through /proc; a system without /proc
+// (the BSDs, macOS) needs its own call here (sysctl KERN_PROC_PATHNAME, _NSGetExecutablePath).
+// Never argv[0] or the PATH: those say what was typed, not which file runs.
+constexpr const char* kOwnFile = "/proc/self/exe";
+
 // Only these two folders, both known from the program's own place, never one from the
 // environment or the working folder: the module is code this program runs.
 std::vector<std::filesystem::path> ModuleCandidates() {
   std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path program = std::filesystem::read_symlink(kOwnFile, ec);
   if (ec) return {};
   const std::filesystem::path folder = program.parent_path();
   return {folder / kModuleFile,
@@ -53,6 +58,11 @@ Result<const pictures::PictureModule*> Load() {
                                                            pictures::kPictureModuleEntry);
     }
     return Result<const pictures::PictureModule*>::Ok(entry());
+  }
+  if (tried.empty()) {
+    return Result<const pictures::PictureModule*>::Error(
+        std::string("рисунки не читаются: модуль рисунков не найти, место программы неизвестно (") +
+        kOwnFile + " не читается)");
   }
   return Result<const pictures::PictureModule*>::Error(
       "рисунки не читаются: нет модуля рисунков (искали " + tried + ")");

@@ -19,8 +19,8 @@ namespace {
 // More writers of one target at once than anybody runs; past them Create gives up.
 constexpr int kMaxTemporaries = 16;
 
-std::string SystemReason(int error) {
-  return std::strerror(error);
+Status<> SystemFailure(int error) {
+  return Status<>::Error(std::strerror(error));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -106,13 +106,9 @@ std::string UnfinishedPath(const std::string& target, int n) {
   return target.substr(0, name_at) + std::string(name.substr(0, keep)) + mark + suffix;
 }
 
-std::unique_ptr<WholeFile> WholeFile::Create(const std::string& target, std::string* reason) {
-  // errno tells the reason too, as it does after a failed open.
-  auto refuse = [reason](int error) -> std::unique_ptr<WholeFile> {
-    if (reason) *reason = SystemReason(error);
-    errno = error;
-    return nullptr;
-  };
+Result<std::unique_ptr<WholeFile>> WholeFile::Create(const std::string& target) {
+  using Created = Result<std::unique_ptr<WholeFile>>;
+  auto refuse = [](int error) { return Created::Error(std::strerror(error)); };
   if (const int error = TargetRefusal(target); error != 0) return refuse(error);
 
   // Whoever holds the lock on a temporary owns it; its name alone proves nothing, since a stale
@@ -155,7 +151,7 @@ std::unique_ptr<WholeFile> WholeFile::Create(const std::string& target, std::str
       continue;
     }
     RemoveStaleTemporaries(target, n + 1);
-    return std::unique_ptr<WholeFile>(new WholeFile(target, path, fd));
+    return Created::Ok(std::unique_ptr<WholeFile>(new WholeFile(target, path, fd)));
   }
   return refuse(EEXIST);  // that many unfinished copies: something is wrong here
 }
@@ -164,56 +160,42 @@ WholeFile::~WholeFile() {
   Discard();
 }
 
-bool WholeFile::Failed() {
-  reason_ = SystemReason(errno);
-  return false;
-}
-
-bool WholeFile::WriteAt(uint64_t offset, const void* data, size_t size) {
-  if (fd_ < 0) {
-    reason_ = SystemReason(EBADF);
-    return false;
-  }
+Status<> WholeFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (fd_ < 0) return SystemFailure(EBADF);
   const auto* bytes = static_cast<const char*>(data);
   uint64_t at = offset;
   while (size > 0) {
     const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(at));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failed();
+      return SystemFailure(errno);
     }
-    if (n == 0) {
-      errno = ENOSPC;
-      return Failed();
-    }
+    if (n == 0) return SystemFailure(ENOSPC);
     bytes += n;
     at += static_cast<uint64_t>(n);
     size -= static_cast<size_t>(n);
   }
   if (at > end_) end_ = at;
-  return true;
+  return Status<>::Ok();
 }
 
-bool WholeFile::Append(const void* data, size_t size) {
+Status<> WholeFile::Append(const void* data, size_t size) {
   return WriteAt(end_, data, size);
 }
 
-bool WholeFile::Commit() {
-  if (fd_ < 0) {
-    reason_ = SystemReason(EBADF);
-    return false;
-  }
+Status<> WholeFile::Commit() {
+  if (fd_ < 0) return SystemFailure(EBADF);
   // Renamed while still locked: a writer that came now would otherwise take the closed temporary
   // for a stale one and delete it under us.
   if (::fsync(fd_) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    Failed();
+    const int error = errno;
     Discard();
-    return false;
+    return SystemFailure(error);
   }
   SyncFolder(FolderOf(target_));
   ::close(fd_);  // after fsync a close loses nothing
   fd_ = -1;
-  return true;
+  return Status<>::Ok();
 }
 
 void WholeFile::Discard() {
@@ -223,12 +205,12 @@ void WholeFile::Discard() {
   fd_ = -1;
 }
 
-bool WriteWholeFile(const std::string& target, const void* data, size_t size, std::string* reason) {
-  std::unique_ptr<WholeFile> file = WholeFile::Create(target, reason);
-  if (!file) return false;
-  if (file->WriteAt(0, data, size) && file->Commit()) return true;
-  if (reason) *reason = file->Reason();
-  return false;
+Status<> WriteWholeFile(const std::string& target, const void* data, size_t size) {
+  Result<std::unique_ptr<WholeFile>> file = WholeFile::Create(target);
+  if (!file.ok()) return Status<>::Error(file.error);
+  WholeFile& whole = **file.value;
+  if (Status<> written = whole.WriteAt(0, data, size); !written.ok()) return written;
+  return whole.Commit();
 }
 
 }  // namespace zorvan

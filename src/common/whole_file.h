@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "common/result.h"
+
 namespace zorvan {
 
 // A file that appears whole or not at all, the way careful tools (SQLite, git, editors) write.
@@ -24,49 +26,43 @@ namespace zorvan {
 // any new file gets (the umask), not those of the file it replaces.
 class WholeFile {
  public:
-  // The temporary for target, created empty. Null, with the reason in *reason, when it cannot be
+  // The temporary for target, created empty. The system's words for why not when it cannot be
   // created, when the target is something else than a plain file or a link (a folder, a device),
   // or when it is a plain file that we may not write: a library protected by its permissions is
   // not replaced behind the user's back.
-  static std::unique_ptr<WholeFile> Create(const std::string& target,
-                                           std::string* reason = nullptr);
+  static Result<std::unique_ptr<WholeFile>> Create(const std::string& target);
   ~WholeFile();  // discards the temporary unless it was committed
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
 
-  // Writes at offset of the temporary (a gap reads as zeros); false, with Reason set, when not
-  // every byte was written.
-  bool WriteAt(uint64_t offset, const void* data, size_t size);
+  // Writes at offset of the temporary (a gap reads as zeros); the system's words when not every
+  // byte was written.
+  Status<> WriteAt(uint64_t offset, const void* data, size_t size);
   // Writes behind the furthest byte written so far.
-  bool Append(const void* data, size_t size);
-  // Flushes the temporary to the disk and renames it over the target. False, with Reason set,
-  // when either fails: the temporary is then deleted and the target left as it was.
-  bool Commit();
+  Status<> Append(const void* data, size_t size);
+  // Flushes the temporary to the disk and renames it over the target; the system's words when
+  // either fails: the temporary is then deleted and the target left as it was.
+  Status<> Commit();
   // Deletes the temporary; the target stays as it was. Nothing happens after a Commit.
   void Discard();
 
   const std::string& Target() const { return target_; }
   const std::string& TemporaryPath() const { return temporary_; }
-  // The system's words for the last failure.
-  const std::string& Reason() const { return reason_; }
 
  private:
   WholeFile(std::string target, std::string temporary, int fd)
       : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
-  bool Failed();  // notes errno's reason; false
 
   std::string target_;
   std::string temporary_;
   int fd_;
   uint64_t end_ = 0;
-  std::string reason_;
 };
 
 // The name of the n-th temporary for target (n from 1): NAME.zorvan-unfinished, then -2, -3 ...
 std::string UnfinishedPath(const std::string& target, int n = 1);
 
-// Writes the whole file at once through a WholeFile; false, with the reason, when it could not.
-bool WriteWholeFile(const std::string& target, const void* data, size_t size,
-                    std::string* reason = nullptr);
+// Writes the whole file at once through a WholeFile; the system's words when it could not.
+Status<> WriteWholeFile(const std::string& target, const void* data, size_t size);
 
 }  // namespace zorvan

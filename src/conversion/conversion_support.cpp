@@ -16,10 +16,6 @@ std::string Parenthesised(const std::string& reason) {
   return reason.empty() ? std::string() : " (" + reason + ")";
 }
 
-std::string ReasonOf(const LibraryFile* file) {
-  return file ? Parenthesised(file->FailureReason()) : std::string();
-}
-
 // Why FinishLibrary left the library under the writer's name as it was.
 std::string OldLibraryKept(const TKDXSaver& writer) {
   return FormatText(writer.Entry.FrameIndex == 0
@@ -71,30 +67,28 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
       frame_count, width, height, host.LibraryFiles());
 }
 
-bool ConversionScope::OpenLibrary(std::string& file_name) {
+std::optional<ConversionResult> ConversionScope::OpenLibrary(std::string& file_name) {
   writer->Target = host_.LibraryTarget(file_name);
-  if (writer->OpenLibrary(file_name)) return true;
-  if (writer->LastFailure == WriteFailure::Io) {
-    const std::string reason = ReasonOf(writer->File.get());
-    // Started but without its header: no library, so nothing is put under its name.
-    writer->DiscardLibrary();
-    throw ZorvanError(
-        FormatText("Ошибка записи в библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
+  WriteStatus opened = writer->OpenLibrary(file_name);
+  if (opened.ok()) return std::nullopt;
+  const std::string reason = Parenthesised(opened.error.reason);
+  switch (opened.error.failure) {
+    case WriteFailure::ReplaceDeclined:
+      // The user answered the question, so the reason is known already.
+      return ConversionResult::Refused(
+          FormatText("Библиотека KDX %s не заменена", file_name.c_str()), true);
+    case WriteFailure::NotCreated: {
+      ConversionResult result = ConversionResult::Refused(
+          FormatText("Не удалось создать библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
+      result.library_not_created = true;
+      return result;
+    }
+    default:
+      // Started but without its header: no library, so nothing is put under its name.
+      writer->DiscardLibrary();
+      throw ZorvanError(
+          FormatText("Ошибка записи в библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
   }
-  return false;
-}
-
-ConversionResult ConversionScope::LibraryRefused(const std::string& path) const {
-  if (writer->LastFailure == WriteFailure::ReplaceDeclined) {
-    // The user answered the question, so the reason is known already.
-    return ConversionResult::Refused(FormatText("Библиотека KDX %s не заменена", path.c_str()),
-                                     true);
-  }
-  ConversionResult result =
-      ConversionResult::Refused(FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(),
-                                           Parenthesised(writer->CreationFailureReason).c_str()));
-  result.library_not_created = true;
-  return result;
 }
 
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {
@@ -159,13 +153,13 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held) {
 namespace {
 
 // Counts a frame the writer stored, or tells why it could not store it.
-bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
-  if (stored) {
+bool CountStored(ConversionHost& host, TKDXSaver& writer, const WriteStatus& stored) {
+  if (stored.ok()) {
     ++writer.Entry.FrameIndex;
     return true;
   }
   const unsigned index = writer.Entry.FrameIndex;
-  switch (writer.LastFailure) {
+  switch (stored.error.failure) {
     case WriteFailure::DirectoryFull:
       // Nothing is wrong with what was stored; the library simply has no more room.
       host.MessageBox(FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с "
@@ -185,7 +179,7 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, bool stored) {
                      index + 1, index));
     default:
       throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX%s. Сохранено кадров: %u",
-                                   ReasonOf(writer.File.get()).c_str(), index));
+                                   Parenthesised(stored.error.reason).c_str(), index));
   }
 }
 
@@ -212,15 +206,15 @@ void FinishLibrary(TKDXSaver& writer) {
   // library: the one that lay under the name before is worth more than either. A library the user
   // chose to leave without frames is theirs to have, as after a cancel.
   const bool empty_by_chance = stored == 0 && !writer.FramesLeftOut;
-  if (writer.ReplacesLibrary && (empty_by_chance || writer.LastFailure == WriteFailure::Io)) {
+  if (writer.ReplacesLibrary && (empty_by_chance || writer.WriteFailed)) {
     writer.DiscardLibrary();
     writer.KeptOldLibrary = true;
     return;
   }
   if (stored != writer.FrameCount) {
     writer.FrameCount = writer.Entry.FrameIndex;
-    if (!writer.WriteHeader()) {
-      const std::string reason = ReasonOf(writer.File.get());
+    if (WriteStatus fixed = writer.WriteHeader(); !fixed.ok()) {
+      const std::string reason = Parenthesised(fixed.error.reason);
       writer.DiscardLibrary();
       throw ZorvanError(
           FormatText("Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
@@ -228,10 +222,9 @@ void FinishLibrary(TKDXSaver& writer) {
                      path.c_str(), reason.c_str()));
     }
   }
-  std::string close_reason;
-  if (!writer.CloseLibrary(&close_reason)) {
+  if (WriteStatus closed = writer.CloseLibrary(); !closed.ok()) {
     throw ZorvanError(FormatText("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена",
-                                 path.c_str(), Parenthesised(close_reason).c_str()));
+                                 path.c_str(), Parenthesised(closed.error.reason).c_str()));
   }
 }
 

@@ -36,11 +36,10 @@ class ConversionScope {
   // a conversion entered without one leaves CurrentSource alone.
   void Enter(const std::string* source);
   std::unique_ptr<TKDXSaver> MakeWriter(int64_t frame_count, int32_t width, int32_t height);
-  // The writer's OpenLibrary: false when the user declined or the file cannot be created (nothing
-  // is shown; LibraryRefused, given the path OpenLibrary left, says which); a library created but
-  // whose header cannot be written is an error.
-  bool OpenLibrary(std::string& file_name);
-  ConversionResult LibraryRefused(const std::string& path) const;
+  // The writer's OpenLibrary: the conversion's refusal, naming the library, when the user declined
+  // or the file cannot be created (nothing is shown); nothing when it is open. A library created
+  // but whose header cannot be written is an error.
+  std::optional<ConversionResult> OpenLibrary(std::string& file_name);
   // How a conversion that created its library ended: the frames it holds and where it is.
   ConversionResult Ended(ConversionEnd end, std::string reason = {}, bool shown = false) const;
 

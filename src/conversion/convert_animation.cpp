@@ -28,7 +28,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   scope.writer = scope.MakeWriter(records, frames.width, frames.height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
+  if (auto refused = scope.OpenLibrary(library)) return *refused;
 
   const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
                                         int{writer.FrameWidth}, int{writer.FrameHeight});

@@ -33,7 +33,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host) {
   scope.writer = scope.MakeWriter(reader.Count, width, height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
+  if (auto refused = scope.OpenLibrary(library)) return *refused;
   scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;

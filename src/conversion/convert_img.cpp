@@ -148,7 +148,7 @@ ConversionResult ConvertImg(ConversionHost& host) {
   scope.writer = scope.MakeWriter(frames, reader.Width, reader.Height);
   TKDXSaver& writer = *scope.writer;
   std::string library = file_name;
-  if (!scope.OpenLibrary(library)) return scope.LibraryRefused(library);
+  if (auto refused = scope.OpenLibrary(library)) return *refused;
   // The pictures go where the library goes when the user chose a place for it.
   const std::string& target = writer.Target;
   ImgOutput output{host, writer, target.substr(0, FileNameStart(target)) + ImgBmpPrefix(library)};

@@ -508,7 +508,8 @@ void ImageView::SavePicture() {
   const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
   const bool encoded = picture_.save(&buffer, suffix.isEmpty() ? "BMP" : suffix.constData());
   if (!encoded || !WriteWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
-                                  static_cast<size_t>(bytes.size()))) {
+                                  static_cast<size_t>(bytes.size()))
+                       .ok()) {
     Message(tr("Save"), tr("%1 cannot be written.").arg(path));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "common/whole_file.h"
@@ -20,7 +21,7 @@ constexpr int kPaletteBits = 6;  // 64 colours
 // over it at the end, and the giflib handle that codes into it.
 struct KdxGifWriter::Output {
   std::unique_ptr<WholeFile> file;
-  bool write_failed = false;
+  std::optional<std::string> write_failure;  // the system's words for the write that failed
   GifFileType* gif = nullptr;
 
   ~Output() { CloseGif(); }  // the whole file, never committed, goes with it
@@ -31,21 +32,22 @@ struct KdxGifWriter::Output {
     int error = 0;
     const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
     gif = nullptr;
-    return closed && !write_failed;
+    return closed && !write_failure;
   }
 
   static int Write(GifFileType* gif, const GifByteType* data, int size) {
     auto* self = static_cast<Output*>(gif->UserData);
-    if (self->write_failed || !self->file->Append(data, static_cast<size_t>(size))) {
-      self->write_failed = true;
+    if (self->write_failure) return 0;
+    Status<> appended = self->file->Append(data, static_cast<size_t>(size));
+    if (!appended.ok()) {
+      self->write_failure = std::move(appended.error);
       return 0;
     }
     return size;
   }
 
   std::string WriteReason() const {
-    return "cannot write " + file->Target() + ": " +
-           (write_failed ? file->Reason() : std::string("the GIF coder failed"));
+    return "cannot write " + file->Target() + ": " + write_failure.value_or("the GIF coder failed");
   }
 };
 
@@ -66,9 +68,9 @@ Result<std::unique_ptr<KdxGifWriter>> KdxGifWriter::Create(const std::string& ta
                 " pixels cannot be written as a GIF");
   }
   auto output = std::make_unique<Output>();
-  std::string why;
-  output->file = WholeFile::Create(target, &why);
-  if (!output->file) return fail("cannot write " + target + ": " + why);
+  Result<std::unique_ptr<WholeFile>> file = WholeFile::Create(target);
+  if (!file.ok()) return fail("cannot write " + target + ": " + file.error);
+  output->file = std::move(*file.value);
 
   int error = 0;
   output->gif = EGifOpen(output.get(), &Output::Write, &error);
@@ -145,9 +147,9 @@ Status<> KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
 Status<> KdxGifWriter::Finish() {
   if (spent_) return Status<>::Error("the GIF was given up already");
   if (!output_->CloseGif()) return Fail(output_->WriteReason());
-  if (!output_->file->Commit()) {
+  if (Status<> committed = output_->file->Commit(); !committed.ok()) {
     return Fail("cannot put the GIF in place of " + output_->file->Target() + ": " +
-                output_->file->Reason());
+                committed.error);
   }
   spent_ = true;
   return Status<>::Ok();

@@ -1,7 +1,6 @@
 #include "kdx/kdx_saver.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -125,19 +124,19 @@ TKDXSaver::~TKDXSaver() {
   settings_.SetStartPositionLink(PreviousLink);
   if (File) {
     try {
-      File->Close();
+      static_cast<void>(File->Close());
     } catch (...) {
       // Only an error's way out leaves the library open; that error is the one to tell.
     }
   }
 }
 
-bool TKDXSaver::CloseLibrary(std::string* reason) {
-  if (!File) return true;
-  const bool closed = File->Close();
-  if (!closed && reason) *reason = File->FailureReason();
+WriteStatus TKDXSaver::CloseLibrary() {
+  if (!File) return WriteStatus::Ok();
+  Status<> closed = File->Close();
   File.reset();
-  return closed;
+  if (closed.ok()) return WriteStatus::Ok();
+  return WriteStatus::Error({WriteFailure::Io, std::move(closed.error)});
 }
 
 void TKDXSaver::DiscardLibrary() {
@@ -151,30 +150,25 @@ bool TKDXSaver::ConfirmReplace(const std::string& path) {
   return confirm_replace_(path + "\r\n" + kFileExistsText, kReplaceCaption);
 }
 
-bool TKDXSaver::OpenLibrary(std::string& s) {
+WriteStatus TKDXSaver::OpenLibrary(std::string& s) {
   s = Target.empty() ? KdxLibraryPath(s) : Target;
   // Whatever is there is replaced, a dangling link too, so the question is asked for it.
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(s, ec)) && !ConfirmReplace(s)) {
-    LastFailure = WriteFailure::ReplaceDeclined;
-    return false;
+    return WriteStatus::Error({WriteFailure::ReplaceDeclined, {}});
   }
-  errno = 0;
-  std::unique_ptr<LibraryFile> file = file_factory_ ? file_factory_(s) : nullptr;
-  if (!file) {
-    CreationFailureReason = errno != 0 ? std::strerror(errno) : "";
-    LastFailure = WriteFailure::NotCreated;
-    return false;
-  }
-  File = std::move(file);
+  Result<std::unique_ptr<LibraryFile>> file =
+      file_factory_ ? file_factory_(s) : Result<std::unique_ptr<LibraryFile>>::Error("");
+  if (!file.ok()) return WriteStatus::Error({WriteFailure::NotCreated, std::move(file.error)});
+  File = std::move(*file.value);
   LibraryPath = s;
   ReplacesLibrary = std::filesystem::exists(std::filesystem::status(s, ec));
 
   s.erase(0, FileNameStart(s));
   const std::array<uint8_t, 8> name = KdxEntryName(s);
   std::copy(name.begin(), name.end(), Entry.Name);
-  // A library whose header cannot be written is no library; LastFailure tells this apart from a
-  // declined replace.
+  // A library whose header cannot be written is no library; its failure (Io) tells this apart from
+  // a declined replace.
   return WriteHeader();
 }
 

@@ -35,15 +35,14 @@ class TKDXSaver : public TKDXw_Global {
 
   // Turns s into the library's name (Target, or beside the source when Target is empty), asks
   // before replacing, creates the library and writes its header. On success s is the library's
-  // file name without its folder, as it is on disk. False, with LastFailure saying which, when the
-  // user declines (ReplaceDeclined), when the file cannot be created (NotCreated, the system's
-  // words in CreationFailureReason when it gives any) or when its header cannot be written (Io).
-  bool OpenLibrary(std::string& s);
-  // Closes the library and puts it under its name; false when that fails, and what lay there
-  // before then stays. The destructor closes a library still open without a word: only an
-  // error's way out leaves one open. A failure's reason, when the system gives one, goes to
-  // reason.
-  bool CloseLibrary(std::string* reason = nullptr);
+  // file name without its folder, as it is on disk. An error when the user declines
+  // (ReplaceDeclined), when the file cannot be created (NotCreated) or when its header cannot be
+  // written (Io).
+  WriteStatus OpenLibrary(std::string& s);
+  // Closes the library and puts it under its name; an error (Io) when that fails, and what lay
+  // there before then stays. The destructor closes a library still open without a word: only an
+  // error's way out leaves one open.
+  WriteStatus CloseLibrary();
   // Drops the library unfinished, for one whose header cannot be made to count what it holds:
   // nothing is put under its name, and a library that was there before stays as it was.
   void DiscardLibrary();
@@ -75,7 +74,6 @@ class TKDXSaver : public TKDXw_Global {
   // A frame went by that the user chose not to write: a library left empty that way is what was
   // asked for, and it replaces the old one as any finished library does.
   bool FramesLeftOut = false;
-  std::string CreationFailureReason;
 
  private:
   bool ConfirmReplace(const std::string& path);

@@ -25,12 +25,20 @@ TKDXw_Global::SourceBox TKDXw_Global::WindowInSource() const {
   return box;
 }
 
-bool TKDXw_Global::SeekAndWrite(int64_t offset, const void* data, size_t size) {
-  if (!File || offset < 0 || offset > int64_t{UINT32_MAX}) return false;
-  return File->Seek(static_cast<uint32_t>(offset)) && File->Write(data, size);
+WriteStatus TKDXw_Global::Io(Status<> step) {
+  if (step.ok()) return WriteStatus::Ok();
+  WriteFailed = true;
+  return WriteStatus::Error({WriteFailure::Io, std::move(step.error)});
 }
 
-bool TKDXw_Global::WriteEntry() {
+WriteStatus TKDXw_Global::SeekAndWrite(int64_t offset, const void* data, size_t size) {
+  if (!File || offset < 0 || offset > int64_t{UINT32_MAX}) return Io(Status<>::Error(""));
+  Status<> written = File->Seek(static_cast<uint32_t>(offset));
+  if (written.ok()) written = File->Write(data, size);
+  return Io(std::move(written));
+}
+
+WriteStatus TKDXw_Global::WriteEntry() {
   uint8_t bytes[kKdxEntrySize];
   std::memcpy(bytes, Entry.Name, 8);
   PutU16(bytes + 8, Entry.FrameIndex);
@@ -40,8 +48,7 @@ bool TKDXw_Global::WriteEntry() {
                       sizeof bytes);
 }
 
-bool TKDXw_Global::WriteHeader() {
-  LastFailure = WriteFailure::None;
+WriteStatus TKDXw_Global::WriteHeader() {
   if (!directory_reserved_) {
     directory_reserved_ = true;
     AnnouncedCount = FrameCount;
@@ -55,8 +62,7 @@ bool TKDXw_Global::WriteHeader() {
   std::memcpy(header, kKdxSignature, sizeof kKdxSignature);
   std::memcpy(header + 16, kKdxSignatureTail, sizeof kKdxSignatureTail);
   PutU16(header + 20, count);
-  if (!SeekAndWrite(0, header, sizeof header)) return Fail(WriteFailure::Io);
-  return true;
+  return SeekAndWrite(0, header, sizeof header);
 }
 
 bool TKDXw_Global::SameAsPrevious() const {
@@ -65,8 +71,7 @@ bool TKDXw_Global::SameAsPrevious() const {
          std::memcmp(Codes.data(), PreviousCodes.data(), PreviousLength) == 0;
 }
 
-bool TKDXw_Global::WriteFrame(bool duplicate) {
-  LastFailure = WriteFailure::None;
+WriteStatus TKDXw_Global::WriteFrame(bool duplicate) {
   if (Entry.FrameIndex >= AnnouncedCount) return Fail(WriteFailure::DirectoryFull);
   assert(FrameBuffer.size() >= size_t{SourceWidth} * SourceHeight);
   assert(Codes.size() >= size_t{FrameWidth} * FrameHeight);
@@ -89,23 +94,23 @@ bool TKDXw_Global::WriteFrame(bool duplicate) {
   uint8_t head[kKdxRecordHeadSize];
   PutU16(head, FrameWidth);
   PutU16(head + 2, FrameHeight);
-  if (!WriteEntry() || !SeekAndWrite(NextOffset, head, sizeof head) ||
-      !File->Write(Codes.data(), length)) {
+  WriteStatus written = WriteEntry();
+  if (written.ok()) written = SeekAndWrite(NextOffset, head, sizeof head);
+  if (written.ok()) written = Io(File->Write(Codes.data(), length));
+  if (!written.ok()) {
     // The frame is not stored: Entry goes on describing the last record that was.
     Entry = stored;
-    return Fail(WriteFailure::Io);
+    return written;
   }
   NextOffset = record_end;
   std::swap(Codes, PreviousCodes);
   PreviousLength = static_cast<uint32_t>(length);
-  return true;
+  return WriteStatus::Ok();
 }
 
-bool TKDXw_Global::WriteRepeat() {
-  LastFailure = WriteFailure::None;
+WriteStatus TKDXw_Global::WriteRepeat() {
   if (Entry.FrameIndex >= AnnouncedCount) return Fail(WriteFailure::DirectoryFull);
-  if (!WriteEntry()) return Fail(WriteFailure::Io);
-  return true;
+  return WriteEntry();
 }
 
 }  // namespace zorvan

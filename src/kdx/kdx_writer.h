@@ -4,17 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "common/uninitialised_allocator.h"
 #include "kdx/kdx_format.h"
 #include "kdx/library_file.h"
 
 namespace zorvan {
 
-// Why the last OpenLibrary/WriteHeader/WriteFrame/WriteRepeat returned false.
+// Why a step of writing a library failed.
 enum class WriteFailure {
-  None,
   ReplaceDeclined,  // the library exists and the user kept it
   NotCreated,       // the library file could not be created
   Io,               // a seek or write of the library failed
@@ -22,6 +23,13 @@ enum class WriteFailure {
   DirectoryFull,    // the frame's slot lies beyond the directory announced at creation
   FileTooLarge,     // the frame's record would end beyond the 32-bit offsets of the directory
 };
+
+// The failure, with the system's words for it where it gave any (NotCreated, Io).
+struct WriteError {
+  WriteFailure failure;
+  std::string reason;
+};
+using WriteStatus = Status<WriteError>;
 
 // The library format logic: header, directory entries, frame coding and the repeat rule.
 class TKDXw_Global {
@@ -49,7 +57,8 @@ class TKDXw_Global {
   // The directory slots reserved when the header was first written; no entry is ever written
   // at or beyond it, and no later header announces more.
   uint32_t AnnouncedCount = 0;
-  WriteFailure LastFailure = WriteFailure::None;
+  // A seek or write of the library failed since it was created: it may not hold what it says.
+  bool WriteFailed = false;
 
   // The source pixels that the window at the start position covers: columns [left, right) and
   // rows [top, bottom), empty when the window lies wholly outside the source.
@@ -64,20 +73,19 @@ class TKDXw_Global {
   }
   // The first call reserves the directory for FrameCount entries; a later one (the fix-up after
   // the last frame) only rewrites the count.
-  bool WriteHeader();
-  // On any failure nothing more is written for the frame, Entry keeps the last stored frame's
-  // values and LastFailure says why.
-  bool WriteFrame(bool duplicate);
-  bool WriteRepeat();
+  WriteStatus WriteHeader();
+  // On any failure nothing more is written for the frame and Entry keeps the last stored frame's
+  // values.
+  WriteStatus WriteFrame(bool duplicate);
+  WriteStatus WriteRepeat();
 
  private:
   bool SameAsPrevious() const;
-  bool Fail(WriteFailure why) {
-    LastFailure = why;
-    return false;
-  }
-  bool SeekAndWrite(int64_t offset, const void* data, size_t size);
-  bool WriteEntry();
+  static WriteStatus Fail(WriteFailure why) { return WriteStatus::Error({why, {}}); }
+  // A seek or write of the file as the writer answers it.
+  WriteStatus Io(Status<> step);
+  WriteStatus SeekAndWrite(int64_t offset, const void* data, size_t size);
+  WriteStatus WriteEntry();
 
   bool directory_reserved_ = false;
 };

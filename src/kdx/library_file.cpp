@@ -1,5 +1,7 @@
 #include "kdx/library_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "common/whole_file.h"
@@ -14,37 +16,38 @@ class DiskLibraryFile final : public LibraryFile {
  public:
   explicit DiskLibraryFile(std::unique_ptr<WholeFile> file) : file_(std::move(file)) {}
 
-  bool Seek(uint32_t offset) override {
+  Status<> Seek(uint32_t offset) override {
+    if (!file_) return Gone();
     position_ = offset;
-    return file_ != nullptr;
+    return Status<>::Ok();
   }
-  bool Write(const void* data, size_t size) override {
-    if (!file_ || !file_->WriteAt(position_, data, size)) return false;
-    position_ += size;
-    return true;
+  Status<> Write(const void* data, size_t size) override {
+    if (!file_) return Gone();
+    Status<> written = file_->WriteAt(position_, data, size);
+    if (written.ok()) position_ += size;
+    return written;
   }
-  bool Close() override {
-    if (!file_) return false;
-    const bool ok = file_->Commit();
-    reason_ = file_->Reason();
-    file_.reset();
-    return ok;
+  Status<> Close() override {
+    if (!file_) return Gone();
+    const std::unique_ptr<WholeFile> file = std::move(file_);
+    return file->Commit();
   }
   void Discard() override { file_.reset(); }
-  std::string FailureReason() const override { return file_ ? file_->Reason() : reason_; }
 
  private:
+  static Status<> Gone() { return Status<>::Error(std::strerror(EBADF)); }
+
   std::unique_ptr<WholeFile> file_;
   uint64_t position_ = 0;
-  std::string reason_;  // of the close, once the file is gone
 };
 
 }  // namespace
 
-std::unique_ptr<LibraryFile> CreateDiskLibraryFile(const std::string& path) {
-  std::unique_ptr<WholeFile> file = WholeFile::Create(path);
-  if (!file) return nullptr;
-  return std::make_unique<DiskLibraryFile>(std::move(file));
+Result<std::unique_ptr<LibraryFile>> CreateDiskLibraryFile(const std::string& path) {
+  using Created = Result<std::unique_ptr<LibraryFile>>;
+  Result<std::unique_ptr<WholeFile>> file = WholeFile::Create(path);
+  if (!file.ok()) return Created::Error(file.error);
+  return Created::Ok(std::make_unique<DiskLibraryFile>(std::move(*file.value)));
 }
 
 }  // namespace zorvan

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "common/byte_reader.h"
 #include "common/memory_limit.h"
 #include "common/zorvan_error.h"
 #include "pictures/picture_file.h"
@@ -220,10 +221,10 @@ class QtFrameSource : public FrameSource {
   QSize GifScreenSize() const {
     const QByteArray head = file_->peek(10);
     if (head.size() < 10 || !head.startsWith("GIF")) return {};
-    const auto u16 = [&head](int at) {
-      return int(uint8_t(head[at])) | int(uint8_t(head[at + 1])) << 8;
-    };
-    return QSize(u16(6), u16(8));
+    ByteReader in(std::span(reinterpret_cast<const uint8_t*>(head.constData()), 10));
+    in.skip(6);
+    const int width = in.u16();
+    return QSize(width, in.u16());
   }
 
   // For a format whose reader cannot tell its frame count up front: the frames that can be read.

@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "common/byte_reader.h"
 #include "common/input_file.h"
 #include "common/memory_limit.h"
 #include "common/whole_file.h"
@@ -67,12 +68,15 @@ int DecodedBytesPerPixel(const QImageReader& reader) {
 // format compresses. The sizes come from the header itself: Qt's TGA reader tells none.
 std::optional<std::string> ShortOfPixels(const QByteArray& format, const QByteArray& head,
                                          uint64_t file_size) {
-  const auto u8 = [&head](int at) { return at < head.size() ? uint8_t(head[at]) : uint8_t{0}; };
-  const auto le = [&u8](int at, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | u8(at + i);
-    return v;
+  // Little-endian fields of the header; zero where it is too short.
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(head.constData()),
+                                       static_cast<size_t>(head.size()));
+  const auto le = [bytes](size_t at, int size) -> uint64_t {
+    ByteReader in(bytes);
+    in.skip(at);
+    return size == 1 ? in.u8() : size == 2 ? in.u16() : in.u32();
   };
+  const auto u8 = [&le](size_t at) { return le(at, 1); };
   uint64_t width = 0, height = 0, bits = 0;
   // TGA types 1, 2, 3: uncompressed colour-mapped, true-colour, grey.
   if (format == "tga" && head.size() >= 18 && u8(2) >= 1 && u8(2) <= 3) {
@@ -222,11 +226,7 @@ Status<> WritePicture(const QImage& picture, const std::string& path, const char
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   if (!writer.write(picture)) return Status<>::Error(writer.errorString().toStdString());
-  std::string reason;
-  if (!WriteWholeFile(path, bytes.constData(), static_cast<size_t>(bytes.size()), &reason)) {
-    return Status<>::Error(reason);
-  }
-  return Status<>::Ok();
+  return WriteWholeFile(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 }  // namespace zorvan::pictures

@@ -111,9 +111,7 @@ std::vector<uint8_t> BmpFileOfDib(std::span<const uint8_t> dib) {
 Status<> WriteBmp8(DrawingSurface& picture, const std::string& path) {
   const std::vector<uint8_t> bytes = EncodeBmp8(picture);
   if (bytes.empty()) return Status<>::Error("рисунок слишком велик для файла BMP");
-  std::string reason;
-  if (!WriteWholeFile(path, bytes.data(), bytes.size(), &reason)) return Status<>::Error(reason);
-  return Status<>::Ok();
+  return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace zorvan

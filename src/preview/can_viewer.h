@@ -33,7 +33,7 @@ class IndexedSource {
   ~IndexedSource() = default;
 };
 
-class TCanViewer : private DeferredDrawing {
+class TCanViewer final : private DeferredDrawing {
  public:
   // source: the RgbFrame (width x height x 3 bytes) of a FLIC or BMP-sequence conversion, or the
   // writer's FrameBuffer in an IMG conversion (where only DrawIndexed is used). width and height

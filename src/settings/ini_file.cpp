@@ -162,7 +162,7 @@ std::string IniFile::Text() const {
 
 void IniFile::Save(const std::filesystem::path& file) const {
   const std::string text = Text();
-  if (!WriteWholeFile(file.string(), text.data(), text.size()))
+  if (!WriteWholeFile(file.string(), text.data(), text.size()).ok())
     throw ZorvanError("Unable to write to " + file.string());
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -133,6 +135,20 @@ TEST(KdxCommands, PathsThatAreNoFilesAreRefusedByKind) {
       EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
     }
   }
+}
+
+// A folder for the frames that cannot be made is refused with the system's reason.
+TEST(KdxCommands, AFolderThatCannotBeMadeIsNamedWithItsReason) {
+  testing::TempDir dir;
+  testing::WriteSmallFlic(dir.file("a.flc"));
+  ASSERT_EQ(RunTool({"convert", "--no-settings", dir.file("a.flc")}).code, 0);
+  testing::WriteFileBytes(dir.file("frames"), {1});
+  const testing::CliRun run = RunTool({"extract", dir.file("a.KDX"), dir.file("frames")});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find(dir.file("frames") + ": cannot create the folder (" +
+                         std::strerror(ENOTDIR) + ")"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -330,6 +330,20 @@ TEST(CliTree, EveryFailureNamesItsReason) {
       {"frame too large", [](TempDir& d) { testing::WriteSmallFlic(d.file("walk.flc")); },
        "CLI" + convert + "--frame-size-mode 3 --custom-width 65535 --custom-height 65535 walk.flc",
        "слишком велик"},
+      {"frame whose codes outgrow the library",
+       [](TempDir& d) {
+         // Every other pixel another colour: the codes of a 300 x 300 frame pass 65535 bytes.
+         testing::FlicBuilder b(300, 300);
+         std::vector<uint8_t> pixels(300 * 300);
+         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i + i / 300) % 2);
+         std::vector<testing::Rgb> palette(256, {255, 255, 255});
+         palette[0] = {0, 0, 0};
+         b.Frame().Color256({{0, palette}}).ByteRun(pixels);
+         b.RingFrame().ByteRun(pixels);
+         b.WriteTo(d.file("busy.flc"));
+       },
+       "CLI" + convert + "--frame-size-mode 3 --custom-width 300 --custom-height 300 busy.flc",
+       "Кадр 1 не помещается в библиотеку KDX: его коды длиннее 65535 байт"},
       {"full disk",
        [](TempDir& d) {
          testing::FlicBuilder b(16, 8);
@@ -341,7 +355,7 @@ TEST(CliTree, EveryFailureNamesItsReason) {
          b.WriteTo(d.file("big.flc"));
        },
        "trap '' XFSZ; ulimit -f 16; CLI" + convert + "--accept-unfinished big.flc",
-       std::strerror(EFBIG)},
+       std::string("Ошибка записи в библиотеку KDX (") + std::strerror(EFBIG) + ")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

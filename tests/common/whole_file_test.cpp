@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,19 +34,25 @@ std::vector<std::string> Names(const TempDir& dir) {
   return names;
 }
 
+// The temporary for target, or null when it cannot be created.
+std::unique_ptr<WholeFile> Created(const std::string& target) {
+  Result<std::unique_ptr<WholeFile>> file = WholeFile::Create(target);
+  return file.ok() ? std::move(*file.value) : nullptr;
+}
+
 TEST(WholeFile, TheTargetChangesOnlyAtCommit) {
   TempDir dir;
   const std::string target = dir.file("walk.KDX");
   WriteFileBytes(target, kOld);
-  auto file = WholeFile::Create(target);
+  auto file = Created(target);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->TemporaryPath(), dir.file("walk.KDX.zorvan-unfinished"));
   // Written out of order, as the library writer does: a gap, then the header over it.
-  ASSERT_TRUE(file->WriteAt(2, "w!", 2));
-  ASSERT_TRUE(file->WriteAt(0, "ne", 2));
+  ASSERT_TRUE(file->WriteAt(2, "w!", 2).ok());
+  ASSERT_TRUE(file->WriteAt(0, "ne", 2).ok());
   EXPECT_EQ(ReadFileBytes(target), kOld);
   EXPECT_EQ(ReadFileBytes(file->TemporaryPath()), kNew);
-  ASSERT_TRUE(file->Commit());
+  ASSERT_TRUE(file->Commit().ok());
   EXPECT_EQ(ReadFileBytes(target), kNew);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
 }
@@ -54,12 +62,12 @@ TEST(WholeFile, ADiscardedOrAbandonedFileLeavesTheTargetAsItWas) {
   const std::string target = dir.file("walk.KDX");
   WriteFileBytes(target, kOld);
   {
-    auto file = WholeFile::Create(target);
-    ASSERT_TRUE(file && file->Append(kNew.data(), kNew.size()));
+    auto file = Created(target);
+    ASSERT_TRUE(file && file->Append(kNew.data(), kNew.size()).ok());
     file->Discard();
-    EXPECT_FALSE(file->Commit());
+    EXPECT_FALSE(file->Commit().ok());
   }
-  { ASSERT_TRUE(WholeFile::Create(target)); }  // destroyed without a commit
+  { ASSERT_TRUE(WholeFile::Create(target).ok()); }  // destroyed without a commit
   EXPECT_EQ(ReadFileBytes(target), kOld);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
 }
@@ -67,12 +75,12 @@ TEST(WholeFile, ADiscardedOrAbandonedFileLeavesTheTargetAsItWas) {
 // Append continues behind the furthest byte written, wherever the last write was.
 TEST(WholeFile, AppendGoesBehindEverythingWritten) {
   TempDir dir;
-  auto file = WholeFile::Create(dir.file("a.bin"));
+  auto file = Created(dir.file("a.bin"));
   ASSERT_TRUE(file);
-  ASSERT_TRUE(file->WriteAt(3, "de", 2));
-  ASSERT_TRUE(file->WriteAt(0, "abc", 3));
-  ASSERT_TRUE(file->Append("f", 1));
-  ASSERT_TRUE(file->Commit());
+  ASSERT_TRUE(file->WriteAt(3, "de", 2).ok());
+  ASSERT_TRUE(file->WriteAt(0, "abc", 3).ok());
+  ASSERT_TRUE(file->Append("f", 1).ok());
+  ASSERT_TRUE(file->Commit().ok());
   EXPECT_EQ(ReadFileBytes(dir.file("a.bin")), (Bytes{'a', 'b', 'c', 'd', 'e', 'f'}));
 }
 
@@ -83,7 +91,7 @@ TEST(WholeFile, ALinkIsReplacedNotWrittenThrough) {
   fs::create_symlink(dir.file("elsewhere"), dir.file("walk.KDX"));
   fs::create_symlink(dir.file("nowhere"), dir.file("dangling.KDX"));
   for (const char* name : {"walk.KDX", "dangling.KDX"}) {
-    ASSERT_TRUE(WriteWholeFile(dir.file(name), kNew.data(), kNew.size())) << name;
+    ASSERT_TRUE(WriteWholeFile(dir.file(name), kNew.data(), kNew.size()).ok()) << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file(name)))) << name;
     EXPECT_EQ(ReadFileBytes(dir.file(name)), kNew) << name;
   }
@@ -103,7 +111,7 @@ TEST(WholeFile, PermissionsAreThoseOfANewFile) {
     WriteFileBytes(target, kOld);
     ::chmod(target.c_str(), c.old_mode);
     const mode_t saved = ::umask(c.umask);
-    const bool written = WriteWholeFile(target, kNew.data(), kNew.size());
+    const bool written = WriteWholeFile(target, kNew.data(), kNew.size()).ok();
     ::umask(saved);
     ASSERT_TRUE(written);
     struct stat st;
@@ -115,17 +123,17 @@ TEST(WholeFile, PermissionsAreThoseOfANewFile) {
 TEST(WholeFile, WhatCannotBeReplacedIsRefusedWithAReason) {
   TempDir dir;
   fs::create_directory(dir.file("folder.KDX"));
-  std::string reason;
-  EXPECT_FALSE(WholeFile::Create(dir.file("folder.KDX"), &reason));
-  EXPECT_FALSE(reason.empty());
-  reason.clear();
-  EXPECT_FALSE(WriteWholeFile(dir.file("missing/walk.KDX"), kNew.data(), kNew.size(), &reason));
-  EXPECT_FALSE(reason.empty());
+  const auto folder = WholeFile::Create(dir.file("folder.KDX"));
+  EXPECT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error, std::strerror(EISDIR));
+  const Status<> missing = WriteWholeFile(dir.file("missing/walk.KDX"), kNew.data(), kNew.size());
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error, std::strerror(ENOENT));
   std::vector<std::string> expected{"folder.KDX"};
   if (::geteuid() != 0) {  // the superuser may write anything
     WriteFileBytes(dir.file("kept.KDX"), kOld);
     ::chmod(dir.file("kept.KDX").c_str(), 0444);
-    EXPECT_FALSE(WholeFile::Create(dir.file("kept.KDX")));
+    EXPECT_EQ(WholeFile::Create(dir.file("kept.KDX")).error, std::strerror(EACCES));
     EXPECT_EQ(ReadFileBytes(dir.file("kept.KDX")), kOld);
     expected.push_back("kept.KDX");
   }
@@ -137,12 +145,13 @@ TEST(WholeFile, WhatCannotBeReplacedIsRefusedWithAReason) {
 TEST(WholeFile, AFailedCommitDeletesTheTemporary) {
   TempDir dir;
   const std::string target = dir.file("walk.KDX");
-  auto file = WholeFile::Create(target);
-  ASSERT_TRUE(file && file->Append(kNew.data(), kNew.size()));
+  auto file = Created(target);
+  ASSERT_TRUE(file && file->Append(kNew.data(), kNew.size()).ok());
   fs::create_directory(target);
   fs::create_directory(dir.file("walk.KDX/inside"));
-  EXPECT_FALSE(file->Commit());
-  EXPECT_FALSE(file->Reason().empty());
+  const Status<> committed = file->Commit();
+  EXPECT_FALSE(committed.ok());
+  EXPECT_FALSE(committed.error.empty());
   EXPECT_TRUE(fs::is_directory(dir.file("walk.KDX/inside")));
   EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
 }
@@ -154,20 +163,20 @@ TEST(WholeFile, StaleTemporariesAreTakenOverLiveOnesAreLeftAlone) {
   TempDir dir;
   const std::string target = dir.file("walk.KDX");
   WriteFileBytes(UnfinishedPath(target), Bytes(1000, 7));  // left by a killed writer
-  auto first = WholeFile::Create(target);
+  auto first = Created(target);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->TemporaryPath(), UnfinishedPath(target));
   EXPECT_EQ(fs::file_size(first->TemporaryPath()), 0u);
-  auto second = WholeFile::Create(target);
+  auto second = Created(target);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->TemporaryPath(), UnfinishedPath(target, 2));
   EXPECT_EQ(second->TemporaryPath(), dir.file("walk.KDX.zorvan-unfinished-2"));
 
-  ASSERT_TRUE(first->Append(kOld.data(), kOld.size()));
-  ASSERT_TRUE(second->Append(kNew.data(), kNew.size()));
-  ASSERT_TRUE(second->Commit());
+  ASSERT_TRUE(first->Append(kOld.data(), kOld.size()).ok());
+  ASSERT_TRUE(second->Append(kNew.data(), kNew.size()).ok());
+  ASSERT_TRUE(second->Commit().ok());
   EXPECT_EQ(ReadFileBytes(target), kNew);
-  ASSERT_TRUE(first->Commit());
+  ASSERT_TRUE(first->Commit().ok());
   EXPECT_EQ(ReadFileBytes(target), kOld);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
 }
@@ -177,15 +186,15 @@ TEST(WholeFile, StaleTemporariesAreTakenOverLiveOnesAreLeftAlone) {
 TEST(WholeFile, EveryStaleTemporaryGoesWithTheNextWriter) {
   TempDir dir;
   const std::string target = dir.file("walk.KDX");
-  auto live = WholeFile::Create(target);
+  auto live = Created(target);
   ASSERT_TRUE(live);
   for (int n : {2, 3, 5}) WriteFileBytes(UnfinishedPath(target, n), Bytes(10, 7));
-  auto next = WholeFile::Create(target);
+  auto next = Created(target);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->TemporaryPath(), UnfinishedPath(target, 2));
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"walk.KDX.zorvan-unfinished",
                                                   "walk.KDX.zorvan-unfinished-2"}));
-  ASSERT_TRUE(next->Commit());
+  ASSERT_TRUE(next->Commit().ok());
   live->Discard();
   EXPECT_EQ(Names(dir), std::vector<std::string>{"walk.KDX"});
 }
@@ -202,7 +211,7 @@ TEST(WholeFile, TemporariesOfNamesAtTheLimitAreShortened) {
     EXPECT_LE(fs::path(temporary).filename().string().size(), 255u);
     EXPECT_EQ(temporary.rfind(dir.file("aaaa"), 0), 0u) << temporary;
     EXPECT_NE(temporary.find(".zorvan-unfinished-2"), std::string::npos);
-    ASSERT_TRUE(WriteWholeFile(target, kNew.data(), kNew.size()));
+    ASSERT_TRUE(WriteWholeFile(target, kNew.data(), kNew.size()).ok());
     EXPECT_EQ(ReadFileBytes(target), kNew);
   }
   EXPECT_EQ(UnfinishedPath(dir.file("walk.KDX")), dir.file("walk.KDX.zorvan-unfinished"));

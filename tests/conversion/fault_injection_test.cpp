@@ -260,6 +260,7 @@ TEST_P(FaultInjection, AFailedCloseIsReportedAndKeepsTheOldLibrary) {
   const Outcome run = Convert(GetParam(), faults, &kOldLibrary);
   EXPECT_TRUE(Contains(run.error, "Ошибка закрытия библиотеки KDX")) << run.error;
   EXPECT_TRUE(Contains(run.error, "библиотека не сохранена")) << run.error;
+  EXPECT_TRUE(Contains(run.error, std::string(" (") + testing::kInjectedFault + ")")) << run.error;
   EXPECT_EQ(faults->closes, 1);
   EXPECT_TRUE(run.old_kept);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "kdx/kdx_reader.h"
 #include "kdx/kdx_saver.h"
 #include "kdx_test_util.h"
@@ -27,7 +29,7 @@ enum class Kind { Seek, Write };
 
 struct Outcome {
   bool opened = false;
-  WriteFailure open_failure = WriteFailure::None;
+  std::optional<WriteFailure> open_failure;
   int stored = 0;
   Bytes file;
 };
@@ -44,13 +46,20 @@ Outcome Convert(const std::shared_ptr<LibraryFileFaults>& faults, bool retry) {
     TKDXSaver w(settings, nullptr, int64_t(frames.size()), 6, 3,
                 testing::FailingLibraryFileFactory(faults));
     std::string name = dir.file("walk.flc");
-    run.opened = w.OpenLibrary(name);
-    run.open_failure = w.LastFailure;
+    const WriteStatus opened = w.OpenLibrary(name);
+    run.opened = opened.ok();
+    if (!opened.ok()) run.open_failure = opened.error.failure;
     if (run.opened) {
       w.Entry.FrameIndex = 0;
       for (size_t i = 0; i < frames.size(); ++i) {
-        if (testing::StoreFrame(w, frames[i])) continue;
-        EXPECT_EQ(w.LastFailure, WriteFailure::Io);
+        w.FrameBuffer = frames[i];
+        const WriteStatus written = w.WriteFrame(false);
+        if (written.ok()) {
+          ++w.Entry.FrameIndex;
+          continue;
+        }
+        EXPECT_EQ(written.error.failure, WriteFailure::Io);
+        EXPECT_EQ(written.error.reason, testing::kInjectedFault);
         if (!retry) break;
         --i;
       }

@@ -38,7 +38,7 @@ inline std::unique_ptr<TKDXSaver> OpenWriter(ConversionSettings& settings,
   auto writer = std::make_unique<TKDXSaver>(settings, std::move(confirm), frames, width, height,
                                             std::move(factory));
   std::string name = source;
-  if (!writer->OpenLibrary(name)) return nullptr;
+  if (!writer->OpenLibrary(name).ok()) return nullptr;
   writer->Entry.FrameIndex = 0;
   return writer;
 }
@@ -46,7 +46,7 @@ inline std::unique_ptr<TKDXSaver> OpenWriter(ConversionSettings& settings,
 // Stores frame_buffer as the next frame, as the conversions do.
 inline bool StoreFrame(TKDXSaver& w, const Bytes& frame_buffer, bool duplicate = false) {
   w.FrameBuffer = frame_buffer;
-  if (!w.WriteFrame(duplicate)) return false;
+  if (!w.WriteFrame(duplicate).ok()) return false;
   ++w.Entry.FrameIndex;
   return true;
 }
@@ -55,7 +55,7 @@ inline bool StoreFrame(TKDXSaver& w, const Bytes& frame_buffer, bool duplicate =
 inline bool FixUpCount(TKDXSaver& w) {
   if (w.Entry.FrameIndex == w.FrameCount) return true;
   w.FrameCount = w.Entry.FrameIndex;
-  return w.WriteHeader();
+  return w.WriteHeader().ok();
 }
 
 inline uint16_t U16At(const Bytes& b, size_t at) {

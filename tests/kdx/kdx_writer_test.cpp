@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include "common/zorvan_error.h"
@@ -24,6 +27,12 @@ using testing::StoreFrame;
 using testing::TempDir;
 using testing::U16At;
 using testing::U32At;
+
+// What a write was refused for; nothing when it was not.
+std::optional<WriteFailure> Failure(const WriteStatus& written) {
+  if (written.ok()) return std::nullopt;
+  return written.error.failure;
+}
 
 const Bytes kExample = {42, 42, 42, 42, 42, 42, 42, 63, 63, 0, 0, 0, 12, 5, 5, 5, 5, 5};
 
@@ -158,9 +167,9 @@ TEST_F(KdxWriterTest, WriteRepeatPointsAtTheLastRecord) {
     auto w = OpenWriter(settings, Source(), 3, 6, 3);
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, Frame(1)));
-    ASSERT_TRUE(w->WriteRepeat());
+    ASSERT_TRUE(w->WriteRepeat().ok());
     ++w->Entry.FrameIndex;
-    ASSERT_TRUE(w->WriteRepeat());
+    ASSERT_TRUE(w->WriteRepeat().ok());
     ++w->Entry.FrameIndex;
   }
   const testing::DecodedLibrary lib = DecodeAll(Library());
@@ -276,8 +285,7 @@ TEST_F(KdxWriterTest, FrameCountIsHeldToSixteenBits) {
       w->Entry.FrameIndex = 65534;
       ASSERT_TRUE(StoreFrame(*w, {9}));
       EXPECT_EQ(w->Entry.DataOffset, 32u + 16u * 65535);
-      EXPECT_FALSE(w->WriteFrame(false));
-      EXPECT_EQ(w->LastFailure, WriteFailure::DirectoryFull);
+      EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::DirectoryFull);
     }
     w.reset();
     const Bytes file = Library();
@@ -294,14 +302,12 @@ TEST_F(KdxWriterTest, NoEntryBeyondTheAnnouncedDirectory) {
   ASSERT_TRUE(StoreFrame(*w, Frame(1)));
   ASSERT_TRUE(StoreFrame(*w, Frame(2)));
   const int64_t next = w->NextOffset;
-  EXPECT_FALSE(w->WriteFrame(false));
-  EXPECT_EQ(w->LastFailure, WriteFailure::DirectoryFull);
-  EXPECT_FALSE(w->WriteRepeat());
-  EXPECT_EQ(w->LastFailure, WriteFailure::DirectoryFull);
+  EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::DirectoryFull);
+  EXPECT_EQ(Failure(w->WriteRepeat()), WriteFailure::DirectoryFull);
   EXPECT_EQ(w->NextOffset, next);
   // A later header never claims more entries than were reserved.
   w->FrameCount = 3;
-  ASSERT_TRUE(w->WriteHeader());
+  ASSERT_TRUE(w->WriteHeader().ok());
   w.reset();
   const Bytes file = Library();
   EXPECT_EQ(file.size(), size_t(next));
@@ -317,14 +323,12 @@ TEST_F(KdxWriterTest, CodesLongerThanTheFormatHoldsAreNotStored) {
   const KdxDirectoryEntry before = w->Entry;
   const int64_t next = w->NextOffset;
   w->FrameBuffer = busy;
-  EXPECT_FALSE(w->WriteFrame(false));
-  EXPECT_EQ(w->LastFailure, WriteFailure::CodesTooLong);
+  EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::CodesTooLong);
   EXPECT_EQ(w->NextOffset, next);
   EXPECT_EQ(w->Entry.CodeLength, before.CodeLength);
   EXPECT_EQ(w->Entry.DataOffset, before.DataOffset);
   // The writer goes on as if the frame had not been offered.
   ASSERT_TRUE(StoreFrame(*w, Bytes(300 * 300, 6)));
-  EXPECT_EQ(w->LastFailure, WriteFailure::None);
   ASSERT_TRUE(FixUpCount(*w));
   w.reset();
   const testing::DecodedLibrary lib = DecodeAll(Library());
@@ -340,8 +344,7 @@ TEST_F(KdxWriterTest, NoRecordBeyondFourGibibytes) {
   // As if the library had grown to just below 4 GiB: this record would end past it.
   w->NextOffset = int64_t{UINT32_MAX} - 5;
   w->FrameBuffer = Frame(2);
-  EXPECT_FALSE(w->WriteFrame(false));
-  EXPECT_EQ(w->LastFailure, WriteFailure::FileTooLarge);
+  EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::FileTooLarge);
   EXPECT_EQ(w->Entry.DataOffset, before.DataOffset);
   w.reset();
   EXPECT_EQ(Library().size(), 32u + 32u + 4u + before.CodeLength);
@@ -378,7 +381,7 @@ TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSourceAsOnDisk) {
     {
       TKDXSaver w(settings, nullptr, 1, 1, 1);
       std::string s = dir.file(source);
-      ASSERT_TRUE(w.OpenLibrary(s));
+      ASSERT_TRUE(w.OpenLibrary(s).ok());
       EXPECT_EQ(s, handed_back);
       EXPECT_EQ(std::string(w.Entry.Name, w.Entry.Name + 8), entry);
     }
@@ -393,7 +396,7 @@ TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
   {
     auto w = std::make_unique<TKDXSaver>(settings, question.Fn(), 1, 6, 3);
     std::string s = Source();
-    EXPECT_FALSE(w->OpenLibrary(s));
+    EXPECT_EQ(Failure(w->OpenLibrary(s)), WriteFailure::ReplaceDeclined);
     EXPECT_EQ(s, dir.file("walk.KDX"));
   }
   EXPECT_EQ(question.asked, 1);
@@ -417,7 +420,13 @@ TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
 
 TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
   ReplaceQuestion question;
-  EXPECT_FALSE(OpenWriter(settings, dir.file("missing/walk.flc"), 1, 6, 3, question.Fn()));
+  {
+    TKDXSaver w(settings, question.Fn(), 1, 6, 3);
+    std::string s = dir.file("missing/walk.flc");
+    const WriteStatus opened = w.OpenLibrary(s);
+    EXPECT_EQ(Failure(opened), WriteFailure::NotCreated);
+    EXPECT_EQ(opened.error.reason, std::strerror(ENOENT));
+  }
   auto faults = std::make_shared<testing::LibraryFileFaults>();
   faults->fail_create = true;
   EXPECT_FALSE(OpenWriter(settings, Source(), 1, 6, 3, question.Fn(),

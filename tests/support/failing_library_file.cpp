@@ -16,21 +16,21 @@ bool FailingLibraryFile::Fails(int count, int fail_at) {
   return false;
 }
 
-bool FailingLibraryFile::Seek(uint32_t offset) {
-  if (Fails(++faults_->seeks, faults_->fail_seek_at)) return false;
+Status<> FailingLibraryFile::Seek(uint32_t offset) {
+  if (Fails(++faults_->seeks, faults_->fail_seek_at)) return Status<>::Error(kInjectedFault);
   return inner_->Seek(offset);
 }
 
-bool FailingLibraryFile::Write(const void* data, size_t size) {
-  if (Fails(++faults_->writes, faults_->fail_write_at)) return false;
+Status<> FailingLibraryFile::Write(const void* data, size_t size) {
+  if (Fails(++faults_->writes, faults_->fail_write_at)) return Status<>::Error(kInjectedFault);
   return inner_->Write(data, size);
 }
 
-bool FailingLibraryFile::Close() {
+Status<> FailingLibraryFile::Close() {
   ++faults_->closes;
   if (faults_->fail_close) {
     inner_->Discard();
-    return false;
+    return Status<>::Error(kInjectedFault);
   }
   return inner_->Close();
 }
@@ -41,12 +41,13 @@ void FailingLibraryFile::Discard() {
 }
 
 LibraryFileFactory FailingLibraryFileFactory(std::shared_ptr<LibraryFileFaults> faults) {
-  return [faults](const std::string& path) -> std::unique_ptr<LibraryFile> {
+  return [faults](const std::string& path) {
+    using Created = Result<std::unique_ptr<LibraryFile>>;
     ++faults->creates;
-    if (faults->fail_create) return nullptr;
-    std::unique_ptr<LibraryFile> inner = CreateDiskLibraryFile(path);
-    if (!inner) return nullptr;
-    return std::make_unique<FailingLibraryFile>(std::move(inner), faults);
+    if (faults->fail_create) return Created::Error(kInjectedFault);
+    Created inner = CreateDiskLibraryFile(path);
+    if (!inner.ok()) return inner;
+    return Created::Ok(std::make_unique<FailingLibraryFile>(std::move(*inner.value), faults));
   };
 }
 

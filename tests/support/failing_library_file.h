@@ -24,14 +24,16 @@ struct LibraryFileFaults {
   bool failed = false;  // some call has failed
 };
 
-// A library file on disk whose seeks, writes and close fail as faults say.
+// A library file on disk whose seeks, writes and close fail as faults say, with kInjectedFault as
+// their reason.
+inline constexpr const char* kInjectedFault = "injected fault";
 class FailingLibraryFile : public LibraryFile {
  public:
   FailingLibraryFile(std::unique_ptr<LibraryFile> inner, std::shared_ptr<LibraryFileFaults> faults);
 
-  bool Seek(uint32_t offset) override;
-  bool Write(const void* data, size_t size) override;
-  bool Close() override;
+  Status<> Seek(uint32_t offset) override;
+  Status<> Write(const void* data, size_t size) override;
+  Status<> Close() override;
   void Discard() override;
 
  private:
