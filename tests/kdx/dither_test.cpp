@@ -1,6 +1,6 @@
-// The dither: its mask is blue noise and the one its generator makes, every kernel gives the
-// reference's colours, palette colours pass unchanged, and a flat colour keeps its brightness in
-// linear light.
+// The dither: its mask is blue noise, goes up in dashes and is the one its generator makes, every
+// kernel gives the reference's colours, palette colours pass unchanged, and a flat colour keeps
+// its brightness in linear light.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,7 @@ namespace zorvan {
 namespace {
 
 TEST(DitherMask, IsWhatTheGeneratorMakesAndRanksEveryPlaceOnce) {
-  const std::vector<uint16_t> made = MakeBlueNoiseMask(kDitherMaskSide);
+  const std::vector<uint16_t> made = MakeDitherMask();
   ASSERT_EQ(made.size(), kDitherMaskCells);
   EXPECT_TRUE(std::equal(made.begin(), made.end(), kDitherMask.begin()));
   std::vector<bool> seen(kDitherMaskCells);
@@ -29,8 +29,9 @@ TEST(DitherMask, IsWhatTheGeneratorMakesAndRanksEveryPlaceOnce) {
 
 // The power spectrum of the pattern that picks the positions of the lowest `count` ranks,
 // averaged in rings of radial frequency (cycles per pixel, 0.5 at most), relative to white
-// noise's of the same density. Blue noise has next to none at low frequencies and about white
-// noise's at high ones.
+// noise's of the same density. Blue noise has next to none at low frequencies and most of its
+// energy at high ones. The mask's dots are dashes of three places, and dashes laid at random would
+// have about three times white noise's power at low frequencies.
 struct Rings {
   double low, high;  // below 0.1 and above 0.3 cycles a pixel
 };
@@ -75,25 +76,30 @@ TEST(DitherMask, IsBlueNoiseAtEveryDensity) {
   for (size_t count : {256u, 1024u, 2048u, 3072u, 3840u}) {
     const Rings rings = Spectrum(count);
     SCOPED_TRACE(count);
-    EXPECT_LT(rings.low, 0.1);   // white noise: 1
-    EXPECT_GT(rings.high, 0.9);  // the energy lies in the fine detail
+    EXPECT_LT(rings.low, 0.35);  // white noise: 1, dashes at random: about 3
+    EXPECT_GT(rings.high, 0.7);  // the energy lies in the fine detail
   }
 }
 
-TEST(DitherMask, NeighboursDifferWidelyInRank) {
-  // A place's rank and its right and lower neighbours' (the mask wraps) are never close: close
-  // ranks would show as pairs of dots at the fractions between them.
-  size_t close = 0;
-  for (size_t y = 0; y < kDitherMaskSide; ++y) {
-    for (size_t x = 0; x < kDitherMaskSide; ++x) {
-      const int r = kDitherMask[y * kDitherMaskSide + x];
-      for (size_t n : {y * kDitherMaskSide + (x + 1) % kDitherMaskSide,
-                       (y + 1) % kDitherMaskSide * kDitherMaskSide + x}) {
-        if (std::abs(r - kDitherMask[n]) < 64) ++close;
+// What keeps dithered libraries small: along a row the places go up a dash at a time (22 dashes
+// a row), so at any fraction a row changes colour only between dashes, besides the one dash that
+// is part way up; and half-way up every even row is set and no odd one.
+TEST(DitherMask, GoesUpInDashesAlongARowAndInAlternateRowsAtHalf) {
+  for (size_t count = 1; count < kDitherMaskCells; ++count) {
+    size_t changes = 0;
+    for (size_t y = 0; y < kDitherMaskSide; ++y) {
+      for (size_t x = 0; x < kDitherMaskSide; ++x) {
+        const size_t at = y * kDitherMaskSide + x;
+        const size_t right = y * kDitherMaskSide + (x + 1) % kDitherMaskSide;
+        changes += (kDitherMask[at] < count) != (kDitherMask[right] < count);
       }
     }
+    SCOPED_TRACE(count);
+    ASSERT_LE(changes, kDitherMaskSide * 22 + 2);
   }
-  EXPECT_LT(close, 2 * kDitherMaskCells / 200);  // white noise: 3 in 100
+  for (size_t i = 0; i < kDitherMaskCells; ++i) {
+    ASSERT_EQ(kDitherMask[i] < kDitherMaskCells / 2, i / kDitherMaskSide % 2 == 0) << i;
+  }
 }
 
 const ColourOffsets kOffsetCases[] = {{0, 0, 0}, {1, 1, 1}, {-40, 70, 255}, {-255, 3, -1}};

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT.cpp\n", argv[0]);
     return 2;
   }
-  const std::vector<uint16_t> mask = zorvan::MakeBlueNoiseMask(64);
+  const std::vector<uint16_t> mask = zorvan::MakeDitherMask();
   std::FILE* f = std::fopen(argv[1], "w");
   if (!f) {
     std::perror(argv[1]);
