@@ -296,7 +296,8 @@ void TImageForm::CreateControls() {
   status->setSizeGripEnabled(false);
   setStatusBar(status);
 
-  fileTypeList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The file type list keeps the column ArrangeControls gives it (its popup shows long labels in
+  // full); adjusting it to its contents would let Qt widen it over the drive list a moment later.
   ArrangeControls();
 
   blinkTimer = new QTimer(this);
