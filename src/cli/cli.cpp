@@ -23,7 +23,7 @@
 #include "cli/kdx_commands.h"
 #include "cli/picture_access.h"
 #include "cli/source_tree.h"
-#include "common/input_file.h"
+#include "common/regular_file.h"
 #include "common/version.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
@@ -456,7 +456,7 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   const std::string path = std::filesystem::absolute(file, ec).string();
   // Before the probe: opening a FIFO to look at it would wait for a writer for ever.
   if (const auto kind = NotRegularFileKind(path); kind && !std::filesystem::is_directory(path, ec))
-    return Refuse(file, "не является обычным файлом: " + *kind, err);
+    return Refuse(file, std::string("не является обычным файлом: ") + kind->russian, err);
   if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
     return Refuse(file, "cannot open the file", err);
   std::string target;
@@ -695,6 +695,8 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fputs(JsonLine(sources[index], r).c_str(), out);
     std::fflush(out);
   };
+  // Every library is flushed before it is renamed; the folders' syncs wait for the run's end.
+  const FolderSyncBatch folder_syncs;
   if (request.jobs > 1 && sources.size() > 1) {
     ConvertAtOnce(request, sources, settings, err, in, report);
   } else {

@@ -5,33 +5,9 @@
 #include <filesystem>
 #include <limits>
 
-#include <sys/stat.h>
-
 #include "common/zorvan_error.h"
 
 namespace zorvan {
-
-std::optional<std::string> NotRegularModeKind(unsigned mode) {
-  if (S_ISREG(mode)) return std::nullopt;
-  if (S_ISDIR(mode)) return "папка";
-  if (S_ISFIFO(mode)) return "канал (FIFO)";
-  if (S_ISCHR(mode)) return "символьное устройство";
-  if (S_ISBLK(mode)) return "блочное устройство";
-  if (S_ISSOCK(mode)) return "сокет";
-  return "файл особого вида";
-}
-
-std::optional<std::string> NotRegularFileKind(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return NotRegularModeKind(info.st_mode);
-}
-
-std::optional<std::string> NotRegularFileRefusal(const std::string& path) {
-  const std::optional<std::string> kind = NotRegularFileKind(path);
-  if (!kind) return std::nullopt;
-  return "Файл " + path + " не является обычным файлом: " + *kind;
-}
 
 InputFile::~InputFile() {
   Close();

@@ -2,20 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 namespace zorvan {
-
-// What a path is when it is something else than a regular file, in words ("канал (FIFO)",
-// "символьное устройство" ...); nothing for a regular file, a missing one, or a link to a regular
-// file. A FIFO would block its reader for ever and a device may never end, so sources and
-// libraries are refused as such before they are opened.
-std::optional<std::string> NotRegularFileKind(const std::string& path);
-// "Файл NAME не является обычным файлом: KIND" for such a path; nothing otherwise.
-std::optional<std::string> NotRegularFileRefusal(const std::string& path);
-// The kind of a file the system has described (st_mode), as above.
-std::optional<std::string> NotRegularModeKind(unsigned mode);
 
 // A file of outside bytes, read as raw bytes with 64-bit positions, for every reader of such
 // files. A read that delivers fewer bytes than asked (the end of the file, or a system error)

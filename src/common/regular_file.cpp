@@ -11,21 +11,10 @@ namespace zorvan {
 
 namespace {
 
-// What a file of this mode is, in the words a message uses; empty for a regular file.
-std::string KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 Status<> Regular(mode_t mode) {
-  const std::string kind = KindOf(mode);
-  if (kind.empty()) return Status<>::Ok();
-  return Status<>::Error("is " + kind + ", not a file");
+  const std::optional<NotRegularKind> kind = NotRegularKindOf(mode);
+  if (!kind) return Status<>::Ok();
+  return Status<>::Error(std::string("is ") + kind->english + ", not a file");
 }
 
 std::string SystemReason(const char* what) {
@@ -34,10 +23,30 @@ std::string SystemReason(const char* what) {
 
 }  // namespace
 
-Status<> CheckRegularFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Status<>::Error(SystemReason("cannot open"));
-  return Regular(st.st_mode);
+std::optional<NotRegularKind> NotRegularKindOf(unsigned mode) {
+  if (S_ISREG(mode)) return std::nullopt;
+  if (S_ISDIR(mode)) return NotRegularKind{"папка", "a folder"};
+  if (S_ISFIFO(mode)) return NotRegularKind{"канал (FIFO)", "a FIFO (named pipe)"};
+  if (S_ISCHR(mode)) return NotRegularKind{"символьное устройство", "a character device"};
+  if (S_ISBLK(mode)) return NotRegularKind{"блочное устройство", "a block device"};
+  if (S_ISSOCK(mode)) return NotRegularKind{"сокет", "a socket"};
+  return NotRegularKind{"файл особого вида", "not a regular file"};
+}
+
+std::optional<NotRegularKind> NotRegularFileKind(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return NotRegularKindOf(info.st_mode);
+}
+
+std::string NotRegularFileText(const std::string& path, const NotRegularKind& kind) {
+  return "Файл " + path + " не является обычным файлом: " + kind.russian;
+}
+
+std::optional<std::string> NotRegularFileRefusal(const std::string& path) {
+  const std::optional<NotRegularKind> kind = NotRegularFileKind(path);
+  if (!kind) return std::nullopt;
+  return NotRegularFileText(path, *kind);
 }
 
 Result<std::vector<uint8_t>> ReadRegularFile(const std::string& path, uint64_t max_bytes) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 namespace zorvan {
@@ -54,16 +56,44 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// The folders whose syncs a FolderSyncBatch holds back, while one lives.
+std::mutex g_batch_lock;
+bool g_batching = false;
+std::set<std::string> g_unsynced_folders;
+
+// The longest name the target's folder takes (one question to the file system per target).
+size_t NameMax(const std::string& target) {
+  const long limit = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+std::string UnfinishedPathWithin(const std::string& target, int n, size_t name_max);
+
 }  // namespace
+
+FolderSyncBatch::FolderSyncBatch() {
+  std::lock_guard<std::mutex> hold(g_batch_lock);
+  g_batching = true;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+  std::set<std::string> folders;
+  {
+    std::lock_guard<std::mutex> hold(g_batch_lock);
+    g_batching = false;
+    folders.swap(g_unsynced_folders);
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
+}
 
 namespace {
 
 // Deletes the temporaries of target from the n-th on whose writers are gone (nobody holds their
 // lock): the first free name is taken by a new writer, so without this a stale "-2" left by a
 // kill during two writes would lie there for ever.
-void RemoveStaleTemporaries(const std::string& target, int from) {
+void RemoveStaleTemporaries(const std::string& target, int from, size_t name_max) {
   for (int n = from; n <= kMaxTemporaries; ++n) {
-    const std::string path = UnfinishedPath(target, n);
+    const std::string path = UnfinishedPathWithin(target, n, name_max);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat opened, named;
@@ -75,9 +105,7 @@ void RemoveStaleTemporaries(const std::string& target, int from) {
   }
 }
 
-}  // namespace
-
-std::string UnfinishedPath(const std::string& target, int n) {
+std::string UnfinishedPathWithin(const std::string& target, int n, size_t name_max) {
   std::string suffix = ".zorvan-unfinished";
   if (n > 1) {
     // Appended piece by piece: "-" + std::to_string(n) makes GCC 12 at -O3 report a false
@@ -87,8 +115,6 @@ std::string UnfinishedPath(const std::string& target, int n) {
   }
   const size_t slash = target.rfind('/');
   const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-  const long limit = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
-  const size_t name_max = limit > 0 ? static_cast<size_t>(limit) : 255;
   const std::string_view name = std::string_view(target).substr(name_at);
   if (name.size() + suffix.size() <= name_max) return target + suffix;
   // Too long for the folder with the suffix: the start of the name, a mark of the whole name
@@ -106,6 +132,12 @@ std::string UnfinishedPath(const std::string& target, int n) {
   return target.substr(0, name_at) + std::string(name.substr(0, keep)) + mark + suffix;
 }
 
+}  // namespace
+
+std::string UnfinishedPath(const std::string& target, int n) {
+  return UnfinishedPathWithin(target, n, NameMax(target));
+}
+
 Result<std::unique_ptr<WholeFile>> WholeFile::Create(const std::string& target) {
   using Created = Result<std::unique_ptr<WholeFile>>;
   auto refuse = [](int error) { return Created::Error(std::strerror(error)); };
@@ -114,9 +146,10 @@ Result<std::unique_ptr<WholeFile>> WholeFile::Create(const std::string& target) 
   // Whoever holds the lock on a temporary owns it; its name alone proves nothing, since a stale
   // one lies there unlocked and a new one is unlocked for a moment after its creation. So every
   // temporary is locked and then checked to be still the one under its name.
+  const size_t name_max = NameMax(target);
   int n = 1;
   for (int attempts = 0; attempts < 8 * kMaxTemporaries && n <= kMaxTemporaries; ++attempts) {
-    const std::string path = UnfinishedPath(target, n);
+    const std::string path = UnfinishedPathWithin(target, n, name_max);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     const bool created = fd >= 0;
     if (!created) {
@@ -150,7 +183,7 @@ Result<std::unique_ptr<WholeFile>> WholeFile::Create(const std::string& target) 
       if (!locked || !S_ISREG(opened.st_mode)) ++n;
       continue;
     }
-    RemoveStaleTemporaries(target, n + 1);
+    RemoveStaleTemporaries(target, n + 1, name_max);
     return Created::Ok(std::unique_ptr<WholeFile>(new WholeFile(target, path, fd)));
   }
   return refuse(EEXIST);  // that many unfinished copies: something is wrong here
@@ -192,7 +225,15 @@ Status<> WholeFile::Commit() {
     Discard();
     return SystemFailure(error);
   }
-  SyncFolder(FolderOf(target_));
+  {
+    std::unique_lock<std::mutex> hold(g_batch_lock);
+    if (g_batching) {
+      g_unsynced_folders.insert(FolderOf(target_));
+    } else {
+      hold.unlock();
+      SyncFolder(FolderOf(target_));
+    }
+  }
   ::close(fd_);  // after fsync a close loses nothing
   fd_ = -1;
   return Status<>::Ok();

@@ -59,6 +59,21 @@ class WholeFile {
   uint64_t end_ = 0;
 };
 
+// While one lives, Commit leaves the sync of a file's folder (which makes the rename itself
+// survive a power failure) to the batch's end, where every folder is synced once, instead of
+// syncing it after each file: a run over a tree writes thousands of libraries into a few folders,
+// and where a folder's sync is a synchronous write (ext4 without a journal), parallel writers
+// would otherwise queue on each other's syncs of one folder. Each file is still flushed before
+// its rename, so a crash before the end leaves every target whole, old or new. One batch per
+// process at a time (the command-line tool's run); Commit outside one syncs at once.
+class FolderSyncBatch {
+ public:
+  FolderSyncBatch();
+  ~FolderSyncBatch();  // syncs the folders of the files committed meanwhile
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+};
+
 // The name of the n-th temporary for target (n from 1): NAME.zorvan-unfinished, then -2, -3 ...
 std::string UnfinishedPath(const std::string& target, int n = 1);
 

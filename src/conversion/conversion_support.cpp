@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/input_file.h"
+#include "common/regular_file.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {

@@ -19,8 +19,8 @@
 #include <QImageWriter>
 
 #include "common/byte_reader.h"
-#include "common/input_file.h"
 #include "common/memory_limit.h"
+#include "common/regular_file.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
@@ -118,8 +118,8 @@ Result<std::unique_ptr<QFile>, PictureFailure> OpenPictureFile(const std::string
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return Opened::Error(Refusal("Файл " + path + " не является обычным файлом: " +
-                                 NotRegularModeKind(info.st_mode).value_or("?")));
+    // A mode left 0 by a failed fstat names no regular file either, so the kind is there.
+    return Opened::Error(Refusal(NotRegularFileText(path, *NotRegularKindOf(info.st_mode))));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_unique<QFile>();
