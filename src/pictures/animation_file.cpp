@@ -157,17 +157,19 @@ class QtFrameSource : public FrameSource {
 
   // Nothing when the animation can be read; the whole message why not otherwise.
   std::optional<std::string> Open() {
-    // A GIF's screen is read from the file itself before Qt looks at it: Qt may decide on a
-    // smaller canvas than the screen says, and the file is refused by what it says.
+    // A GIF's screen is read from the file itself before Qt looks at it: Qt takes a screen more
+    // than ten times (and 2,000 pixels) larger than the first picture for a broken header and
+    // shrinks the canvas to that picture, where players show the whole screen (and the later
+    // pictures that lie outside the first one). The screen is what the frames are cut from.
     const QSize declared = GifScreenSize();
     const QSize size = reader_.size();
     if (!reader_.canRead() || !size.isValid() || size.isEmpty()) {
       return Refusal(reader_.errorString());
     }
-    width_ = size.width();
-    height_ = size.height();
     const QSize screen = declared.expandedTo(size);
-    if (auto over = OverPictureBudget(path_, screen.width(), screen.height())) return over;
+    width_ = screen.width();
+    height_ = screen.height();
+    if (auto over = OverPictureBudget(path_, width_, height_)) return over;
     CheckFrameMemory(
         uint64_t(screen.width()) * uint64_t(screen.height()) * kBytesPerPixelWhileReading,
         screen.width(), screen.height());

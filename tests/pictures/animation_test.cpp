@@ -155,6 +155,24 @@ TEST(AnimationFile, DisposedAndUncoveredPixelsAreBlackWithoutATransparentColour)
   EXPECT_FALSE(source->ReadFrame(frame).ok());
 }
 
+// Qt takes a GIF screen more than ten times (and 2,000 pixels) wider or taller than its first
+// picture for a broken header and would cut the animation to that picture; players show the
+// whole screen, and a later picture far from the first one.
+TEST(AnimationFile, AGifIsItsWholeScreenHoweverSmallItsFirstPicture) {
+  TempDir dir;
+  testing::WriteFileBytes(dir.file("wide.gif"),
+                          testing::EncodeGif(2400, 2100, kPalette,
+                                             {Rect(0, 0, 100, 100, 2), Rect(2300, 2000, 1, 1, 3)}));
+  auto source = Open(dir.file("wide.gif"));
+  ASSERT_EQ(source->Width(), 2400);
+  ASSERT_EQ(source->Height(), 2100);
+  std::vector<uint8_t> frame(2400 * 2100 * 3);
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(source->ReadFrame(frame).ok()) << k;
+  const size_t late = (size_t{2000} * 2400 + 2300) * 3, first = (size_t{50} * 2400 + 50) * 3;
+  EXPECT_EQ((Rgb{frame[late], frame[late + 1], frame[late + 2]}), kGreen);
+  EXPECT_EQ((Rgb{frame[first], frame[first + 1], frame[first + 2]}), kRed);
+}
+
 // The frames of a FLIC, written as a GIF (its ring frame included), give the FLIC's library.
 TEST(AnimationConversion, GifOfAFlicsFramesGivesTheFlicsLibrary) {
   ZORVAN_SKIP_WITHOUT_SAMPLE("flic/c7_Settler_Run.flc");
