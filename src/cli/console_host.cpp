@@ -85,14 +85,10 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
   return ok;
 }
 
-Status<> ConsoleHost::LoadPicture(const std::string& path) {
+Status<PictureLoadFailure> ConsoleHost::LoadPicture(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
-  if (!module.ok()) return Status<>::Error(module.error);
-  const Status<pictures::PictureLoadFailure> loaded = (*module.value)->load_picture(path, preview_);
-  if (loaded.ok()) return Status<>::Ok();
-  // A refused picture ends the conversion with its own message.
-  if (loaded.error.refused) throw ZorvanError(loaded.error.text);
-  return Status<>::Error(loaded.error.text);
+  if (!module.ok()) return Status<PictureLoadFailure>::Error({false, module.error});
+  return (*module.value)->load_picture(path, preview_);
 }
 
 std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {

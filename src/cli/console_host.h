@@ -44,7 +44,7 @@ class ConsoleHost : public ConversionHost {
   bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   std::string LibraryTarget(const std::string& source) override;
-  Status<> LoadPicture(const std::string& path) override;
+  Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;
 

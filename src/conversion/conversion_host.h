@@ -14,6 +14,13 @@
 
 namespace zorvan {
 
+// Why a picture was not loaded: an unreadable file carries the decoder's reason, for the caller's
+// own message; a refused one (too large, not a regular file) a whole message.
+struct PictureLoadFailure {
+  bool refused = false;
+  std::string text;
+};
+
 enum class MessageIcon { Error, Warning, Information, Question };
 
 enum class UnfinishedFlicAnswer { NotAsked, Convert, Decline };
@@ -63,9 +70,10 @@ class ConversionHost {
   virtual bool PreviewSeen() { return true; }
 
   // Loads a picture file into the preview picture, in its own colours and size; an error, with
-  // the decoder's reason, when the file cannot be read as a picture.
-  virtual Status<> LoadPicture(const std::string& /*path*/) {
-    return Status<>::Error("рисунки здесь не читаются");
+  // the decoder's reason, when the file cannot be read as a picture, or a refusal with a whole
+  // message of its own (too large for the picture budget, not a regular file).
+  virtual Status<PictureLoadFailure> LoadPicture(const std::string& /*path*/) {
+    return Status<PictureLoadFailure>::Error({false, "рисунки здесь не читаются"});
   }
   // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP). Raises
   // ZorvanError, with the reason, when the file cannot be read as one; a host without such

@@ -45,12 +45,14 @@ ConversionResult ConvertBmpSequence(ConversionHost& host) {
   WithFrameCountFixUp(writer, [&] {
     for (int32_t k = 1; k <= reader.Count; ++k) {
       const std::string picture = reader.CurrentName();
-      if (const Status<> loaded = host.LoadPicture(picture); !loaded.ok()) {
-        // A picture removed or damaged meanwhile ends the sequence as a bad frame ends a FLIC:
-        // the library keeps the frames stored before it.
-        unreadable =
-            FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
-                       picture.c_str(), loaded.error.c_str(), unsigned{writer.Entry.FrameIndex});
+      if (const auto loaded = host.LoadPicture(picture); !loaded.ok()) {
+        // A picture removed or damaged meanwhile, or refused (too large), ends the sequence as a
+        // bad frame ends a FLIC: the library keeps the frames stored before it.
+        unreadable = loaded.error.refused
+                         ? loaded.error.text
+                         : FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
+                                      picture.c_str(), loaded.error.text.c_str(),
+                                      unsigned{writer.Entry.FrameIndex});
         end = ConversionEnd::Failed;
         break;
       }

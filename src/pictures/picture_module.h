@@ -5,18 +5,12 @@
 #include <string>
 
 #include "common/result.h"
+#include "conversion/conversion_host.h"
 #include "kdx/kdx_reader.h"
 #include "preview/memory_picture.h"
 #include "readers/frame_source.h"
 
 namespace zorvan::pictures {
-
-// Why a picture was not loaded: an unreadable file carries the decoder's reason, for the caller's
-// own message; a refused one a whole message.
-struct PictureLoadFailure {
-  bool refused = false;
-  std::string text;
-};
 
 // What the command-line tool needs of Qt's picture plugins, behind plain functions. The tool
 // loads it as a module of its own only when a picture is read or written, so that converting

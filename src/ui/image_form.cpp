@@ -468,15 +468,11 @@ DrawingSurface& TImageForm::Preview() {
   return *previewPicture;
 }
 
-Status<> TImageForm::LoadPicture(const std::string& path) {
-  // Too large a picture is refused with its own message, not as one that cannot be read.
+Status<PictureLoadFailure> TImageForm::LoadPicture(const std::string& path) {
   Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
-  if (!picture.ok()) {
-    if (picture.error.refused) throw ZorvanError(picture.error.text);
-    return Status<>::Error(picture.error.text);
-  }
+  if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
   previewPicture->SetPicture(*picture.value);
-  return Status<>::Ok();
+  return Status<PictureLoadFailure>::Ok();
 }
 
 std::unique_ptr<FrameSource> TImageForm::OpenAnimation(const std::string& path) {

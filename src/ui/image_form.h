@@ -102,7 +102,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
   UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
   bool AskReadAsPlayed(const std::string& file_name,
                        const std::function<std::string()>& why) override;
-  Status<> LoadPicture(const std::string& path) override;
+  Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;
   std::string LibraryTarget(const std::string& source) override;

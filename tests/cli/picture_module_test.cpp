@@ -120,6 +120,9 @@ TEST(PictureModule, TheRealModuleConvertsRefusesAndExtracts) {
       dir.file("huge.gif"),
       testing::EncodeGif(14000, 14000, {{0, 0, 0}, {255, 255, 255}},
                          {testing::FullGifFrame(1, 1, 0), testing::FullGifFrame(1, 1, 1)}));
+  // A picture past the budget ends its sequence as a result, keeping the frames before it.
+  SavePicture(dir.file("grow0000.png"), 4, 3, qRgb(255, 0, 0));
+  SavePicture(dir.file("grow0001.png"), 600, 600, qRgb(0, 255, 0));
   ASSERT_EQ(mkfifo(dir.file("pipe0000.png").c_str(), 0600), 0);
   const std::string convert = "convert --yes --no-settings --img-width 4 --img-height 3 ";
   struct Case {
@@ -138,6 +141,8 @@ TEST(PictureModule, TheRealModuleConvertsRefusesAndExtracts) {
       {convert + "'" + dir.file("bad0000.png") + "'", 1, "Не удалось загрузить рисунок"},
       {convert + "'" + dir.file("huge.gif") + "'", 1, "слишком велик: 14000 x 14000"},
       {convert + "--max-picture-mb 1 '" + dir.file("walk0000.png") + "'", 0, ""},
+      {convert + "--max-picture-mb 1 '" + dir.file("grow0000.png") + "'", 1,
+       "error: Рисунок " + dir.file("grow0001.png") + " слишком велик: 600 x 600; 1 frames stored"},
       {convert + "'" + dir.file("pipe0000.png") + "'", 1, "канал (FIFO)"},
       {"extract '" + dir.file("walk0000.KDX") + "' '" + dir.file("frames") + "'", 0, ""},
   };
@@ -152,6 +157,7 @@ TEST(PictureModule, TheRealModuleConvertsRefusesAndExtracts) {
                                   "0000.KDX")),
             1);
   EXPECT_EQ(StoredFrames(dir.file("g\xff.KDX")), 2);
+  EXPECT_EQ(StoredFrames(dir.file("grow0000.KDX")), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.file("huge.KDX")));
   int extracted = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames"))) {

@@ -74,9 +74,9 @@ class ScriptedHost : public ConversionHost {
   DrawingSurface& Preview() override { return picture; }
   bool PreviewSeen() override { return preview_seen; }
   LibraryFileFactory LibraryFiles() override { return library_files; }
-  Status<> LoadPicture(const std::string& path) override {
-    if (load_picture && load_picture(*this, path)) return Status<>::Ok();
-    return Status<>::Error("the test host refuses it");
+  Status<PictureLoadFailure> LoadPicture(const std::string& path) override {
+    if (load_picture && load_picture(*this, path)) return Status<PictureLoadFailure>::Ok();
+    return Status<PictureLoadFailure>::Error({false, "the test host refuses it"});
   }
   Status<> SavePreviewBmp(const std::string& path) override {
     if (save_preview_bmp && save_preview_bmp(*this, path)) return Status<>::Ok();
