@@ -58,6 +58,13 @@ class ConversionHost {
   // Modal message with one OK button.
   virtual void MessageBox(const std::string& text, const std::string& caption,
                           MessageIcon icon) = 0;
+  // The modal error message of a failure, with its reason in words a person can act on: a host
+  // that shows boxes puts the reason in the box's body, under its text. By default, the plain
+  // message.
+  virtual void FailureBox(const std::string& text, const std::string& caption,
+                          const std::string& /*reason*/) {
+    MessageBox(text, caption, MessageIcon::Error);
+  }
   // Modal OK/Cancel question with the question icon; true for OK.
   virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
   // Handles pending window messages and returns at once when there are none. Commands run here

@@ -49,7 +49,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
     for (int64_t i = 0; i < records; ++i) {
       if (const Status<> read = frames.read_next(); !read.ok()) {
         const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i), read.error);
-        host.MessageBox(bad.text, "Плохой кадр,", MessageIcon::Error);
+        host.FailureBox(bad.text, "Плохой кадр,", bad.reason);
         bad_frame_reason = bad.reason;
         end = ConversionEnd::Failed;
         break;

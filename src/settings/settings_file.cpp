@@ -175,6 +175,7 @@ void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
   }
   ini.WriteString(kImageForm, "LastDir", desktop.LastDir());
   ini.WriteBool(kCommon, "PreviewStretch", desktop.PreviewStretch());
+  desktop.WriteExtras(ini);
   WriteSettings(ini, settings, desktop.ActivePage());
   // The file may be the first one in the user's configuration folder.
   std::error_code ignored;
@@ -195,6 +196,7 @@ void LoadDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
   const std::string shown = desktop.LastDir();
   const std::string last_dir = ini.ReadString(kImageForm, "LastDir", shown);
   if (last_dir != shown) desktop.SetLastDir(last_dir);
+  desktop.ReadExtras(ini);
   const bool stretch = desktop.PreviewStretch();
   if (ini.ReadBool(kCommon, "PreviewStretch", stretch) != stretch) desktop.TogglePreviewStretch();
   desktop.SettingsRead(ReadSettings(ini, settings));

@@ -56,6 +56,10 @@ class DesktopWindows {
   // The conversion settings were read from the file (and StayOnTop with them): the dialog shows
   // them, takes the placement option, and shows the tab (0-4).
   virtual void SettingsRead(int32_t active_page) = 0;
+  // What else the window program keeps in the file (the main window's column width, its recent
+  // files): written after the main window's keys, read after the folder. Nothing by default.
+  virtual void WriteExtras(IniFile& /*ini*/) {}
+  virtual void ReadExtras(const IniFile& /*ini*/) {}
 };
 
 // The placement record of a window in its section: Create, Visible, State, the normal rectangle,

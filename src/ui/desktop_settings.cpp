@@ -1,6 +1,7 @@
 #include "ui/desktop_settings.h"
 
 #include <algorithm>
+#include <string>
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -119,6 +120,32 @@ int32_t DesktopSettings::ActivePage() {
 
 void DesktopSettings::SettingsRead(int32_t active_page) {
   dialog_.SettingsRead(active_page);
+}
+
+namespace {
+constexpr char kRecentSection[] = "RecentFiles";
+std::string RecentKey(int i) {
+  return "File" + std::to_string(i + 1);
+}
+}  // namespace
+
+void DesktopSettings::WriteExtras(IniFile& ini) {
+  ini.WriteInteger(SectionOf(DesktopWindow::ImageForm), "BrowserWidth", form_.BrowserWidth());
+  const QStringList recent = form_.RecentFiles();
+  for (int i = 0; i < TImageForm::kRecentFiles; ++i) {
+    ini.WriteString(kRecentSection, RecentKey(i),
+                    i < recent.size() ? recent[i].toStdString() : std::string());
+  }
+}
+
+void DesktopSettings::ReadExtras(const IniFile& ini) {
+  const int width = ini.ReadInteger(SectionOf(DesktopWindow::ImageForm), "BrowserWidth", 0);
+  if (width > 0) form_.SetBrowserWidth(width);
+  QStringList recent;
+  for (int i = 0; i < TImageForm::kRecentFiles; ++i) {
+    recent << QString::fromStdString(ini.ReadString(kRecentSection, RecentKey(i), ""));
+  }
+  form_.SetRecentFiles(recent);
 }
 
 }  // namespace zorvan::ui

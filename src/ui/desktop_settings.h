@@ -13,8 +13,8 @@ class TImageForm;
 class TMultPageDlg;
 
 // The window program's side of the settings file: the places of the main window, the settings
-// dialog and the library viewer, the main window's folder and preview stretch, the dialog's tab
-// and its controls.
+// dialog and the library viewer, the main window's folder, preview stretch, browser width and
+// recent files, the dialog's tab and its controls.
 class DesktopSettings : public DesktopWindows {
  public:
   DesktopSettings(TImageForm& form, TMultPageDlg& dialog, LibraryViewer& viewer,
@@ -36,6 +36,8 @@ class DesktopSettings : public DesktopWindows {
   void TogglePreviewStretch() override;
   int32_t ActivePage() override;
   void SettingsRead(int32_t active_page) override;
+  void WriteExtras(IniFile& ini) override;
+  void ReadExtras(const IniFile& ini) override;
 
  private:
   QWidget& Window(DesktopWindow window);

@@ -82,15 +82,19 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
 
 void FileListBox::SetDirectory(const QString& directory) {
   directory_ = directory;
-  Update();
+  Fill(false);
 }
 
 void FileListBox::SetMask(const QString& mask) {
   mask_ = mask;
-  Update();
+  Fill(false);
 }
 
 void FileListBox::Update() {
+  Fill(true);
+}
+
+void FileListBox::Fill(bool keep_when_same) {
   std::vector<QFileInfo> files;
   if (!directory_.isEmpty()) {
     const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files, QDir::NoSort);
@@ -102,6 +106,14 @@ void FileListBox::Update() {
     const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a.fileName() < b.fileName();
   });
+  if (keep_when_same && files.size() == static_cast<size_t>(count())) {
+    // The same files: the entries stay as they are, so a click or a double-click that is on its
+    // way (the window re-reads the folder when it is activated by that very click) still finds
+    // the entry it began on, and the selection stays.
+    bool same = true;
+    for (int i = 0; same && i < count(); ++i) same = item(i)->text() == files[size_t(i)].fileName();
+    if (same) return;
+  }
   {
     const QSignalBlocker quiet(this);
     clear();
@@ -241,11 +253,19 @@ int FilterComboBox::ColumnWidth() const {
       widest_in_column = std::max(widest_in_column, text);
   }
   // The size hint is the widest row's text plus the frame and the arrow.
-  return sizeHint().width() - widest + widest_in_column;
+  return QComboBox::sizeHint().width() - widest + widest_in_column;
+}
+
+QSize FilterComboBox::sizeHint() const {
+  return QSize(ColumnWidth(), QComboBox::sizeHint().height());
+}
+
+QSize FilterComboBox::minimumSizeHint() const {
+  return sizeHint();
 }
 
 void FilterComboBox::showPopup() {
-  view()->setMinimumWidth(sizeHint().width());
+  view()->setMinimumWidth(QComboBox::sizeHint().width());
   QComboBox::showPopup();
 }
 

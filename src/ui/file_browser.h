@@ -23,7 +23,8 @@ class FileListBox : public QListWidget {
 
   QString Directory() const { return directory_; }
   QString Mask() const { return mask_; }
-  // Each of these re-reads the list, which then has no entry selected.
+  // Each of these re-reads the list, which then has no entry selected; Update keeps the list
+  // and its selection when the folder holds the same files.
   void SetDirectory(const QString& directory);
   void SetMask(const QString& mask);
   void Update();
@@ -46,6 +47,8 @@ class FileListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void Fill(bool keep_when_same);
+
   QString directory_;
   QString mask_;
   QFileIconProvider icons_;
@@ -80,8 +83,11 @@ class FilterComboBox : public QComboBox {
  public:
   explicit FilterComboBox(QWidget* parent = nullptr);
   QString Mask() const;
-  // The width the form's column needs for the closed box; see the rows.
+  // The width the form's column needs for the closed box; see the rows. The box asks for no
+  // more.
   int ColumnWidth() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   // Marks a row whose text may be cut in the closed box; its list shows it whole.
   static constexpr int kWiderThanColumnRole = Qt::UserRole + 1;
 

@@ -8,33 +8,36 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
-#include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
-#include "kdx/kdx_saver.h"
-#include "pictures/animation_file.h"
-#include "pictures/picture_file.h"
-#include "preview/bmp_writer.h"
 #include "ui/about_box.h"
+#include "ui/browser_panel.h"
 #include "ui/file_browser.h"
 #include "ui/help_window.h"
 #include "ui/hints.h"
@@ -53,7 +56,6 @@ namespace {
 const QString kCaption = QStringLiteral("Преобразование анимационных файлов 32");
 // The caption's flashed look: the blinking that says a conversion is held.
 const QString kFlashedCaption = QStringLiteral("■ ■ ■  ") + kCaption + QStringLiteral("  ■ ■ ■");
-const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp");
 
 // The toolbar's pictures, by ToolImage.
 const char* const kToolImageFiles[] = {"refresh", "edit", "stretch", "settings", "continue",
@@ -61,10 +63,6 @@ const char* const kToolImageFiles[] = {"refresh", "edit", "stretch", "settings",
 
 constexpr int kFastTick = 100;
 constexpr int kBlinkTick = 1500;
-
-QString FromLocal(const std::string& text) {
-  return QString::fromUtf8(text);
-}
 
 template <typename Control>
 Control* Named(Control* control, const char* name) {
@@ -77,6 +75,21 @@ QFrame* NewBevel(QWidget* parent) {
   bevel->setFrameShape(QFrame::Box);
   bevel->setFrameShadow(QFrame::Sunken);
   return bevel;
+}
+
+// The file types of the file-type box, as a file dialog takes them.
+QString FileDialogFilters(const FilterComboBox& types) {
+  QStringList filters;
+  for (int i = 0; i < types.count(); ++i) {
+    QString patterns = types.itemData(i).toString();
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString label = types.itemText(i);
+    // The dialog adds nothing: a label that names its patterns already keeps them only once.
+    const qsizetype bracket = label.indexOf(QLatin1String(" ("));
+    if (bracket >= 0) label.truncate(bracket);
+    filters << QStringLiteral("%1 (%2)").arg(label, patterns);
+  }
+  return filters.join(QStringLiteral(";;"));
 }
 
 // A separator of the toolbar: a fixed gap with an etched line in its middle.
@@ -94,7 +107,8 @@ void AddSeparator(QWidget* bar, int width) {
 
 TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       settings_(settings) {
   InitZorvanResources();
   setObjectName(QStringLiteral("ImageForm"));
@@ -109,7 +123,11 @@ TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
   CreateControls();
   CreateMenus();
   FormCreate();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // Room for a 320 x 200 frame beside the browser, within the screen.
+  QSize start(900, 560);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(start.expandedTo(minimumSizeHint()));
   fileEdit->setFocus();
   setAcceptDrops(true);
 }
@@ -161,68 +179,8 @@ void TImageForm::SetToolImage(QToolButton* button, ToolImage image) {
   button->setProperty("imageIndex", image);
 }
 
-void TImageForm::ArrangeControls() {
-  // The places are those of the original form; a row or column grows only where the font (a
-  // larger system font, a file type with a long label) needs more room than they give.
-  const auto taller = [](int design, const QWidget* w) {
-    return std::max(design, w->sizeHint().height());
-  };
-  const int edit_height = taller(24, fileEdit);
-  const int label_height = std::max(20, pathLabel->fontMetrics().height() + 2);
-  const int combo_height = std::max(taller(24, fileTypeList), taller(22, driveList));
-  const int left_width = std::max(219, fileTypeList->ColumnWidth());
-  // Volume names can be long mount paths: the drive list keeps its width and shows them in full
-  // when it opens.
-  const int middle_width = 182;
-  const int button_width =
-      std::max({160, openButton->sizeHint().width(), cancelButton->sizeHint().width()});
-  const int button_height =
-      std::max({34, openButton->sizeHint().height(), cancelButton->sizeHint().height()});
-
-  const int middle = 9 + left_width + 12;
-  const int right = middle + middle_width + 8;
-  const int lists_top = 57 + edit_height + 8;
-  const int combos_top = lists_top + 193 + 7;
-  const int width = std::max(629, right + 11 + button_width + 28);
-  const int height =
-      std::max(combos_top + combo_height, lists_top + 139 + 2 * button_height + 12) + 9;
-
-  centralWidget()->setFixedSize(width, height);
-  toolBar->setGeometry(0, 0, width, 36);
-  progressBar->setGeometry(0, 36, width, 9);
-  fileEdit->setGeometry(9, 57, left_width, edit_height);
-  pathLabel->setGeometry(middle + 4, 58, width - middle - 16, label_height);
-  fileList->setGeometry(9, lists_top, left_width, 193);
-  folderList->setGeometry(middle, lists_top, middle_width, 196);
-  fileTypeList->setGeometry(9, combos_top, left_width, combo_height);
-  driveList->setGeometry(middle + 1, combos_top + 1, middle_width, combo_height - 2);
-  previewFrame->setGeometry(right, lists_top, 178, 114);
-  previewPicture->setGeometry(right + 4, lists_top + 4, 170, 106);
-  const int buttons_left = right + 11;
-  const int buttons_top = lists_top + 139;
-  commandFrame->setGeometry(buttons_left - 5, buttons_top - 6, button_width + 10,
-                            2 * button_height + 18);
-  openButton->setGeometry(buttons_left, buttons_top, button_width, button_height);
-  cancelButton->setGeometry(buttons_left, buttons_top + button_height + 6, button_width,
-                            button_height);
-  if (!CurrentFolder().isEmpty()) ShowFolderName(CurrentFolder());
-  arranged_ = true;
-}
-
-void TImageForm::ShowFolderName(const QString& folder) {
-  pathLabel->setText(
-      pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
-}
-
-void TImageForm::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  // The font is set before the controls exist.
-  if (event->type() == QEvent::FontChange && arranged_) ArrangeControls();
-}
-
 void TImageForm::CreateControls() {
   auto* client = new QWidget(this);
-  client->setFixedSize(629, 322);
   setCentralWidget(client);
 
   toolBar = Named(new QFrame(client), "toolBar");
@@ -265,76 +223,96 @@ void TImageForm::CreateControls() {
   quitButton->setVisible(false);
   bar_layout->addStretch(1);
 
-  // Their places are ArrangeControls' business.
   progressBar = Named(new QProgressBar(client), "progressBar");
   progressBar->setTextVisible(false);
   progressBar->setRange(0, 100);
   progressBar->setValue(0);
-  fileEdit = Named(new QLineEdit(kStartMask, client), "fileEdit");
-  pathLabel = Named(new QLabel(client), "pathLabel");
-  pathLabel->setTextFormat(Qt::PlainText);
-  SetHint(pathLabel, QStringLiteral("Версия 0.3 от 25 Июня 96"));
-  fileList = Named(new FileListBox(client), "fileList");
-  folderList = Named(new DirectoryListBox(client), "folderList");
-  fileTypeList = Named(new FilterComboBox(client), "fileTypeList");
-  driveList = Named(new DriveComboBox(client), "driveList");
-  previewFrame = NewBevel(client);
-  previewPicture = Named(new PreviewPicture(client), "previewPicture");
+  progressBar->setFixedHeight(9);
+
+  // The browser on the left, the preview and the commands on the right; the preview takes every
+  // pixel the window gains, and the splitter moves the border between them.
+  browser = new BrowserPanel(client);
+  fileEdit = browser->fileEdit;
+  pathLabel = browser->pathLabel;
+  fileList = browser->fileList;
+  folderList = browser->folderList;
+  fileTypeList = browser->fileTypeList;
+  driveList = browser->driveList;
+
+  auto* right = new QWidget(client);
+  previewArea = Named(new QScrollArea(right), "previewArea");
+  previewArea->setFrameShape(QFrame::Box);
+  previewArea->setFrameShadow(QFrame::Sunken);
+  previewArea->setWidgetResizable(true);
+  previewArea->setMinimumSize(180, 120);
+  previewPicture = Named(new PreviewPicture, "previewPicture");
+  previewArea->setWidget(previewPicture);
   SetHint(previewPicture, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок переносит "
                                          "картинку в редактор"));
-  commandFrame = NewBevel(client);
-  openButton = Named(new QPushButton(QStringLiteral("O&K"), client), "openButton");
-  cancelButton = Named(new QPushButton(QStringLiteral("&Отмена"), client), "cancelButton");
+  commandFrame = Named(NewBevel(right), "commandFrame");
+  openButton = Named(new QPushButton(QStringLiteral("O&K"), commandFrame), "openButton");
+  cancelButton = Named(new QPushButton(QStringLiteral("&Отмена"), commandFrame), "cancelButton");
+  auto* commands = new QVBoxLayout(commandFrame);
+  commands->setContentsMargins(5, 6, 5, 6);
+  for (QPushButton* button : {openButton, cancelButton}) {
+    button->setMinimumSize(160, 34);
+    commands->addWidget(button);
+  }
+  auto* right_layout = new QVBoxLayout(right);
+  right_layout->setContentsMargins(6, 6, 9, 6);
+  right_layout->addWidget(previewArea, 1);
+  right_layout->addWidget(commandFrame, 0, Qt::AlignRight);
+
+  splitter = Named(new QSplitter(Qt::Horizontal, client), "splitter");
+  splitter->addWidget(browser);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setChildrenCollapsible(false);
+
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(toolBar);
+  layout->addWidget(progressBar);
+  layout->addWidget(splitter, 1);
+
   // The window's cancel button: Esc presses it wherever the focus is.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, cancelButton, &QPushButton::click);
 
+  // The status line, the frame counter and the hints, each in a place of its own.
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("statusBar"));
-  status->setFixedHeight(std::max(25, status->fontMetrics().height() + 8));
-  status->setSizeGripEnabled(false);
+  status->setSizeGripEnabled(true);
+  statusLabel = Named(new QLabel(status), "statusLabel");
+  hintLabel = Named(new QLabel(status), "hintLabel");
+  frameCounter = Named(new QLabel(status), "frameCounter");
+  for (QLabel* label : {statusLabel, hintLabel}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(60);
+  }
+  frameCounter->setTextFormat(Qt::PlainText);
+  frameCounter->setVisible(false);
+  status->addWidget(statusLabel, 3);
+  status->addWidget(frameCounter, 0);
+  status->addPermanentWidget(hintLabel, 2);
   setStatusBar(status);
-
-  // The file type list keeps the column ArrangeControls gives it (its popup shows long labels in
-  // full); adjusting it to its contents would let Qt widen it over the drive list a moment later.
-  ArrangeControls();
+  counter_tick_ = new QTimer(this);
+  counter_tick_->setInterval(1000);
+  connect(counter_tick_, &QTimer::timeout, this,
+          [this] { frameCounter->setText(FrameCounterText()); });
 
   blinkTimer = new QTimer(this);
   blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
   blinkTimer->setInterval(kBlinkTick);
 
-  // The links between the browser's controls.
-  fileList->SetMask(kStartMask);
-  connect(fileList, &FileListBox::changed, this, [this] {
-    const QString entry = fileList->SelectedEntry();
-    fileEdit->setText(entry.isEmpty() ? fileList->Mask() : entry);
-  });
-  connect(fileTypeList, &FilterComboBox::maskChanged, fileList, &FileListBox::SetMask);
-  connect(folderList, &DirectoryListBox::directoryChanged, this, &TImageForm::FolderChanged);
-  connect(driveList, &DriveComboBox::driveChosen, this, [this](const QString& root) {
-    Guarded([&] {
-      if (!SetCurrentFolder(root)) {
-        driveList->ShowVolumeOf(CurrentFolder());
-        throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(root).toStdString());
-      }
-    });
-  });
-  // The file list follows the folder on disk: a library just written, files copied in by another
-  // program.
-  folder_watcher_ = new QFileSystemWatcher(this);
-  folder_changed_ = new QTimer(this);
-  folder_changed_->setSingleShot(true);
-  folder_changed_->setInterval(150);
-  connect(folder_watcher_, &QFileSystemWatcher::directoryChanged, folder_changed_,
-          qOverload<>(&QTimer::start));
-  connect(folder_changed_, &QTimer::timeout, this,
-          [this] { Guarded([this] { RefreshFileList(); }); });
-  folderList->SetDirectory(QDir::currentPath());
-
-  On(fileList, &FileListBox::entryChosen, &TImageForm::OnOpenSelected);
+  connect(browser, &BrowserPanel::failed, this, &TImageForm::ReportError);
+  On(browser, &BrowserPanel::openRequested, &TImageForm::OnOpenSelected);
+  On(browser, &BrowserPanel::fileEditEntered, &TImageForm::OnFileEditEnter);
   On(openButton, &QPushButton::clicked, &TImageForm::OnOpenSelected);
-  On(fileEdit, &QLineEdit::returnPressed, &TImageForm::OnFileEditEnter);
   On(previewPicture, &PreviewPicture::doubleClicked, &TImageForm::OnEditPicture);
   On(refreshButton, &QToolButton::clicked, &TImageForm::OnRefresh);
   On(editPictureButton, &QToolButton::clicked, &TImageForm::OnEditPicture);
@@ -360,6 +338,16 @@ void TImageForm::CreateMenus() {
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
   file->setObjectName(QStringLiteral("fileMenu"));
+  openItem = item(file, QStringLiteral("Открыть..."), "openItem", &TImageForm::OnOpenDialog,
+                  QStringLiteral("Открыть файл, названный в окне выбора"));
+  openItem->setShortcut(QKeySequence::Open);
+  recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
+  recentMenu->setObjectName(QStringLiteral("recentMenu"));
+  recentMenu->setEnabled(false);
+  statusLogItem = item(file, QStringLiteral("Журнал состояния..."), "statusLogItem",
+                       &TImageForm::OnShowStatusLog,
+                       QStringLiteral("Последние строки состояния с их временем"));
+  file->addSeparator();
   refreshItem = item(file, QStringLiteral("&Обновить"), "refreshItem", &TImageForm::OnRefresh,
                      QStringLiteral("Обновить содержиное каталога"));
   cancelItem = item(file, QStringLiteral("&Отмена"), "cancelItem", &TImageForm::OnCancel,
@@ -410,48 +398,76 @@ void TImageForm::CreateMenus() {
   helpItem->setShortcut(QKeySequence(Qt::Key_F1));
   help->addSeparator();
   aboutItem = item(help, QStringLiteral("&О программе"), "aboutItem", &TImageForm::OnAbout);
+
+  // The name box, with its text selected, as file managers and browsers give their address line.
+  auto* name_box = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+  name_box->setContext(Qt::WindowShortcut);
+  On(name_box, &QShortcut::activated, &TImageForm::OnFocusFileEdit);
 }
 
-// --- The conversion host -----------------------------------------------------------------------
+// --- The status bar ---------------------------------------------------------------------------
 
-std::string TImageForm::SelectedFileName() {
-  return QFile::encodeName(fileList->FileName()).toStdString();
+void TImageForm::ShowElided(QLabel* label, const QString& text) {
+  const QString shown =
+      label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(label->width(), 1));
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
+  label->setProperty("wholeText", text);
 }
 
-void TImageForm::SetStatusText(const std::string& text) {
-  statusBar()->showMessage(FromLocal(text));
+void TImageForm::ShowStatus(const QString& text) {
+  status_text_ = text;
+  ShowElided(statusLabel, text);
+  if (text.isEmpty() || (!status_log_.isEmpty() && status_log_.back().endsWith(text))) return;
+  status_log_ << QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + text;
+  if (status_log_.size() > kStatusLog) status_log_.removeFirst();
 }
 
-QString TImageForm::StatusText() const {
-  return statusBar()->currentMessage();
+QString TImageForm::HintText() const {
+  return hintLabel->property("wholeText").toString();
 }
 
-void TImageForm::SetOwnHint(const std::string& text) {
-  own_hint_ = FromLocal(text);
+void TImageForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ShowElided(statusLabel, status_text_);
+  ShowElided(hintLabel, HintText());
 }
 
-void TImageForm::SetProgressMax(int32_t max) {
-  progress_max_ = max;
+QString TImageForm::FrameCounterText() {
+  if (!conversion_time_.isValid()) return QString();
+  const int32_t max = host_.ProgressMax();
+  const int32_t position = host_.ProgressPosition();
+  const QString frames = max > 0 ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
+                                 : QStringLiteral("кадр %1").arg(position);
+  const qint64 seconds = conversion_time_.elapsed() / 1000;
+  return QStringLiteral("%1, %2:%3")
+      .arg(frames)
+      .arg(seconds / 60)
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void TImageForm::ShowProgress(int32_t position, int32_t max) {
   // A range of 0-0 would turn the bar into a busy indicator; an empty bar is what is meant.
   progressBar->setRange(0, std::max(max, 1));
-  SetProgressPosition(progress_position_);
+  progressBar->setValue(position);
+  if (conversion_time_.isValid()) frameCounter->setText(FrameCounterText());
 }
 
-void TImageForm::SetProgressPosition(int32_t position) {
-  progress_position_ = std::clamp(position, 0, std::max(progress_max_, 0));
-  progressBar->setValue(progress_position_);
+void TImageForm::OnShowStatusLog() {
+  QDialog log(this);
+  log.setWindowTitle(QStringLiteral("Журнал состояния"));
+  auto* list = new QListWidget(&log);
+  list->addItems(status_log_);
+  list->scrollToBottom();
+  auto* layout = new QVBoxLayout(&log);
+  layout->addWidget(list);
+  log.resize(QSize(640, 320).boundedTo(screen()->availableGeometry().size()));
+  log.exec();
 }
 
-void TImageForm::MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
-  messageBox(this, MessageRequest{FromLocal(text), FromLocal(caption), icon, false});
-}
+// --- The conversions' services ----------------------------------------------------------------
 
-bool TImageForm::AskOkCancel(const std::string& text, const std::string& caption) {
-  return messageBox(
-      this, MessageRequest{FromLocal(text), FromLocal(caption), MessageIcon::Question, true});
-}
-
-void TImageForm::ProcessMessages() {
+void TImageForm::PumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   const ConversionControl& c = control_;
   if (c.Paused && !c.StepRequest && !c.CancelRequested && !terminated_) {
@@ -464,86 +480,161 @@ void TImageForm::ProcessMessages() {
   }
 }
 
-DrawingSurface& TImageForm::Preview() {
-  return *previewPicture;
-}
-
-Status<PictureLoadFailure> TImageForm::LoadPicture(const std::string& path) {
-  Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
-  if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
-  previewPicture->SetPicture(*picture.value);
-  return Status<PictureLoadFailure>::Ok();
-}
-
-std::unique_ptr<FrameSource> TImageForm::OpenAnimation(const std::string& path) {
-  Result<std::unique_ptr<FrameSource>> opened = pictures::OpenAnimationFile(path);
-  if (!opened.ok()) throw ZorvanError(opened.error);
-  return std::move(*opened.value);
-}
-
-std::string TImageForm::LibraryTarget(const std::string& source) {
-  const std::string& folder = settings_.OutputFolder();
-  return folder.empty() ? std::string() : KdxLibraryPath(source, folder);
-}
-
-Status<> TImageForm::SavePreviewBmp(const std::string& path) {
-  return WriteBmp8(*previewPicture, path);
-}
-
 // --- Folders and files -------------------------------------------------------------------------
 
 QString TImageForm::CurrentFolder() const {
-  return folderList->Directory();
+  return browser->CurrentFolder();
 }
 
 bool TImageForm::SetCurrentFolder(const QString& folder) {
-  return folderList->SetDirectory(folder);
+  return browser->SetCurrentFolder(folder);
 }
 
-void TImageForm::FolderChanged(const QString& folder) {
-  // The conversions write their numbered BMP files into the current folder.
-  QDir::setCurrent(folder);
-  if (!folder_watcher_->directories().isEmpty())
-    folder_watcher_->removePaths(folder_watcher_->directories());
-  folder_watcher_->addPath(folder);
-  fileList->SetDirectory(folder);
-  ShowFolderName(folder);
-  driveList->ShowVolumeOf(folder);
+int TImageForm::BrowserWidth() const {
+  return splitter->sizes().value(0);
 }
 
-void TImageForm::OnOpenSelected() {
+void TImageForm::SetBrowserWidth(int width) {
+  const QList<int> sizes = splitter->sizes();
+  const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
+  splitter->setSizes({width, total - width});
+}
+
+ConversionResult TImageForm::OpenFile(const QString& path) {
   control_.CancelRequested = false;
-  previewPicture->SetStretch(stretchButton->isChecked());
-  const QString path = fileList->FileName();
-  // Picture files are shown first; one that cannot be shown is reported with its reason.
-  switch (SourceKindOf(QFile::encodeName(path).toStdString())) {
-    case SourceKind::Icon:
-      previewPicture->LoadFile(path);
-      setWindowIcon(QIcon(path));
-      break;
-    case SourceKind::Metafile:
-      previewPicture->LoadFile(path);
-      break;
-    case SourceKind::PictureSequence:
-      previewPicture->LoadFile(path);
-      ReportEnding(ConvertFile(*this), path);
-      break;
-    case SourceKind::Img:
-    case SourceKind::Flic:
-    case SourceKind::Animation:
-      ReportEnding(ConvertFile(*this), path);
-      break;
-    case SourceKind::Kdx:
-      if (hooks.showLibrary) hooks.showLibrary(path);
-      break;
+  previewPicture->SetStretch(stretch_);
+  const bool outermost = control_.RunningCount == 0;
+  try {
+    ConversionResult result;
+    // Picture files are shown first; one that cannot be shown is reported with its reason.
+    switch (SourceKindOf(QFile::encodeName(path).toStdString())) {
+      case SourceKind::Icon:
+        previewPicture->LoadFile(path);
+        setWindowIcon(QIcon(path));
+        return result;
+      case SourceKind::Metafile:
+        previewPicture->LoadFile(path);
+        return result;
+      case SourceKind::Kdx:
+        if (hooks.showLibrary) hooks.showLibrary(path);
+        return result;
+      case SourceKind::PictureSequence:
+        previewPicture->LoadFile(path);
+        break;
+      case SourceKind::Img:
+      case SourceKind::Flic:
+      case SourceKind::Animation:
+        break;
+    }
+    host_.SetSelectedFile(QFile::encodeName(path).toStdString());
+    if (outermost) {
+      conversion_time_.start();
+      frameCounter->setText(FrameCounterText());
+      frameCounter->setVisible(true);
+      counter_tick_->start();
+    }
+    result = ConvertFile(host_);
+    if (outermost) {
+      counter_tick_->stop();
+      conversion_time_.invalidate();
+      frameCounter->setVisible(false);
+    }
+    // A file that gave nothing leaves nothing of another file in the preview. A conversion
+    // that runs around this one keeps drawing there, so it stays.
+    if (result.end == ConversionEnd::Refused && outermost) previewPicture->Reset();
+    return result;
+  } catch (...) {
+    if (outermost) {
+      counter_tick_->stop();
+      conversion_time_.invalidate();
+      frameCounter->setVisible(false);
+      previewPicture->Reset();
+    }
+    throw;
   }
 }
 
+ConversionResult TImageForm::OpenAndReport(const QString& path) {
+  AddRecentFile(path);
+  const ConversionResult result = OpenFile(path);
+  switch (SourceKindOf(QFile::encodeName(path).toStdString())) {
+    case SourceKind::Icon:
+    case SourceKind::Metafile:
+    case SourceKind::Kdx:
+      break;
+    default:
+      ReportEnding(result, path);
+  }
+  return result;
+}
+
+void TImageForm::OnOpenSelected() {
+  // A name typed into the name box and not yet applied is what "O&K" opens.
+  if (browser->FileEditTyped()) {
+    OnFileEditEnter();
+    return;
+  }
+  OpenAndReport(browser->SelectedFile());
+}
+
+void TImageForm::OnFileEditEnter() {
+  const QString path = browser->ApplyFileEdit();
+  if (!path.isEmpty()) OpenAndReport(path);
+}
+
+void TImageForm::OnOpenDialog() {
+  const QString caption = QStringLiteral("Открыть");
+  const QString filters = FileDialogFilters(*fileTypeList);
+  const QString path = askOpenFile
+                           ? askOpenFile(this, caption, CurrentFolder(), filters)
+                           : QFileDialog::getOpenFileName(this, caption, CurrentFolder(), filters);
+  if (path.isEmpty()) return;
+  browser->SelectFile(path);
+  OpenAndReport(path);
+}
+
+void TImageForm::OnFocusFileEdit() {
+  browser->FocusFileEdit();
+}
+
+void TImageForm::AddRecentFile(const QString& path) {
+  if (path.isEmpty()) return;
+  const QString full = QFileInfo(path).absoluteFilePath();
+  recent_files_.removeAll(full);
+  recent_files_.prepend(full);
+  while (recent_files_.size() > kRecentFiles) recent_files_.removeLast();
+  FillRecentMenu();
+}
+
+void TImageForm::SetRecentFiles(const QStringList& files) {
+  recent_files_.clear();
+  for (const QString& file : files) {
+    if (!file.isEmpty() && !recent_files_.contains(file) && recent_files_.size() < kRecentFiles)
+      recent_files_ << file;
+  }
+  FillRecentMenu();
+}
+
+void TImageForm::FillRecentMenu() {
+  recentMenu->clear();
+  for (int i = 0; i < recent_files_.size(); ++i) {
+    const QString path = recent_files_[i];
+    QAction* item = recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
+        QString(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
+    connect(item, &QAction::triggered, this, [this, path] {
+      Guarded([this, path] {
+        browser->SelectFile(path);
+        OpenAndReport(path);
+      });
+    });
+  }
+  recentMenu->setEnabled(!recent_files_.isEmpty());
+}
+
 void TImageForm::ReportEnding(const ConversionResult& result, const QString& source) {
-  last_end_ = result.end;
   const QString library = QFileInfo(QFile::decodeName(result.library_path.c_str())).fileName();
   const QString frames = QString::number(result.frames_stored);
-  const QString reason = FromLocal(result.reason);
+  const QString reason = QString::fromUtf8(result.reason);
   QString text;
   switch (result.end) {
     case ConversionEnd::Done:
@@ -562,10 +653,9 @@ void TImageForm::ReportEnding(const ConversionResult& result, const QString& sou
                               : QStringLiteral("%1: %2").arg(QFileInfo(source).fileName(), reason);
       break;
   }
-  SetOwnHint(text.toStdString());
-  statusBar()->showMessage(text);
-  application_hint_ = text;
-  RefreshFileList();
+  SetOwnHint(text);
+  ShowStatus(text);
+  browser->RefreshKeepingChoice();
   // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
   // is reported as an error is.
   if (result.end == ConversionEnd::Failed && !result.reason_shown) ReportError(reason);
@@ -574,8 +664,8 @@ void TImageForm::ReportEnding(const ConversionResult& result, const QString& sou
   }
 }
 
-UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const std::string& file_name) {
-  const QString name = QFileInfo(QFile::decodeName(file_name.c_str())).fileName();
+UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const QString& file_name) {
+  const QString name = QFileInfo(file_name).fileName();
   const YesNoAnswer answer = askQuestion(
       this,
       YesNoQuestion{QStringLiteral("Файл %1 не помечен как завершённый: так его записывают "
@@ -592,15 +682,12 @@ UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const std::string& file_name)
   return UnfinishedFlicAnswer::Convert;
 }
 
-bool TImageForm::AskReadAsPlayed(const std::string& file_name,
-                                 const std::function<std::string()>& why) {
-  const std::string reason = why();
-  if (reason.empty()) return false;
-  const QString name = QFileInfo(QFile::decodeName(file_name.c_str())).fileName();
+bool TImageForm::AskReadAsPlayed(const QString& file_name, const QString& reason) {
+  const QString name = QFileInfo(file_name).fileName();
   const YesNoAnswer answer = askQuestion(
       this, YesNoQuestion{QStringLiteral("Файл %1 записан не так, как читается по заголовку: %2.\n"
                                          "Прочитать его, как показывают проигрыватели?")
-                              .arg(name, QString::fromStdString(reason)),
+                              .arg(name, reason),
                           QStringLiteral("Флик другого формата"),
                           QStringLiteral("Больше не спрашивать")});
   // As with unfinished files: "Больше не спрашивать" with "Да" reads every FLIC so from now on.
@@ -609,37 +696,6 @@ bool TImageForm::AskReadAsPlayed(const std::string& file_name,
     if (hooks.settingsChanged) hooks.settingsChanged();
   }
   return answer.yes;
-}
-
-void TImageForm::OnFileEditEnter() {
-  const QString text = fileEdit->text();
-  if (text.isEmpty() || QString::compare(text, fileList->FileName(), Qt::CaseInsensitive) == 0) {
-    return;
-  }
-  const QString invalid = QStringLiteral("Invalid file name - %1").arg(text);
-
-  // A path moves the folder list; what follows the last "/" is a mask or a file name.
-  QString folder_part, file_part;
-  if (QFileInfo(QDir(CurrentFolder()).absoluteFilePath(text)).isDir()) {
-    folder_part = text;
-  } else {
-    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
-    folder_part = text.left(slash + 1);
-    file_part = text.mid(slash + 1);
-  }
-  if (!folder_part.isEmpty() && !SetCurrentFolder(folder_part)) {
-    throw ZorvanError(invalid.toStdString());
-  }
-  if (file_part.contains(QLatin1Char('*')) || file_part.contains(QLatin1Char('?'))) {
-    fileList->SetMask(file_part);
-  } else if (!file_part.isEmpty() && !fileList->SelectEntry(file_part)) {
-    // A file that the mask hides becomes the mask, so that it can be listed and chosen.
-    if (!QFileInfo(QDir(CurrentFolder()).filePath(file_part)).isFile()) {
-      throw ZorvanError(invalid.toStdString());
-    }
-    fileList->SetMask(file_part);
-    fileList->SelectEntry(file_part);
-  }
 }
 
 void TImageForm::OpenPaths(const QStringList& paths) {
@@ -653,19 +709,8 @@ void TImageForm::OpenPaths(const QStringList& paths) {
           throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(path).toStdString());
         return;
       }
-      if (!info.isFile())
-        throw ZorvanError(QStringLiteral("Файл %1 не найден").arg(path).toStdString());
-      if (!SetCurrentFolder(info.absolutePath()))
-        throw ZorvanError(
-            QStringLiteral("Не удалось открыть папку %1").arg(info.absolutePath()).toStdString());
-      // A file that the chosen file type hides is shown among all files.
-      if (!fileList->SelectEntry(info.fileName())) {
-        fileTypeList->setCurrentIndex(fileTypeList->findData(QStringLiteral("*.*")));
-        fileList->SelectEntry(info.fileName());
-      }
-      last_end_ = ConversionEnd::Done;
-      OnOpenSelected();
-      cancelled = last_end_ == ConversionEnd::Cancelled;
+      browser->SelectFile(info.absoluteFilePath());
+      cancelled = OpenAndReport(info.absoluteFilePath()).end == ConversionEnd::Cancelled;
     });
     if (cancelled) return;
   }
@@ -691,30 +736,8 @@ void TImageForm::dropEvent(QDropEvent* event) {
   QTimer::singleShot(0, this, [this, paths] { OpenPaths(paths); });
 }
 
-void TImageForm::RefreshFileList() {
-  const QString edit_text = fileEdit->text();
-  const QString selected = fileList->SelectedEntry();
-  {
-    const QSignalBlocker quiet(fileList);
-    folderList->Update();
-    fileList->Update();
-    if (!selected.isEmpty()) fileList->SelectEntry(selected);
-  }
-  // The edit keeps what the user typed there; only a selected file that has gone changes it.
-  if (fileList->SelectedEntry() != selected) {
-    emit fileList->changed();
-  } else {
-    fileEdit->setText(edit_text);
-  }
-}
-
 void TImageForm::OnRefresh() {
-  const QString text = fileEdit->text();
-  folderList->Update();
-  fileList->Update();
-  if (QString::compare(text, fileList->FileName(), Qt::CaseInsensitive) != 0) {
-    fileList->SelectEntry(text);
-  }
+  browser->Refresh();
 }
 
 // --- The preview picture and the picture editor ------------------------------------------------
@@ -857,7 +880,7 @@ QString TImageForm::LongHintAt(const QWidget* widget) const {
 void TImageForm::ShowHint(const QString& hint) {
   if (hint == application_hint_) return;
   application_hint_ = hint;
-  statusBar()->showMessage(application_hint_);
+  ShowElided(hintLabel, hint);
 }
 
 bool TImageForm::event(QEvent* event) {

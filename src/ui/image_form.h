@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
@@ -13,19 +14,23 @@
 #include "conversion/conversion_result.h"
 #include "settings/conversion_settings.h"
 #include "ui/message_box.h"
+#include "ui/window_host.h"
 
 class QAction;
-class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 class QTimer;
 class QToolButton;
 
 namespace zorvan::ui {
 
+class BrowserPanel;
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
@@ -55,10 +60,10 @@ struct ImageFormHooks {
 };
 
 // The main window (ImageForm): the file browser from which conversions start, the preview
-// picture, the commands that pause, step and cancel a conversion, and the services a conversion
-// asks of its host. A conversion runs inside the command that started it and pumps this
-// window's events between frames, so every command below may run in the middle of one.
-class TImageForm : public QMainWindow, public ConversionHost {
+// picture, the commands that pause, step and cancel a conversion. A conversion runs inside the
+// command that started it and pumps this window's events between frames (through its host
+// adapter, WindowHost), so every command below may run in the middle of one.
+class TImageForm : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -74,44 +79,42 @@ class TImageForm : public QMainWindow, public ConversionHost {
     kImageQuit,
     kImageTakeBack,
   };
+  // How many files "&Файл" offers again, and how many status lines its log keeps.
+  static constexpr int kRecentFiles = 8;
+  static constexpr int kStatusLog = 50;
 
   explicit TImageForm(ConversionSettings& settings, QWidget* parent = nullptr);
   ~TImageForm() override;
 
   ImageFormHooks hooks;
-  // How modal messages and questions are shown; tests put functions here that answer without a
-  // person.
+  // How modal messages and questions are shown, and how "Открыть..." asks for a file; tests put
+  // functions here that answer without a person.
   MessageBoxFunction messageBox = ShowMessageBox;
   QuestionFunction askQuestion = AskYesNo;
+  std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                        const QString& filters)>
+      askOpenFile;
 
-  // ConversionHost
-  ConversionSettings& Settings() override { return settings_; }
-  ConversionControl& Control() override { return control_; }
-  std::string SelectedFileName() override;
-  void SetStatusText(const std::string& text) override;
-  void SetOwnHint(const std::string& text) override;
-  int32_t ProgressMax() override { return progress_max_; }
-  void SetProgressMax(int32_t max) override;
-  void SetProgressPosition(int32_t position) override;
-  bool Terminated() override { return terminated_; }
-  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
-  bool AskOkCancel(const std::string& text, const std::string& caption) override;
-  void ProcessMessages() override;
-  DrawingSurface& Preview() override;
+  // The conversions' host: the window's services as a conversion asks for them.
+  WindowHost& Host() { return host_; }
+  ConversionSettings& Settings() { return settings_; }
+  ConversionControl& Control() { return control_; }
+  bool Terminated() const { return terminated_; }
 
-  UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
-  bool AskReadAsPlayed(const std::string& file_name,
-                       const std::function<std::string()>& why) override;
-  Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
-  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
-  Status<> SavePreviewBmp(const std::string& path) override;
-  std::string LibraryTarget(const std::string& source) override;
+  // Opens a file as "O&K" does: a conversion source is converted, a picture shown, a library
+  // opened in the viewer. Raises what the file's handling raises (after clearing the preview).
+  ConversionResult OpenFile(const QString& path);
 
   // What the settings file keeps of this window besides its placement.
   QString CurrentFolder() const;
   // Makes the folder list show a folder; false, with nothing changed, when it cannot be entered.
   bool SetCurrentFolder(const QString& folder);
   bool PreviewStretch() const { return stretch_; }
+  // The browser column's width beside the preview, as the splitter holds it.
+  int BrowserWidth() const;
+  void SetBrowserWidth(int width);
+  QStringList RecentFiles() const { return recent_files_; }
+  void SetRecentFiles(const QStringList& files);
 
   // Files and folders from outside (the command line, a drop): a folder is shown in the browser;
   // a file is shown in its folder, selected and opened as "O&K" opens it. Several files are
@@ -121,15 +124,34 @@ class TImageForm : public QMainWindow, public ConversionHost {
   // The error report: the message, a full stop when it needs one, the application's title.
   void ReportError(const QString& message);
 
-  QString StatusText() const;
+  // The status line: shown elided to the bar, whole in its tooltip, and kept in the log.
+  void ShowStatus(const QString& text);
+  QString StatusText() const { return status_text_; }
+  // The status lines shown, oldest first, each with its time ("чч:мм:сс  текст").
+  const QStringList& StatusLog() const { return status_log_; }
+  // The hint of the control under the pointer, in its own place beside the status line.
+  QString HintText() const;
   QString OwnHint() const { return own_hint_; }
-  int32_t ProgressPosition() const { return progress_position_; }
+  void SetOwnHint(const QString& hint) { own_hint_ = hint; }
+  // The frame counter beside the progress bar while a conversion runs ("кадр N из M, 0:07").
+  QString FrameCounterText();
+  void ShowProgress(int32_t position, int32_t max);
+  int32_t ProgressPosition() const { return host_.ProgressPosition(); }
+  int32_t ProgressMax() { return host_.ProgressMax(); }
   // Whether the caption shows its flashed look (the blinking while paused).
   bool CaptionFlashed() const { return caption_flashed_; }
+  // The preview picture's pump and question, for the host adapter.
+  void PumpEvents();
+  UnfinishedFlicAnswer AskUnfinishedFlic(const QString& file_name);
+  // Whether a FLIC written other than its header says is read as players show it.
+  bool AskReadAsPlayed(const QString& file_name, const QString& reason);
 
   // Event handlers.
   void OnOpenSelected();
   void OnFileEditEnter();
+  void OnOpenDialog();
+  void OnFocusFileEdit();
+  void OnShowStatusLog();
   void OnRefresh();
   void OnEditPicture();
   void OnTakePictureBack();
@@ -149,7 +171,7 @@ class TImageForm : public QMainWindow, public ConversionHost {
   void OnQuit();
   void OnHelp();
   void OnAbout();
-  // The application's hint changed: the status line shows it.
+  // The application's hint changed: the hint place shows it.
   void ShowHint(const QString& hint);
 
   // Fields of the window besides the conversion-control fields.
@@ -167,19 +189,28 @@ class TImageForm : public QMainWindow, public ConversionHost {
   QToolButton* nextFrameButton;
   QToolButton* quitButton;
   QProgressBar* progressBar;
+  BrowserPanel* browser;
+  // The browser's controls, kept here under the names the window has always had.
   QLineEdit* fileEdit;
   QLabel* pathLabel;
   FileListBox* fileList;
   DirectoryListBox* folderList;
   FilterComboBox* fileTypeList;
   DriveComboBox* driveList;
-  QFrame* previewFrame;
+  QSplitter* splitter;
+  QScrollArea* previewArea;
   PreviewPicture* previewPicture;
   QFrame* commandFrame;
   QPushButton* openButton;
   QPushButton* cancelButton;
+  QLabel* statusLabel;
+  QLabel* hintLabel;
+  QLabel* frameCounter;
   QTimer* blinkTimer;
   // Menu items.
+  QAction* openItem;
+  QMenu* recentMenu;
+  QAction* statusLogItem;
   QAction* refreshItem;
   QAction* cancelItem;
   QAction* quitItem;
@@ -197,18 +228,16 @@ class TImageForm : public QMainWindow, public ConversionHost {
 
  protected:
   bool event(QEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormCreate();
   void CreateControls();
   void CreateMenus();
-  // Places the controls as the original form did, growing rows and columns where the font needs.
-  void ArrangeControls();
   // Connects a signal to a handler through the event boundary.
   template <typename Sender, typename Signal>
   void On(Sender* sender, Signal signal, void (TImageForm::*handler)());
@@ -218,31 +247,32 @@ class TImageForm : public QMainWindow, public ConversionHost {
   void SetToolImage(QToolButton* button, ToolImage image);
   // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
   void FlashWindow(bool invert);
-  void FolderChanged(const QString& folder);
-  // The folder in the path label, shortened in its middle to the label's width.
-  void ShowFolderName(const QString& folder);
-  // Re-reads the folder shown, keeping the selected file and what the file edit holds.
-  void RefreshFileList();
+  // Opens and reports a file, and remembers it among the recent files.
+  ConversionResult OpenAndReport(const QString& path);
   // Tells in the status line how a conversion ended; a library that could not be created is
   // also reported in a box.
   void ReportEnding(const ConversionResult& result, const QString& source);
+  void AddRecentFile(const QString& path);
+  void FillRecentMenu();
+  // A label's text shortened to its width, the whole text in its tooltip.
+  static void ShowElided(QLabel* label, const QString& text);
   // The long hint of the control under the pointer, or of its nearest parent with a hint; this
   // window's own hint in the end.
   QString LongHintAt(const QWidget* widget) const;
 
   ConversionSettings& settings_;
   ConversionControl control_;
+  WindowHost host_{*this};
   QString own_hint_;
   QString application_hint_;
-  int32_t progress_max_ = 100;
-  int32_t progress_position_ = 0;
+  QString status_text_;
+  QStringList status_log_;
+  QStringList recent_files_;
   bool terminated_ = false;
   bool stretch_ = false;
   bool caption_flashed_ = false;
-  ConversionEnd last_end_ = ConversionEnd::Done;
-  bool arranged_ = false;
-  QFileSystemWatcher* folder_watcher_;
-  QTimer* folder_changed_;  // gathers the changes of one burst into one re-reading
+  QElapsedTimer conversion_time_;
+  QTimer* counter_tick_;
   TAboutBox* about_box_ = nullptr;
   HelpWindow* help_window_ = nullptr;
 };

@@ -203,6 +203,12 @@ void LibraryViewer::CreateControls() {
   SaveGifButton = new QPushButton(QStringLiteral("Сохранить как GIF..."));
   StatusLabel = new QLabel;
   StatusLabel->setTextFormat(Qt::PlainText);
+  // Long texts (a saved file's full path) wrap inside the window; the window never grows for
+  // them once it is shown.
+  for (QLabel* label : {HeaderLabel, StatusLabel}) {
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
   auto* saving = new QHBoxLayout;
   saving->addWidget(SaveFrameButton);
   saving->addWidget(SaveAllButton);
@@ -218,6 +224,12 @@ void LibraryViewer::CreateControls() {
 
   PlayTimer = new QTimer(this);
   SetFps(kGifDefaultFps);
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
 
   const auto on = [this](auto* sender, auto signal, auto handler) {
     connect(sender, signal, this, [this, handler](auto&&...) { Guarded([&] { handler(); }); });

@@ -1,11 +1,16 @@
 #include "ui/message_box.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 
 namespace zorvan::ui {
 
@@ -25,6 +30,21 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
   return QMessageBox::Information;
 }
 
+// Makes a box at least as wide as its caption needs, within its screen: a box is sized from its
+// text alone, and a long caption would be cut by the window frame.
+void FitCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  // The caption's font is the window system's; the application font is the closest guess, and
+  // the buttons of the title bar take room beside it.
+  const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() - 40 : caption;
+  const int width = std::min(caption, room);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 bool ShowMessageBox(QWidget* parent, const MessageRequest& request) {
@@ -41,6 +61,7 @@ bool ShowMessageBox(QWidget* parent, const MessageRequest& request) {
     box.setEscapeButton(ok);
   }
   box.setDefaultButton(ok);
+  FitCaption(box);
   box.exec();
   return box.clickedButton() == ok;
 }
@@ -53,6 +74,7 @@ YesNoAnswer AskYesNo(QWidget* parent, const YesNoQuestion& question) {
   QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
+  FitCaption(box);
   QCheckBox* check = nullptr;
   if (!question.check_box.isEmpty()) {
     check = new QCheckBox(question.check_box, &box);

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
@@ -46,7 +47,7 @@ void PreviewPicture::Reset() {
   DrawNow();
   picture_ = NewPicture(64, 40);
   picture_.fill(qRgb(0, 128, 0));
-  update();
+  FollowPictureSize();
 }
 
 void PreviewPicture::SetPicture(const QImage& picture) {
@@ -54,7 +55,7 @@ void PreviewPicture::SetPicture(const QImage& picture) {
   QImage converted = picture.convertToFormat(QImage::Format_RGB32);
   if (converted.isNull() && !picture.isNull()) throw std::bad_alloc();
   picture_ = std::move(converted);
-  update();
+  FollowPictureSize();
 }
 
 void PreviewPicture::LoadFile(const QString& path) {
@@ -95,7 +96,32 @@ void PreviewPicture::LoadFile(const QString& path) {
 void PreviewPicture::SetStretch(bool stretch) {
   if (stretch_ == stretch) return;
   stretch_ = stretch;
+  FollowPictureSize();
+}
+
+void PreviewPicture::FollowPictureSize() {
+  const QSize need = stretch_ ? QSize(1, 1) : picture_.size().expandedTo(QSize(1, 1));
+  if (minimumSize() != need) {
+    setMinimumSize(need);
+    // The scroll area that holds the picture (its viewport is the parent) lays it out again.
+    QWidget* viewport = parentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr)) {
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(area, &request);
+    }
+  }
   update();
+}
+
+QSize PreviewPicture::sizeHint() const {
+  return picture_.size();
+}
+
+QRect PreviewPicture::PictureRect() const {
+  if (!stretch_ || picture_.isNull()) return QRect(QPoint(0, 0), picture_.size());
+  // As large as the widget allows with the picture's proportions, in its middle.
+  const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 void PreviewPicture::ApplySize(int32_t width, int32_t height) {
@@ -111,7 +137,7 @@ void PreviewPicture::ApplySize(int32_t width, int32_t height) {
     }
   }
   picture_ = std::move(resized);
-  update();
+  FollowPictureSize();
 }
 
 void PreviewPicture::CopyPicture(const IndexedPicture& picture) {
@@ -189,11 +215,9 @@ void PreviewPicture::paintEvent(QPaintEvent*) {
   DrawNow();
   if (picture_.isNull()) return;
   QPainter painter(this);
-  if (stretch_) {
-    painter.drawImage(rect(), picture_);
-  } else {
-    painter.drawImage(0, 0, picture_);
-  }
+  // Nearest neighbour: every pixel of the frame stays a sharp square at any scale.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(PictureRect(), picture_);
 }
 
 void PreviewPicture::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -10,8 +10,9 @@
 namespace zorvan::ui {
 
 // The main window's preview picture (previewPicture): a picture of its own that the conversions
-// draw into through DrawingSurface, shown in a box of fixed size either at its own size or
-// stretched to the box. A frame a conversion leaves for later (DrawLater) is drawn when the picture
+// draw into through DrawingSurface. It sits in a scroll area: at its own size (the area scrolls
+// where the picture is larger), or stretched to fill the area keeping its proportions, its
+// pixels kept sharp. A frame a conversion leaves for later (DrawLater) is drawn when the picture
 // is painted or otherwise looked at. The picture is kept in 32-bit colour so that loaded pictures
 // show in their own colours and the frame box can be drawn with an exclusive-or pen.
 class PreviewPicture : public QWidget, public DrawingSurface {
@@ -34,6 +35,9 @@ class PreviewPicture : public QWidget, public DrawingSurface {
 
   bool Stretch() const { return stretch_; }
   void SetStretch(bool stretch);
+  // Where the picture is drawn in the widget.
+  QRect PictureRect() const;
+  QSize sizeHint() const override;
 
   // DrawingSurface
   int32_t Width() const override { return picture_.width(); }
@@ -56,6 +60,9 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   void DrawOutline(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   int32_t CopyRows(std::span<Rgb> dest, int32_t width, int32_t height) override;
   void XorPixel(int64_t x, int64_t y);
+  // At its own size the picture needs its whole size, and the scroll area scrolls; stretched,
+  // it takes whatever room it gets.
+  void FollowPictureSize();
 
   QImage picture_;
   bool stretch_ = false;

@@ -124,8 +124,8 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
   SetStayOnTop(settings_.StayOnTop());
   pages->setCurrentIndex(kPageFlc);
 
-  // The original size, or what a larger font needs.
-  setMinimumSize(QSize(415, 353).expandedTo(minimumSizeHint()));
+  // The original size, or what a larger font needs; the layout keeps it from going smaller than
+  // its content.
   resize(QSize(418, 357).expandedTo(minimumSizeHint()));
   // No position of its own: the program puts it beside the main window when it is first shown,
   // unless the settings file gives it one.

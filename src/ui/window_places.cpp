@@ -27,6 +27,25 @@ QRect ClampInto(QRect r, const QRect& area) {
 
 }  // namespace
 
+QRect FittedInto(QRect rect, const QRect& area) {
+  rect.setSize(rect.size().boundedTo(area.size()));
+  return ClampInto(rect, area);
+}
+
+void KeepOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen || window.isMaximized() || window.isFullScreen()) return;
+  const QRect inner = window.geometry();
+  const QRect outer = window.frameGeometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  const QRect fitted = FittedInto(outer, screen->availableGeometry());
+  if (fitted == outer) return;
+  const QSize size = fitted.marginsRemoved(frame).size().expandedTo(window.minimumSize());
+  window.resize(size);
+  window.move(fitted.topLeft());  // a top-level window's position is that of its frame
+}
+
 void PlaceBeside(QWidget& window, const QWidget& anchor) {
   const QScreen* screen = anchor.screen() ? anchor.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -38,6 +57,10 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
                        anchor.geometry().top() - anchor_frame.top(),
                        anchor_frame.right() - anchor.geometry().right(),
                        anchor_frame.bottom() - anchor.geometry().bottom());
+  // A window larger than the screen (a large font, a high scale) is shrunk to fit it first.
+  const QSize room = area.size().shrunkBy(frame);
+  if (window.width() > room.width() || window.height() > room.height())
+    window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
   const QSize outer = window.size().grownBy(frame);
 
   const std::array<QPoint, 4> corners = {
@@ -77,7 +100,7 @@ QRect PulledOntoScreen(const QRect& rect) {
   }
   if (!target) target = QGuiApplication::primaryScreen();
   if (!target) return rect;
-  return ClampInto(rect, target->availableGeometry());
+  return FittedInto(rect, target->availableGeometry());
 }
 
 }  // namespace zorvan::ui

@@ -15,8 +15,15 @@ void PlaceBeside(QWidget& window, const QWidget& anchor);
 void PlaceBesideOnce(QWidget& window, const QWidget& anchor);
 
 // A window rectangle (without its frame) moved onto the screen it overlaps most, or onto the
-// primary screen when it overlaps none, so that a stored place from another monitor setup cannot
-// leave a window out of reach. A rectangle wholly on a screen comes back as it was.
+// primary screen when it overlaps none, and shrunk to that screen where it is larger, so that a
+// stored place from another monitor setup or another font size cannot leave a window out of
+// reach. A rectangle wholly on a screen comes back as it was.
 QRect PulledOntoScreen(const QRect& rect);
+// A rectangle shrunk to an area's size where it is larger, then moved by as little as needed to
+// lie inside it.
+QRect FittedInto(QRect rect, const QRect& area);
+// Moves and shrinks a top-level window, its frame included, into the available area of its
+// screen (never below its minimum size).
+void KeepOnScreen(QWidget& window);
 
 }  // namespace zorvan::ui

@@ -40,6 +40,7 @@ ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
   form.hooks.showSettings = [this](int tab) {
     PlaceBesideOnce(settingsDialog, form);
     settingsDialog.ShowOnTab(tab);
+    KeepOnScreen(settingsDialog);
   };
   editor.placeNew = [this](QWidget& window) { PlaceBeside(window, form); };
   form.hooks.settingsChanged = [this] { settingsDialog.SettingsToControls(); };
@@ -50,6 +51,7 @@ ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
   form.hooks.showLibrary = [this](const QString& path) {
     PlaceBesideOnce(viewer, form);
     viewer.OpenLibrary(path);
+    KeepOnScreen(viewer);
   };
 }
 
@@ -64,6 +66,8 @@ void ProgramWindows::Start() {
   } else {
     form.show();
   }
+  // A place stored at another font size or scale may no longer fit.
+  KeepOnScreen(form);
 }
 
 int RunZorvan(int argc, char** argv) {

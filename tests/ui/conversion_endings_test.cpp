@@ -11,6 +11,7 @@
 
 #include "support/flic_builder.h"
 #include "ui/file_browser.h"
+#include "ui/preview_picture.h"
 #include "ui_test_support.h"
 
 namespace zorvan::testing {
@@ -121,14 +122,19 @@ TEST_F(FormTest, AFlicRefusedForAnyOtherReasonIsStillABadFlic) {
   builder.Flags(0).Magic(0x1234).Frame();
   builder.WriteTo(Path("magic.flc"));
   WriteFileBytes(Path("text.flc"), {'h', 'e', 'l', 'l', 'o'});
+  WriteSolidFlic(Path("good.flc"), 8, 6, 2);
   form.OnRefresh();
   for (const char* name : {"text.flc", "magic.flc"}) {
     SCOPED_TRACE(name);
+    ClickEntry(form.fileList, "good.flc", /*twice=*/true);
+    ASSERT_EQ(form.previewPicture->Picture().size(), QSize(8, 6));
     boxes.boxes.clear();
     ClickEntry(form.fileList, name, /*twice=*/true);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Плохой флик"));
     EXPECT_EQ(form.StatusText(), QStringLiteral("%1: Плохой флик").arg(name));
+    // Nothing of the file before stays in the preview.
+    EXPECT_EQ(form.previewPicture->Picture().size(), QSize(64, 40));
   }
   EXPECT_TRUE(questions.asked.empty());
 }
@@ -142,7 +148,11 @@ TEST_F(FormTest, TheStatusLineTellsHowAConversionEnded) {
   WriteFileBytes(Path("cut.flc"), bytes);
   form.OnRefresh();
   ClickEntry(form.fileList, "cut.flc", /*twice=*/true);
-  ASSERT_EQ(boxes.boxes.size(), 1u);  // "Плохой кадр,"
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  // The box names the frame and the reason in its body, under its own texts.
+  EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Плохой кадр,"));
+  EXPECT_EQ(boxes.boxes[0].text,
+            QStringLiteral("Ошибка\n\nПлохой кадр 6: файл кончается раньше кадра"));
   EXPECT_EQ(form.StatusText(),
             QStringLiteral("cut.KDX: преобразование не закончено (Плохой кадр 6: файл кончается "
                            "раньше кадра), сохранено кадров: %1")

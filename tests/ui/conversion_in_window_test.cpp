@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -80,6 +81,13 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
       .WaitUntil([&] { return form.ProgressPosition() == 1; })
       .Check([&] { return form.previewPicture->Picture().pixel(7, 5) == FrameColour(1); },
              "frame 1 shown")
+      // The frame counter beside the bar counts with it, the time so far after it.
+      .Check(
+          [&] {
+            return form.frameCounter->isVisibleTo(&form) &&
+                   form.frameCounter->text().startsWith(QStringLiteral("кадр 1 из 6, 0:"));
+          },
+          "frame counter shows the frame and the count")
       // Esc presses the cancel button: the held frame 2 is still stored.
       .Act([&] { QTest::keyClick(&form, Qt::Key_Escape); });
   script.Start();
@@ -98,6 +106,7 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
             QStringLiteral("walk.KDX: преобразование прервано, сохранено кадров: 3"));
   EXPECT_EQ(form.OwnHint(), form.StatusText());
   EXPECT_EQ(form.ProgressPosition(), 0);
+  EXPECT_FALSE(form.frameCounter->isVisibleTo(&form));
   EXPECT_EQ(form.ProgressMax(), 100);
   EXPECT_EQ(form.progressBar->value(), 0);
   EXPECT_EQ(form.progressBar->maximum(), 100);

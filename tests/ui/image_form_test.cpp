@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -44,7 +45,8 @@ void Leave(QWidget* widget) {
 
 TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Преобразование анимационных файлов 32"));
-  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
   EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
@@ -64,32 +66,6 @@ TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
   EXPECT_EQ(picture.pixel(0, 0), qRgb(0, 128, 0));
   EXPECT_EQ(picture.pixel(63, 39), qRgb(0, 128, 0));
 
-  // Places in the client area.
-  const std::pair<QWidget*, QRect> places[] = {
-      {form.toolBar, {0, 0, 629, 36}},
-      {form.progressBar, {0, 36, 629, 9}},
-      {form.fileEdit, {9, 57, 219, 24}},
-      {form.pathLabel, {244, 58, 373, 20}},
-      {form.fileList, {9, 89, 219, 193}},
-      {form.folderList, {240, 89, 182, 196}},
-      {form.fileTypeList, {9, 289, 219, 24}},
-      {form.driveList, {241, 290, 182, 22}},
-      {form.previewPicture, {434, 93, 170, 106}},
-      {form.openButton, {441, 228, 160, 34}},
-      {form.cancelButton, {441, 268, 160, 34}},
-  };
-  // The places of the original form, which a row or column leaves only to grow where the font
-  // needs more room (the longest file type here). Heights follow the font; that no text is cut
-  // off is checked at two fonts in font_size_test.
-  for (const auto& [widget, place] : places) {
-    SCOPED_TRACE(widget->objectName().toStdString());
-    EXPECT_GE(widget->x(), place.x());
-    EXPECT_GE(widget->y(), place.y());
-    EXPECT_GE(widget->width(), place.width());
-    EXPECT_LE(widget->width(), place.width() + 40);
-    EXPECT_LE(widget->height(), place.height() + 10);
-  }
-  EXPECT_EQ(form.statusBar()->height(), 25);
   EXPECT_EQ(form.refreshButton->size(), QSize(33, 32));
   EXPECT_EQ(form.refreshButton->iconSize(), QSize(26, 26));
   // The toolbar in order, the separators between.
@@ -110,6 +86,10 @@ TEST_F(FormTest, MenusHoldTheirItemsAndShortcuts) {
     for (QAction* item : menu->menu()->actions()) captions << item->text();
   }
   EXPECT_EQ(captions, (QStringList{"&Файл",
+                                   "Открыть...",
+                                   "Последние файлы",
+                                   "Журнал состояния...",
+                                   "",
                                    "&Обновить",
                                    "&Отмена",
                                    "",
@@ -133,6 +113,7 @@ TEST_F(FormTest, MenusHoldTheirItemsAndShortcuts) {
   EXPECT_EQ(form.pauseItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
   EXPECT_EQ(form.nextFrameItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
   EXPECT_EQ(form.helpItem->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(form.openItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
 TEST_F(FormTest, HintsSplitIntoTooltipAndStatusText) {
@@ -158,31 +139,45 @@ TEST_F(FormTest, HintsSplitIntoTooltipAndStatusText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->objectName().toStdString());
     Enter(c.control);
-    EXPECT_EQ(form.StatusText(), c.status);
+    EXPECT_EQ(form.HintText(), c.status);
     EXPECT_EQ(c.control->toolTip(), c.tooltip);
   }
 
   // Leaving a control for the window itself shows the window's hint, now a conversion's status.
-  form.SetOwnHint("A.KDX : 4 x 4 пиксел");
+  form.Host().SetOwnHint("A.KDX : 4 x 4 пиксел");
   Enter(form.refreshButton);
   Leave(form.refreshButton);
   Leave(form.toolBar);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("A.KDX : 4 x 4 пиксел"));
+  EXPECT_EQ(form.HintText(), QStringLiteral("A.KDX : 4 x 4 пиксел"));
 
   // A highlighted menu item shows its status text, or nothing when it has none.
   form.cancelItem->showStatusText(&form);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("Отменить текущее преобразование файла"));
+  EXPECT_EQ(form.HintText(), QStringLiteral("Отменить текущее преобразование файла"));
   form.kdxSettingsItem->showStatusText(&form);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("Настройка библиотек KDX"));
+  EXPECT_EQ(form.HintText(), QStringLiteral("Настройка библиотек KDX"));
   form.aboutItem->showStatusText(&form);
-  EXPECT_EQ(form.StatusText(), QString());
+  EXPECT_EQ(form.HintText(), QString());
 
-  // The status line follows the hint only when it changes, so a conversion's status stays while
-  // the pointer moves within one control.
-  Enter(form.previewPicture);
-  form.SetStatusText("converting");
+  // Hints have a place of their own: a conversion's status stays while the pointer moves.
+  form.Host().SetStatusText("converting");
+  Enter(form.refreshButton);
   Enter(form.previewPicture);
   EXPECT_EQ(form.StatusText(), QStringLiteral("converting"));
+}
+
+TEST_F(FormTest, StatusLineIsElidedWithItsWholeTextInTooltipAndLog) {
+  const QString long_text = QStringLiteral("очень длинная строка состояния ").repeated(20);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.ShowStatus(long_text);
+  EXPECT_EQ(form.StatusText(), long_text);
+  EXPECT_NE(form.statusLabel->text(), long_text);
+  EXPECT_EQ(form.statusLabel->toolTip(), long_text);
+  // The log keeps the last lines with their times.
+  for (int i = 0; i < ui::TImageForm::kStatusLog + 5; ++i) form.ShowStatus(QString::number(i));
+  ASSERT_EQ(form.StatusLog().size(), ui::TImageForm::kStatusLog);
+  EXPECT_TRUE(form.StatusLog().back().endsWith(QStringLiteral("  54")));
+  EXPECT_TRUE(form.StatusLog().front().endsWith(QStringLiteral("  5")));
 }
 
 TEST_F(FormTest, PauseButtonTurnsIntoContinue) {
@@ -346,7 +341,7 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
   EXPECT_EQ(form.previewPicture->Picture().pixel(5, 4), qRgb(10, 200, 30));
 
   // A metafile is drawn at its own size; one that cannot be read is reported with its reason and
-  // the picture stays.
+  // clears the preview, so that nothing of another file stays there.
   ClickEntry(form.fileList, "draw.wmf", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.previewPicture->Picture().size(), QSize(3, 2));
@@ -355,7 +350,7 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("cut.wmf: метафайл обрывается")))
       << boxes.boxes[0].text.toStdString();
-  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(3, 2));
+  EXPECT_EQ(form.previewPicture->Picture().size(), QSize(64, 40));
 
   ClickEntry(form.fileList, "broken.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
@@ -364,41 +359,133 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
   EXPECT_FALSE(std::filesystem::exists(Path("broken.KDX")));
 }
 
-TEST_F(FormTest, FileEditEnterAppliesNamesFoldersAndMasks) {
-  WriteSolidFlic(Path("one.flc"), 2, 2, 1);
-  WriteSolidFlic(Path("two.FLI"), 2, 2, 1);
-  WriteFileBytes(Path("readme"), {'x'});
+TEST_F(FormTest, TypedNamesAndPathsOpenTheirFiles) {
+  WriteSolidFlic(Path("one.flc"), 2, 2, 2);
+  WriteSolidFlic(Path("two.FLI"), 2, 2, 2);
   std::filesystem::create_directory(dir.path() / "sub");
-  WriteSolidFlic(Path("sub/deep.flc"), 2, 2, 1);
+  WriteSolidFlic(Path("sub/deep.flc"), 2, 2, 2);
   form.OnRefresh();
   const auto enter = [&](const QString& text) {
     form.fileEdit->setText(text);
     QTest::keyClick(form.fileEdit, Qt::Key_Return);
   };
 
-  enter(QStringLiteral("TWO.fli"));  // a listed name, in other case
+  enter(QStringLiteral("TWO.fli"));  // a listed name, in other case: selected and converted
   EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("two.FLI"));
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("two.FLI"));
+  EXPECT_TRUE(form.StatusText().endsWith(QStringLiteral("сохранено кадров: 3")))
+      << form.StatusText().toStdString();
 
   enter(QStringLiteral("*.FLC"));  // a mask, matched without regard to case
   EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.FLC"));
   EXPECT_EQ(form.fileList->count(), 1);
   EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.FLC"));
 
-  enter(QStringLiteral("readme"));  // an existing file the mask hides becomes the mask
-  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("readme"));
+  // A file the mask hides: the list shows every file, and the file is opened.
+  std::filesystem::remove(Path("two.KDX"));
+  enter(QStringLiteral("two.FLI"));
+  EXPECT_EQ(form.fileTypeList->currentData().toString(), QStringLiteral("*.*"));
+  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("two.FLI"));
+  EXPECT_EQ(LibraryFrameCount(Path("two.KDX")), 3);
+
+  // A full path goes to its folder and converts the file there.
+  enter(QString::fromStdString(Path("sub/deep.flc")));
+  EXPECT_EQ(form.CurrentFolder(), Folder() + "/sub");
+  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("deep.flc"));
+  EXPECT_EQ(LibraryFrameCount(Path("sub/deep.KDX")), 3);
 
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   enter(QStringLiteral("nothere.flc"));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Invalid file name - nothere.flc."));
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Файл nothere.flc не найден."));
 
-  enter(QStringLiteral("sub"));  // a folder: the folder list moves there
-  EXPECT_EQ(form.CurrentFolder(), Folder() + "/sub");
-  EXPECT_EQ(QDir::currentPath(), Folder() + "/sub");
-  enter(QStringLiteral("../*.fli"));
+  enter(QStringLiteral(".."));  // a folder: the folder list moves there
   EXPECT_EQ(form.CurrentFolder(), Folder());
+  EXPECT_EQ(QDir::currentPath(), Folder());
+  enter(QStringLiteral("sub/*.flc"));
+  EXPECT_EQ(form.CurrentFolder(), Folder() + "/sub");
   EXPECT_EQ(form.fileList->count(), 1);
+
+  // "O&K" opens a name typed but not entered; Ctrl+L selects the box's text for typing.
+  form.SetCurrentFolder(Folder());
+  std::filesystem::remove(Path("one.KDX"));
+  form.fileEdit->setText(QStringLiteral("one.flc"));
+  form.openButton->click();
+  EXPECT_EQ(LibraryFrameCount(Path("one.KDX")), 3);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.fileList->setFocus();
+  QTest::keyClick(&form, Qt::Key_L, Qt::ControlModifier);
+  EXPECT_TRUE(form.fileEdit->hasFocus());
+  EXPECT_EQ(form.fileEdit->selectedText(), form.fileEdit->text());
+}
+
+TEST_F(FormTest, OpenDialogOffersTheFileTypesAndOpensTheChoice) {
+  WriteSolidFlic(Path("sub.flc"), 2, 2, 3);
+  QString asked_folder, asked_filters;
+  form.askOpenFile = [&](QWidget*, const QString&, const QString& folder, const QString& filters) {
+    asked_folder = folder;
+    asked_filters = filters;
+    return QString::fromStdString(Path("sub.flc"));
+  };
+  form.openItem->trigger();
+  EXPECT_EQ(asked_folder, Folder());
+  EXPECT_TRUE(asked_filters.startsWith(
+      QStringLiteral("Анимационные ролики (*.flc *.fli *.img *.gif *.webp);;All files (*.*)")))
+      << asked_filters.toStdString();
+  EXPECT_TRUE(asked_filters.contains(QStringLiteral("Библиотеки KDX (*.kdx)")));
+  EXPECT_EQ(LibraryFrameCount(Path("sub.KDX")), 4);
+  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("sub.flc"));
+
+  // The file is remembered first among the recent files, which open again from the menu.
+  ASSERT_EQ(form.RecentFiles(), QStringList{QString::fromStdString(Path("sub.flc"))});
+  ASSERT_EQ(form.recentMenu->actions().size(), 1);
+  std::filesystem::remove(Path("sub.KDX"));
+  form.recentMenu->actions().front()->trigger();
+  EXPECT_EQ(LibraryFrameCount(Path("sub.KDX")), 4);
+
+  // A library chosen opens in the viewer; a cancelled dialog does nothing.
+  QString shown;
+  form.hooks.showLibrary = [&](const QString& path) { shown = path; };
+  form.askOpenFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return QString::fromStdString(Path("sub.KDX"));
+  };
+  form.openItem->trigger();
+  EXPECT_EQ(shown, QString::fromStdString(Path("sub.KDX")));
+  form.askOpenFile = [](QWidget*, const QString&, const QString&, const QString&) {
+    return QString();
+  };
+  form.openItem->trigger();
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FormTest, RecentFilesKeepTheLastEightWithoutRepeats) {
+  QStringList files;
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "r" + std::to_string(i) + ".flc";
+    WriteSolidFlic(Path(name), 2, 2, 2);
+    files.prepend(QString::fromStdString(Path(name)));
+  }
+  form.OpenPaths(QStringList(files.rbegin(), files.rend()));
+  form.OpenPaths({files.back()});  // opened again: first, not twice
+  QStringList expected = files.mid(0, 7);
+  expected.prepend(files.back());
+  EXPECT_EQ(form.RecentFiles(), expected);
+  EXPECT_EQ(form.recentMenu->actions().size(), 8);
+}
+
+TEST_F(FormTest, FirstDoubleClickConvertsThoughActivationRereadsTheFolder) {
+  WriteSolidFlic(Path("first.flc"), 2, 2, 2);
+  form.OnRefresh();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.fileEdit->hasFocus());
+  // The first click activates the window, which re-reads the folder between the two clicks.
+  QListWidgetItem* item = form.fileList->item(0);
+  const QPoint at = form.fileList->visualItemRect(item).center();
+  QTest::mouseClick(form.fileList->viewport(), Qt::LeftButton, {}, at);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  QTest::mouseDClick(form.fileList->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(LibraryFrameCount(Path("first.KDX")), 3);
 }
 
 TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {

@@ -1,0 +1,219 @@
+#include "ui/browser_panel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "common/zorvan_error.h"
+#include "ui/file_browser.h"
+#include "ui/hints.h"
+#include "ui/message_box.h"
+
+namespace zorvan::ui {
+
+namespace {
+
+const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp");
+
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+  control->setObjectName(QLatin1String(name));
+  return control;
+}
+
+bool IsMask(const QString& name) {
+  return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+[[noreturn]] void NotFound(const QString& name) {
+  throw ZorvanError(QStringLiteral("Файл %1 не найден").arg(name).toStdString());
+}
+
+[[noreturn]] void FolderNotEntered(const QString& folder) {
+  throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(folder).toStdString());
+}
+
+}  // namespace
+
+BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("browser"));
+  fileEdit = Named(new QLineEdit(kStartMask, this), "fileEdit");
+  pathLabel = Named(new QLabel(this), "pathLabel");
+  pathLabel->setTextFormat(Qt::PlainText);
+  // The label shows as much of the path as fits; it never widens the column.
+  pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  pathLabel->setMinimumWidth(40);
+  SetHint(pathLabel, QStringLiteral("Версия 0.3 от 25 Июня 96"));
+  fileList = Named(new FileListBox(this), "fileList");
+  folderList = Named(new DirectoryListBox(this), "folderList");
+  fileTypeList = Named(new FilterComboBox(this), "fileTypeList");
+  driveList = Named(new DriveComboBox(this), "driveList");
+  // Volume names can be long mount paths: the closed box keeps to its column and its list
+  // shows them whole.
+  driveList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  driveList->setMinimumContentsLength(8);
+  for (QWidget* list : {static_cast<QWidget*>(fileList), static_cast<QWidget*>(folderList)}) {
+    list->setMinimumSize(100, 80);
+  }
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(9, 6, 6, 6);
+  grid->setHorizontalSpacing(10);
+  grid->addWidget(fileEdit, 0, 0);
+  grid->addWidget(pathLabel, 0, 1);
+  grid->addWidget(fileList, 1, 0);
+  grid->addWidget(folderList, 1, 1);
+  grid->addWidget(fileTypeList, 2, 0);
+  grid->addWidget(driveList, 2, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(0, 6);
+  grid->setColumnStretch(1, 5);
+
+  // The links between the controls.
+  fileList->SetMask(kStartMask);
+  connect(fileList, &FileListBox::changed, this, [this] {
+    const QString entry = fileList->SelectedEntry();
+    fileEdit->setText(entry.isEmpty() ? fileList->Mask() : entry);
+  });
+  connect(fileList, &FileListBox::entryChosen, this, &BrowserPanel::openRequested);
+  connect(fileEdit, &QLineEdit::returnPressed, this, &BrowserPanel::fileEditEntered);
+  connect(fileTypeList, &FilterComboBox::maskChanged, fileList, &FileListBox::SetMask);
+  connect(folderList, &DirectoryListBox::directoryChanged, this, &BrowserPanel::FolderChanged);
+  connect(driveList, &DriveComboBox::driveChosen, this, [this](const QString& root) {
+    Guarded([&] {
+      if (!SetCurrentFolder(root)) {
+        driveList->ShowVolumeOf(CurrentFolder());
+        FolderNotEntered(root);
+      }
+    });
+  });
+  // The file list follows the folder on disk: a library just written, files copied in by another
+  // program.
+  folder_watcher_ = new QFileSystemWatcher(this);
+  folder_changed_ = new QTimer(this);
+  folder_changed_->setSingleShot(true);
+  folder_changed_->setInterval(150);
+  connect(folder_watcher_, &QFileSystemWatcher::directoryChanged, folder_changed_,
+          qOverload<>(&QTimer::start));
+  connect(folder_changed_, &QTimer::timeout, this,
+          [this] { Guarded([this] { RefreshKeepingChoice(); }); });
+  folderList->SetDirectory(QDir::currentPath());
+}
+
+void BrowserPanel::Guarded(const std::function<void()>& command) {
+  RunGuarded(command, [this](const QString& message) { emit failed(message); });
+}
+
+QString BrowserPanel::CurrentFolder() const {
+  return folderList->Directory();
+}
+
+bool BrowserPanel::SetCurrentFolder(const QString& folder) {
+  return folderList->SetDirectory(folder);
+}
+
+QString BrowserPanel::SelectedFile() const {
+  return fileList->FileName();
+}
+
+void BrowserPanel::FolderChanged(const QString& folder) {
+  // The conversions write their numbered BMP files into the current folder.
+  QDir::setCurrent(folder);
+  if (!folder_watcher_->directories().isEmpty())
+    folder_watcher_->removePaths(folder_watcher_->directories());
+  folder_watcher_->addPath(folder);
+  fileList->SetDirectory(folder);
+  ShowFolderName();
+  driveList->ShowVolumeOf(folder);
+}
+
+void BrowserPanel::ShowFolderName() {
+  const QString folder = CurrentFolder();
+  pathLabel->setText(
+      pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
+}
+
+void BrowserPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ShowFolderName();
+}
+
+void BrowserPanel::SelectFile(const QString& path) {
+  const QFileInfo info(QDir(CurrentFolder()).absoluteFilePath(path));
+  if (!info.isFile()) NotFound(path);
+  if (!SetCurrentFolder(info.absolutePath())) FolderNotEntered(info.absolutePath());
+  // A file that the chosen file type hides is shown among all files.
+  if (!fileList->SelectEntry(info.fileName())) {
+    fileTypeList->setCurrentIndex(fileTypeList->findData(QStringLiteral("*.*")));
+    fileList->SelectEntry(info.fileName());
+  }
+}
+
+bool BrowserPanel::FileEditTyped() const {
+  const QString text = fileEdit->text();
+  return !text.isEmpty() && text != fileList->Mask() &&
+         QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) != 0;
+}
+
+QString BrowserPanel::ApplyFileEdit() {
+  const QString text = fileEdit->text().trimmed();
+  if (text.isEmpty()) return QString();
+  if (QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) == 0)
+    return SelectedFile();
+  const QString path = QDir(CurrentFolder()).absoluteFilePath(text);
+  if (QFileInfo(path).isDir()) {
+    if (!SetCurrentFolder(path)) FolderNotEntered(text);
+    return QString();
+  }
+  // What follows the last "/" is a mask or a file name; what comes before it, a folder.
+  const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+  const QString name = text.mid(slash + 1);
+  // A name listed here, written in any case, as the masks are matched.
+  if (slash < 0 && !IsMask(name) && fileList->SelectEntry(name)) return SelectedFile();
+  if (IsMask(name)) {
+    if (slash >= 0 && !SetCurrentFolder(text.left(slash + 1))) FolderNotEntered(text.left(slash));
+    fileList->SetMask(name);
+    return QString();
+  }
+  if (!QFileInfo(path).isFile()) NotFound(text);
+  SelectFile(path);
+  return SelectedFile();
+}
+
+void BrowserPanel::FocusFileEdit() {
+  fileEdit->setFocus(Qt::ShortcutFocusReason);
+  fileEdit->selectAll();
+}
+
+void BrowserPanel::Refresh() {
+  const QString text = fileEdit->text();
+  folderList->Update();
+  fileList->Update();
+  if (QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) != 0) {
+    fileList->SelectEntry(text);
+  }
+}
+
+void BrowserPanel::RefreshKeepingChoice() {
+  const QString edit_text = fileEdit->text();
+  const QString selected = fileList->SelectedEntry();
+  {
+    const QSignalBlocker quiet(fileList);
+    folderList->Update();
+    fileList->Update();
+    if (!selected.isEmpty()) fileList->SelectEntry(selected);
+  }
+  // The edit keeps what the user typed there; only a selected file that has gone changes it.
+  if (fileList->SelectedEntry() != selected) {
+    emit fileList->changed();
+  } else {
+    fileEdit->setText(edit_text);
+  }
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,113 @@
+#include "ui/window_host.h"
+
+#include <QFile>
+
+#include "common/zorvan_error.h"
+#include "kdx/kdx_saver.h"
+#include "pictures/animation_file.h"
+#include "pictures/picture_file.h"
+#include "preview/bmp_writer.h"
+#include "ui/image_form.h"
+#include "ui/preview_picture.h"
+
+namespace zorvan::ui {
+
+namespace {
+
+QString FromLocal(const std::string& text) {
+  return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+ConversionSettings& WindowHost::Settings() {
+  return form_.Settings();
+}
+
+ConversionControl& WindowHost::Control() {
+  return form_.Control();
+}
+
+void WindowHost::SetStatusText(const std::string& text) {
+  form_.ShowStatus(FromLocal(text));
+}
+
+void WindowHost::SetOwnHint(const std::string& text) {
+  form_.SetOwnHint(FromLocal(text));
+}
+
+void WindowHost::SetProgressMax(int32_t max) {
+  progress_max_ = max;
+  SetProgressPosition(progress_position_);
+}
+
+void WindowHost::SetProgressPosition(int32_t position) {
+  progress_position_ = std::clamp(position, 0, std::max(progress_max_, 0));
+  form_.ShowProgress(progress_position_, progress_max_);
+}
+
+bool WindowHost::Terminated() {
+  return form_.Terminated();
+}
+
+void WindowHost::MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
+  form_.messageBox(&form_, MessageRequest{FromLocal(text), FromLocal(caption), icon, false});
+}
+
+void WindowHost::FailureBox(const std::string& text, const std::string& caption,
+                            const std::string& reason) {
+  // The reason goes under the box's own text, unless that says it already.
+  QString body = FromLocal(text);
+  const QString why = FromLocal(reason);
+  if (!why.isEmpty() && !body.contains(why) && !why.endsWith(body))
+    body += QStringLiteral("\n\n") + why;
+  form_.messageBox(&form_, MessageRequest{body, FromLocal(caption), MessageIcon::Error, false});
+}
+
+bool WindowHost::AskOkCancel(const std::string& text, const std::string& caption) {
+  return form_.messageBox(
+      &form_, MessageRequest{FromLocal(text), FromLocal(caption), MessageIcon::Question, true});
+}
+
+void WindowHost::ProcessMessages() {
+  form_.PumpEvents();
+}
+
+DrawingSurface& WindowHost::Preview() {
+  return *form_.previewPicture;
+}
+
+UnfinishedFlicAnswer WindowHost::AskUnfinishedFlic(const std::string& file_name) {
+  return form_.AskUnfinishedFlic(QFile::decodeName(file_name.c_str()));
+}
+
+bool WindowHost::AskReadAsPlayed(const std::string& file_name,
+                                 const std::function<std::string()>& why) {
+  const std::string reason = why();
+  if (reason.empty()) return false;
+  return form_.AskReadAsPlayed(QFile::decodeName(file_name.c_str()), QString::fromStdString(reason));
+}
+
+Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {
+  Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
+  if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
+  form_.previewPicture->SetPicture(*picture.value);
+  return Status<PictureLoadFailure>::Ok();
+}
+
+std::unique_ptr<FrameSource> WindowHost::OpenAnimation(const std::string& path) {
+  Result<std::unique_ptr<FrameSource>> opened = pictures::OpenAnimationFile(path);
+  if (!opened.ok()) throw ZorvanError(opened.error);
+  return std::move(*opened.value);
+}
+
+Status<> WindowHost::SavePreviewBmp(const std::string& path) {
+  return WriteBmp8(*form_.previewPicture, path);
+}
+
+std::string WindowHost::LibraryTarget(const std::string& source) {
+  const std::string& folder = form_.Settings().OutputFolder();
+  return folder.empty() ? std::string() : KdxLibraryPath(source, folder);
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "conversion/conversion_host.h"
+
+namespace zorvan::ui {
+
+class TImageForm;
+
+// The main window's side of a conversion: what a conversion asks of its host, answered with the
+// window's status bar, progress bar, message boxes, preview picture and event loop. The window
+// keeps the state its commands change (the control fields, the quit flag); this adapter only
+// translates, as the console host does for the command-line tool.
+class WindowHost : public ConversionHost {
+ public:
+  explicit WindowHost(TImageForm& form) : form_(form) {}
+
+  // The file the next conversion opens, full path.
+  void SetSelectedFile(const std::string& path) { selected_ = path; }
+
+  ConversionSettings& Settings() override;
+  ConversionControl& Control() override;
+  std::string SelectedFileName() override { return selected_; }
+  void SetStatusText(const std::string& text) override;
+  void SetOwnHint(const std::string& text) override;
+  int32_t ProgressMax() override { return progress_max_; }
+  void SetProgressMax(int32_t max) override;
+  void SetProgressPosition(int32_t position) override;
+  int32_t ProgressPosition() const { return progress_position_; }
+  bool Terminated() override;
+  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  void FailureBox(const std::string& text, const std::string& caption,
+                  const std::string& reason) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  void ProcessMessages() override;
+  DrawingSurface& Preview() override;
+  UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
+  bool AskReadAsPlayed(const std::string& file_name,
+                       const std::function<std::string()>& why) override;
+  Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
+  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
+  Status<> SavePreviewBmp(const std::string& path) override;
+  std::string LibraryTarget(const std::string& source) override;
+
+ private:
+  TImageForm& form_;
+  std::string selected_;
+  int32_t progress_max_ = 100;
+  int32_t progress_position_ = 0;
+};
+
+}  // namespace zorvan::ui
