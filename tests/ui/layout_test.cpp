@@ -16,8 +16,8 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "conversion/convert_file.h"
 #include "editor/draw_form.h"
@@ -36,7 +36,7 @@ namespace {
 
 QString NameOf(const QWidget* w) {
   const QString own = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                 : w->objectName();
+                                                : w->objectName();
   const QWidget* parent = w->parentWidget();
   return parent && !w->isWindow() ? NameOf(parent) + "/" + own : own;
 }
@@ -100,8 +100,7 @@ QStringList Clipped(const QWidget& root) {
                       button->height() >= button->minimumSizeHint().height());
   }
   for (const QGroupBox* group : root.findChildren<QGroupBox*>()) {
-    if (group->isVisibleTo(&root))
-      check(group, group->width() >= group->minimumSizeHint().width());
+    if (group->isVisibleTo(&root)) check(group, group->width() >= group->minimumSizeHint().width());
   }
   for (const QTabBar* bar : root.findChildren<QTabBar*>()) {
     if (bar->isVisibleTo(&root)) check(bar, bar->width() >= bar->sizeHint().width());
@@ -116,8 +115,8 @@ QStringList Clipped(const QWidget& root) {
         widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
     }
     // The arrow and the frame take at least 20 pixels beside the text.
-    check(combo, combo->width() >= widest + 20 &&
-                     combo->height() >= combo->fontMetrics().height() + 4);
+    check(combo,
+          combo->width() >= widest + 20 && combo->height() >= combo->fontMetrics().height() + 4);
   }
   for (const QLineEdit* edit : root.findChildren<QLineEdit*>()) {
     // A spin box sizes its own edit.
