@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zorvan::editor {
@@ -75,8 +76,9 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("DrawForm"));
   setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
   CreateControls();
-  // Smaller, the panel's controls would crowd over one another.
-  setMinimumSize(PanelWidth() + 120, controlPanel->minimumSizeHint().height());
+  // Narrower, the panel's controls would crowd over one another; shorter, the panel scrolls.
+  setMinimumSize(PanelWidth() + ScrollBarWidth() + 120,
+                 std::min(controlPanel->minimumSizeHint().height(), 12 * fontMetrics().height()));
   // No position of its own: the program puts it beside the main window.
   resize(601, 404);
   FormResize();  // a hidden window hears of its size only when it is first shown
@@ -152,6 +154,13 @@ void TDrawForm::CreateControls() {
   panel->addLayout(rest);
   panel->addStretch();
 
+  controlPanelArea = new QScrollArea(this);
+  controlPanelArea->setObjectName(QStringLiteral("controlPanelArea"));
+  controlPanelArea->setFrameShape(QFrame::NoFrame);
+  controlPanelArea->setWidgetResizable(true);
+  controlPanelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  controlPanelArea->setWidget(controlPanel);
+
   imageView = new ImageView(this);
   imageView->setObjectName(QStringLiteral("imageView"));
   imageView->runDialog = [this](QDialog& dialog) { return runDialog(dialog); };
@@ -201,9 +210,14 @@ int TDrawForm::PanelWidth() const {
   return std::max(kPanelWidth, controlPanel->minimumSizeHint().width());
 }
 
+int TDrawForm::ScrollBarWidth() const {
+  return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, controlPanelArea);
+}
+
 void TDrawForm::FormResize() {
-  const int panel = PanelWidth();
-  controlPanel->setGeometry(0, 0, panel, height());
+  const bool scrolls = height() < controlPanel->minimumSizeHint().height();
+  const int panel = PanelWidth() + (scrolls ? ScrollBarWidth() : 0);
+  controlPanelArea->setGeometry(0, 0, panel, height());
   imageView->setGeometry(panel, 0, width() - panel, height());
 }
 

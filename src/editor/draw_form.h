@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "editor/image_view.h"
@@ -71,6 +72,9 @@ class TDrawForm : public QWidget {
 
   // Controls.
   QFrame* controlPanel;
+  // Holds the panel, and scrolls it where the window is shorter than the panel (a large scale on
+  // a small screen).
+  QScrollArea* controlPanelArea;
   ImageView* imageView;
   QComboBox* cbLineStyle;
   QSpinBox* speLineWidth;
@@ -94,6 +98,7 @@ class TDrawForm : public QWidget {
  private:
   void CreateControls();
   int PanelWidth() const;
+  int ScrollBarWidth() const;
   // Shows or takes away the chosen tool's rubber band from StartPoint to EndPoint.
   void ShowRubberBand();
   void EraseRubberBand();

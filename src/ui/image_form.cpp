@@ -286,14 +286,10 @@ void TImageForm::CreateControls() {
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("statusBar"));
   status->setSizeGripEnabled(true);
-  statusLabel = Named(new QLabel(status), "statusLabel");
-  hintLabel = Named(new QLabel(status), "hintLabel");
+  statusLabel = Named(new ElidedLabel(status), "statusLabel");
+  hintLabel = Named(new ElidedLabel(status), "hintLabel");
   frameCounter = Named(new QLabel(status), "frameCounter");
-  for (QLabel* label : {statusLabel, hintLabel}) {
-    label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(60);
-  }
+  for (QLabel* label : {statusLabel, hintLabel}) label->setMinimumWidth(60);
   frameCounter->setTextFormat(Qt::PlainText);
   frameCounter->setVisible(false);
   status->addWidget(statusLabel, 3);
@@ -407,30 +403,15 @@ void TImageForm::CreateMenus() {
 
 // --- The status bar ---------------------------------------------------------------------------
 
-void TImageForm::ShowElided(QLabel* label, const QString& text) {
-  const QString shown =
-      label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(label->width(), 1));
-  label->setText(shown);
-  label->setToolTip(shown == text ? QString() : text);
-  label->setProperty("wholeText", text);
-}
-
 void TImageForm::ShowStatus(const QString& text) {
-  status_text_ = text;
-  ShowElided(statusLabel, text);
+  statusLabel->SetWholeText(text);
   if (text.isEmpty() || (!status_log_.isEmpty() && status_log_.back().endsWith(text))) return;
   status_log_ << QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + text;
   if (status_log_.size() > kStatusLog) status_log_.removeFirst();
 }
 
 QString TImageForm::HintText() const {
-  return hintLabel->property("wholeText").toString();
-}
-
-void TImageForm::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  ShowElided(statusLabel, status_text_);
-  ShowElided(hintLabel, HintText());
+  return hintLabel->WholeText();
 }
 
 QString TImageForm::FrameCounterText() {
@@ -880,7 +861,7 @@ QString TImageForm::LongHintAt(const QWidget* widget) const {
 void TImageForm::ShowHint(const QString& hint) {
   if (hint == application_hint_) return;
   application_hint_ = hint;
-  ShowElided(hintLabel, hint);
+  hintLabel->SetWholeText(hint);
 }
 
 bool TImageForm::event(QEvent* event) {

@@ -13,6 +13,7 @@
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_result.h"
 #include "settings/conversion_settings.h"
+#include "ui/elided_label.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
 
@@ -126,7 +127,7 @@ class TImageForm : public QMainWindow {
 
   // The status line: shown elided to the bar, whole in its tooltip, and kept in the log.
   void ShowStatus(const QString& text);
-  QString StatusText() const { return status_text_; }
+  QString StatusText() const { return statusLabel->WholeText(); }
   // The status lines shown, oldest first, each with its time ("чч:мм:сс  текст").
   const QStringList& StatusLog() const { return status_log_; }
   // The hint of the control under the pointer, in its own place beside the status line.
@@ -203,8 +204,8 @@ class TImageForm : public QMainWindow {
   QFrame* commandFrame;
   QPushButton* openButton;
   QPushButton* cancelButton;
-  QLabel* statusLabel;
-  QLabel* hintLabel;
+  ElidedLabel* statusLabel;
+  ElidedLabel* hintLabel;
   QLabel* frameCounter;
   QTimer* blinkTimer;
   // Menu items.
@@ -232,7 +233,6 @@ class TImageForm : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormCreate();
@@ -254,8 +254,6 @@ class TImageForm : public QMainWindow {
   void ReportEnding(const ConversionResult& result, const QString& source);
   void AddRecentFile(const QString& path);
   void FillRecentMenu();
-  // A label's text shortened to its width, the whole text in its tooltip.
-  static void ShowElided(QLabel* label, const QString& text);
   // The long hint of the control under the pointer, or of its nearest parent with a hint; this
   // window's own hint in the end.
   QString LongHintAt(const QWidget* widget) const;
@@ -265,7 +263,6 @@ class TImageForm : public QMainWindow {
   WindowHost host_{*this};
   QString own_hint_;
   QString application_hint_;
-  QString status_text_;
   QStringList status_log_;
   QStringList recent_files_;
   bool terminated_ = false;

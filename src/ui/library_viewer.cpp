@@ -201,14 +201,11 @@ void LibraryViewer::CreateControls() {
   SaveFrameButton = new QPushButton(QStringLiteral("Сохранить кадр..."));
   SaveAllButton = new QPushButton(QStringLiteral("Сохранить все кадры..."));
   SaveGifButton = new QPushButton(QStringLiteral("Сохранить как GIF..."));
-  StatusLabel = new QLabel;
-  StatusLabel->setTextFormat(Qt::PlainText);
-  // Long texts (a saved file's full path) wrap inside the window; the window never grows for
-  // them once it is shown.
-  for (QLabel* label : {HeaderLabel, StatusLabel}) {
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  }
+  // A long status (a saved file's full path) is shortened, whole in its tooltip; the header
+  // wraps. The window never grows for either once it is shown.
+  StatusLabel = new ElidedLabel;
+  HeaderLabel->setWordWrap(true);
+  HeaderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* saving = new QHBoxLayout;
   saving->addWidget(SaveFrameButton);
   saving->addWidget(SaveAllButton);
@@ -336,7 +333,7 @@ void LibraryViewer::OpenLibrary(const QString& path) {
   HeaderLabel->setText(HeaderText());
   DamageLabel->setText(damage_);
   DamageLabel->setVisible(!damage_.isEmpty());
-  StatusLabel->clear();
+  StatusLabel->SetWholeText(QString());
   FillDirectoryTable();
   updating_ = true;
   FrameSlider->setRange(0, std::max(0, FrameCount() - 1));
@@ -533,7 +530,7 @@ void LibraryViewer::SaveFrame() {
                           .arg(target, QString::fromStdString(saved.error))
                           .toStdString());
   }
-  StatusLabel->setText(QStringLiteral("Кадр сохранён: %1").arg(target));
+  StatusLabel->SetWholeText(QStringLiteral("Кадр сохранён: %1").arg(target));
 }
 
 void LibraryViewer::SaveAllFrames() {
@@ -577,7 +574,7 @@ void LibraryViewer::SaveAllFrames() {
     }
     progress.setValue(++written);
   }
-  StatusLabel->setText(
+  StatusLabel->SetWholeText(
       QStringLiteral("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
 }
 
@@ -604,17 +601,17 @@ void LibraryViewer::SaveGif() {
       });
   progress.reset();
   if (cancelled) {
-    StatusLabel->setText(QStringLiteral("GIF не записан: отменено"));
+    StatusLabel->SetWholeText(QStringLiteral("GIF не записан: отменено"));
     return;
   }
   if (!written.ok()) {
     throw ZorvanError(
         QStringLiteral("GIF не записан: %1").arg(FromStd(written.error)).toStdString());
   }
-  StatusLabel->setText(QStringLiteral("GIF записан: %1 (кадров: %2, %3 кадр/с)")
-                           .arg(target)
-                           .arg(FrameCount())
-                           .arg(Fps()));
+  StatusLabel->SetWholeText(QStringLiteral("GIF записан: %1 (кадров: %2, %3 кадр/с)")
+                                .arg(target)
+                                .arg(FrameCount())
+                                .arg(Fps()));
 }
 
 }  // namespace zorvan::ui

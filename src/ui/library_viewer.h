@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "kdx/kdx_library.h"
+#include "ui/elided_label.h"
 #include "ui/message_box.h"
 
 class QLabel;
@@ -124,7 +125,7 @@ class LibraryViewer : public QWidget {
   QPushButton* SaveFrameButton;
   QPushButton* SaveAllButton;
   QPushButton* SaveGifButton;
-  QLabel* StatusLabel;
+  ElidedLabel* StatusLabel;
   QTimer* PlayTimer;
 
  protected:

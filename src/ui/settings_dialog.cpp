@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -74,6 +75,19 @@ const char* const kPairColours[3] = {"rgb(255, 0, 0)", "rgb(0, 128, 0)", "rgb(0,
 
 constexpr int kInitialLimit = 99;
 
+// A page in a scroll area of its own, so that the dialog fits a screen too small for its
+// largest page (a large scale on a small screen) and the page is scrolled there instead.
+QScrollArea* Scrollable(QWidget* page) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(page);
+  // The page keeps the tab's own background.
+  area->viewport()->setAutoFillBackground(false);
+  page->setAutoFillBackground(false);
+  return area;
+}
+
 }  // namespace
 
 // --- SpinEdit ----------------------------------------------------------------------------------
@@ -108,11 +122,11 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
 
   pages = new QTabWidget(this);
   pages->setObjectName(QStringLiteral("pages"));
-  pages->addTab(CreateKdxPage(), QStringLiteral("&KDX"));
-  pages->addTab(CreateImgPage(), QStringLiteral("&IMG"));
-  pages->addTab(CreateFlcPage(), QStringLiteral("&FLC"));
-  pages->addTab(CreateColourPage(), QStringLiteral("&Цвет"));
-  pages->addTab(CreateCommonPage(), QStringLiteral("&Общие"));
+  pages->addTab(Scrollable(CreateKdxPage()), QStringLiteral("&KDX"));
+  pages->addTab(Scrollable(CreateImgPage()), QStringLiteral("&IMG"));
+  pages->addTab(Scrollable(CreateFlcPage()), QStringLiteral("&FLC"));
+  pages->addTab(Scrollable(CreateColourPage()), QStringLiteral("&Цвет"));
+  pages->addTab(Scrollable(CreateCommonPage()), QStringLiteral("&Общие"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pages);
@@ -124,9 +138,9 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
   SetStayOnTop(settings_.StayOnTop());
   pages->setCurrentIndex(kPageFlc);
 
-  // The original size, or what a larger font needs; the layout keeps it from going smaller than
-  // its content.
-  resize(QSize(418, 357).expandedTo(minimumSizeHint()));
+  // The original size, or what a larger font needs; smaller than that, by the user or on a small
+  // screen, the pages scroll.
+  resize(QSize(418, 357).expandedTo(sizeHint()));
   // No position of its own: the program puts it beside the main window when it is first shown,
   // unless the settings file gives it one.
 }

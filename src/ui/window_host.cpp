@@ -85,7 +85,8 @@ bool WindowHost::AskReadAsPlayed(const std::string& file_name,
                                  const std::function<std::string()>& why) {
   const std::string reason = why();
   if (reason.empty()) return false;
-  return form_.AskReadAsPlayed(QFile::decodeName(file_name.c_str()), QString::fromStdString(reason));
+  return form_.AskReadAsPlayed(QFile::decodeName(file_name.c_str()),
+                               QString::fromStdString(reason));
 }
 
 Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {

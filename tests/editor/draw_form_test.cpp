@@ -41,7 +41,7 @@ TEST(DrawForm, StartsWithTheControlsAndValuesOfItsForm) {
   EXPECT_EQ(form.objectName(), "DrawForm");
   EXPECT_EQ(form.windowTitle(), "Light Lib Ruror Azidido");
   EXPECT_EQ(form.size(), QSize(601, 404));
-  EXPECT_EQ(form.controlPanel->geometry(), QRect(0, 0, 193, 404));
+  EXPECT_EQ(form.controlPanelArea->geometry(), QRect(0, 0, 193, 404));
   EXPECT_EQ(form.imageView->geometry(), QRect(193, 0, 408, 404));
 
   QStringList groups;
@@ -98,7 +98,7 @@ TEST(DrawForm, ResizingGivesTheViewTheWidthBesideThePanel) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.resize(800, 500);
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.imageView->width() == 607; }));
-  EXPECT_EQ(form.controlPanel->geometry(), QRect(0, 0, 193, 500));
+  EXPECT_EQ(form.controlPanelArea->geometry(), QRect(0, 0, 193, 500));
   EXPECT_EQ(form.imageView->geometry(), QRect(193, 0, 607, 500));
 }
 

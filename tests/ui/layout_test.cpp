@@ -204,7 +204,7 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
   ui::LibraryViewer viewer;
   viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX")));
   viewer.Pause();
-  viewer.StatusLabel->setText(QStringLiteral("GIF записан: walk.gif (кадров: 4, 10 кадр/с)"));
+  viewer.StatusLabel->SetWholeText(QStringLiteral("GIF записан: walk.gif (кадров: 4, 10 кадр/с)"));
   CheckAtBothSizes(viewer, viewer);
 }
 
@@ -237,10 +237,15 @@ TEST(ViewerKeysTest, TheViewerNeverGrowsByItselfAndClosesOnEscAndCtrlW) {
     viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     const QSize before = viewer.size();
-    viewer.StatusLabel->setText(QStringLiteral("GIF записан: ") +
-                                QStringLiteral("/очень/длинная/папка").repeated(20));
+    const QString saved =
+        QStringLiteral("GIF записан: ") + QStringLiteral("/очень/длинная/папка").repeated(20);
+    viewer.StatusLabel->SetWholeText(saved);
     QApplication::processEvents();
     EXPECT_EQ(viewer.size(), before);
+    // A path without spaces cannot wrap: it is shortened, and read whole in the tooltip.
+    const QLabel& status = *viewer.StatusLabel;
+    EXPECT_LE(status.fontMetrics().horizontalAdvance(status.text()), status.contentsRect().width());
+    EXPECT_EQ(status.toolTip(), saved);
     QTest::keySequence(&viewer, keys);
     EXPECT_FALSE(viewer.isVisible());
   }

@@ -324,7 +324,7 @@ TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
     EXPECT_EQ(ColourNumbers(frame), expected[i]) << i;
     EXPECT_EQ(gif.nextImageDelay(), 40);
   }
-  EXPECT_TRUE(viewer.StatusLabel->text().startsWith(QStringLiteral("GIF записан")));
+  EXPECT_TRUE(viewer.StatusLabel->WholeText().startsWith(QStringLiteral("GIF записан")));
 }
 
 TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {

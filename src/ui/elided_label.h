@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace zorvan::ui {
+
+// A one-line label for status texts of any length (a saved file's full path): it shows as much of
+// its text as fits, cut with "…", the whole text in its tooltip, and never asks its window for
+// more width.
+class ElidedLabel : public QLabel {
+ public:
+  explicit ElidedLabel(QWidget* parent = nullptr);
+
+  void SetWholeText(const QString& text);
+  const QString& WholeText() const { return whole_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Elide();
+
+  QString whole_;
+};
+
+}  // namespace zorvan::ui
