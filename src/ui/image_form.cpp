@@ -418,8 +418,9 @@ QString TImageForm::FrameCounterText() {
   if (!conversion_time_.isValid()) return QString();
   const int32_t max = host_.ProgressMax();
   const int32_t position = host_.ProgressPosition();
-  const QString frames = max > 0 ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
-                                 : QStringLiteral("кадр %1").arg(position);
+  const QString frames = max > 0 && host_.FrameCountKnown()
+                             ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
+                             : QStringLiteral("кадр %1").arg(position);
   const qint64 seconds = conversion_time_.elapsed() / 1000;
   return QStringLiteral("%1, %2:%3")
       .arg(frames)
@@ -509,6 +510,7 @@ ConversionResult TImageForm::OpenFile(const QString& path) {
     }
     host_.SetSelectedFile(QFile::encodeName(path).toStdString());
     if (outermost) {
+      host_.ForgetFrameCount();
       conversion_time_.start();
       frameCounter->setText(FrameCounterText());
       frameCounter->setVisible(true);

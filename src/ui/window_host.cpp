@@ -38,6 +38,7 @@ void WindowHost::SetOwnHint(const std::string& text) {
 
 void WindowHost::SetProgressMax(int32_t max) {
   progress_max_ = max;
+  frame_count_known_ = true;
   SetProgressPosition(progress_position_);
 }
 

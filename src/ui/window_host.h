@@ -30,6 +30,10 @@ class WindowHost : public ConversionHost {
   void SetProgressMax(int32_t max) override;
   void SetProgressPosition(int32_t position) override;
   int32_t ProgressPosition() const { return progress_position_; }
+  // Whether the running conversion's source has told its frame count yet: until it has, the
+  // progress bar's range is the last one's and counts nothing.
+  bool FrameCountKnown() const { return frame_count_known_; }
+  void ForgetFrameCount() { frame_count_known_ = false; }
   bool Terminated() override;
   void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
   void FailureBox(const std::string& text, const std::string& caption,
@@ -50,6 +54,7 @@ class WindowHost : public ConversionHost {
   std::string selected_;
   int32_t progress_max_ = 100;
   int32_t progress_position_ = 0;
+  bool frame_count_known_ = false;
 };
 
 }  // namespace zorvan::ui
