@@ -65,7 +65,8 @@ Result<const pictures::PictureModule*> Load() {
         kOwnFile + " не читается)");
   }
   return Result<const pictures::PictureModule*>::Error(
-      "рисунки не читаются: нет модуля рисунков (искали " + tried + ")");
+      "рисунки не читаются: нет модуля рисунков (искали " + tried +
+      "; он ставится пакетом zorvan-cli-pictures)");
 }
 
 }  // namespace
