@@ -128,7 +128,7 @@ TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
   resize(start.expandedTo(minimumSizeHint()));
-  fileEdit->setFocus();
+  browser->fileEdit->setFocus();
   setAcceptDrops(true);
 }
 
@@ -232,12 +232,6 @@ void TImageForm::CreateControls() {
   // The browser on the left, the preview and the commands on the right; the preview takes every
   // pixel the window gains, and the splitter moves the border between them.
   browser = new BrowserPanel(client);
-  fileEdit = browser->fileEdit;
-  pathLabel = browser->pathLabel;
-  fileList = browser->fileList;
-  folderList = browser->folderList;
-  fileTypeList = browser->fileTypeList;
-  driveList = browser->driveList;
 
   auto* right = new QWidget(client);
   previewArea = Named(new QScrollArea(right), "previewArea");
@@ -567,7 +561,7 @@ void TImageForm::OnFileEditEnter() {
 
 void TImageForm::OnOpenDialog() {
   const QString caption = QStringLiteral("Открыть");
-  const QString filters = FileDialogFilters(*fileTypeList);
+  const QString filters = FileDialogFilters(*browser->fileTypeList);
   const QString path = askOpenFile
                            ? askOpenFile(this, caption, CurrentFolder(), filters)
                            : QFileDialog::getOpenFileName(this, caption, CurrentFolder(), filters);

@@ -191,13 +191,6 @@ class TImageForm : public QMainWindow {
   QToolButton* quitButton;
   QProgressBar* progressBar;
   BrowserPanel* browser;
-  // The browser's controls, kept here under the names the window has always had.
-  QLineEdit* fileEdit;
-  QLabel* pathLabel;
-  FileListBox* fileList;
-  DirectoryListBox* folderList;
-  FilterComboBox* fileTypeList;
-  DriveComboBox* driveList;
   QSplitter* splitter;
   QScrollArea* previewArea;
   PreviewPicture* previewPicture;

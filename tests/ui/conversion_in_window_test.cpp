@@ -38,8 +38,8 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   ASSERT_TRUE(form.Control().Paused);
   EXPECT_TRUE(form.blinkTimer->isActive());
   EXPECT_TRUE(form.nextFrameButton->isEnabled());
-  ClickEntry(form.fileList, "walk.flc");
-  EXPECT_EQ(form.fileEdit->text(), "walk.flc");
+  ClickEntry(form.browser->fileList, "walk.flc");
+  EXPECT_EQ(form.browser->fileEdit->text(), "walk.flc");
 
   const QString status = QStringLiteral("walk.KDX : 8 x 6 пиксел");
   double busy_share = 1.0;
@@ -129,7 +129,7 @@ TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] { positions.push_back(form.ProgressPosition()); });
   watch.start(0);
-  ClickEntry(form.fileList, "run.flc", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "run.flc", /*twice=*/true);
   watch.stop();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("run.KDX")), 11);  // ten frames and the ring frame
@@ -141,10 +141,10 @@ TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
 TEST_F(FormTest, EnterInTheFileListOpensTheSelectedFile) {
   WriteSolidFlic(Path("key.flc"), 4, 4, 3);
   form.OnRefresh();
-  QTest::keyClick(form.fileList, Qt::Key_Return);  // nothing selected: nothing happens
+  QTest::keyClick(form.browser->fileList, Qt::Key_Return);  // nothing selected: nothing happens
   EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), -1);
-  ClickEntry(form.fileList, "key.flc");
-  QTest::keyClick(form.fileList, Qt::Key_Return);
+  ClickEntry(form.browser->fileList, "key.flc");
+  QTest::keyClick(form.browser->fileList, Qt::Key_Return);
   EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), 4);
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -153,7 +153,7 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   WriteSolidFlic(Path("hold.flc"), 4, 4, 40);
   form.OnRefresh();
   form.OnPauseClicked();
-  ClickEntry(form.fileList, "hold.flc");
+  ClickEntry(form.browser->fileList, "hold.flc");
   // Timing on a loaded machine varies, so the checks follow what happened rather than a clock:
   // frames go through while the button is held, never more than one a tick, and a release that
   // lands while the conversion is not waiting is dropped, as a step request there always is.
@@ -199,17 +199,17 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
   WriteSolidFlic(Path("inner.flc"), 5, 4, 3);
   form.OnRefresh();
   form.OnPauseClicked();
-  ClickEntry(form.fileList, "outer.flc");
+  ClickEntry(form.browser->fileList, "outer.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.StatusText() == QStringLiteral("outer.KDX : 8 x 6 пиксел"); })
-      .Act([&] { ClickEntry(form.fileList, "inner.flc", /*twice=*/true); })
+      .Act([&] { ClickEntry(form.browser->fileList, "inner.flc", /*twice=*/true); })
       // The pause is the window's: the inner conversion holds after its first frame too.
       .WaitUntil([&] { return form.StatusText() == QStringLiteral("inner.KDX : 5 x 4 пиксел"); })
       .Check([&] { return form.Control().RunningCount == 2 && form.previewPicture->Width() == 5; },
              "two conversions, preview at the inner size")
       // A third one is refused while two run.
-      .Act([&] { ClickEntry(form.fileList, "outer.flc", /*twice=*/true); })
+      .Act([&] { ClickEntry(form.browser->fileList, "outer.flc", /*twice=*/true); })
       .Check([&] { return form.Control().RunningCount == 2; }, "third conversion refused")
       .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); })  // continue
       .WaitUntil([&] { return form.Control().RunningCount == 1; })
@@ -229,11 +229,11 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
 TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
   WriteFileBytes(Path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
   form.OnRefresh();
-  EXPECT_TRUE(form.fileList->findItems("notes.txt", Qt::MatchExactly).isEmpty());
-  form.fileTypeList->setCurrentIndex(1);
-  ASSERT_EQ(form.fileTypeList->currentText(), QStringLiteral("All files (*.*)"));
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.*"));
-  ClickEntry(form.fileList, "notes.txt", /*twice=*/true);
+  EXPECT_TRUE(form.browser->fileList->findItems("notes.txt", Qt::MatchExactly).isEmpty());
+  form.browser->fileTypeList->setCurrentIndex(1);
+  ASSERT_EQ(form.browser->fileTypeList->currentText(), QStringLiteral("All files (*.*)"));
+  EXPECT_EQ(form.browser->fileEdit->text(), QStringLiteral("*.*"));
+  ClickEntry(form.browser->fileList, "notes.txt", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Плохой флик"));
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Ошибка"));
@@ -247,7 +247,7 @@ TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndSaysSo) {
   WriteFileBytes(Path("keep.KDX"), {1, 2, 3});
   form.OnRefresh();
   boxes.answer = false;
-  ClickEntry(form.fileList, "keep.flc");
+  ClickEntry(form.browser->fileList, "keep.flc");
   QTest::mouseClick(form.openButton, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
@@ -264,7 +264,7 @@ TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   form.OnRefresh();
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_TRUE(form.Control().CancelRequested);
-  ClickEntry(form.fileList, "late.flc", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "late.flc", /*twice=*/true);
   EXPECT_FALSE(form.Control().CancelRequested);
   EXPECT_EQ(LibraryFrameCount(Path("late.KDX")), 4);
 }
@@ -281,7 +281,7 @@ TEST_F(FormTest, ImgAnimationSavesNumberedBmpFilesIntoTheFolderShown) {
       .Trailer("Ab", 3)
       .WriteTo(Path("ab.img"));
   form.OnRefresh();
-  ClickEntry(form.fileList, "ab.img", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "ab.img", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral("ab.KDX: сохранено кадров: 3"));
   EXPECT_EQ(LibraryFrameCount(Path("ab.KDX")), 3);
@@ -305,8 +305,8 @@ TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
     picture.fill(FrameColour(i));
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("WALK000" + std::to_string(i) + ".bmp"))));
   }
-  form.fileTypeList->setCurrentIndex(7);  // Bitmap Files (*.bmp)
-  ClickEntry(form.fileList, "WALK0000.bmp", /*twice=*/true);
+  form.browser->fileTypeList->setCurrentIndex(7);  // Bitmap Files (*.bmp)
+  ClickEntry(form.browser->fileList, "WALK0000.bmp", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral("WALK0000.KDX: сохранено кадров: 3"));
   EXPECT_EQ(LibraryFrameCount(Path("WALK0000.KDX")), 3);
@@ -316,7 +316,7 @@ TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
   // A picture that cannot be loaded in the middle of the sequence is reported.
   WriteFileBytes(Path("WALK0001.bmp"), {'B', 'M'});
   boxes.answer = true;  // replace the library
-  ClickEntry(form.fileList, "WALK0000.bmp", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "WALK0000.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
   EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("WALK0001.bmp")))
@@ -342,10 +342,11 @@ TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
     picture.setPixel(0, 0, qRgba(255, 255, 255, 0));  // transparent: black
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("run000" + std::to_string(i) + ".png"))));
   }
-  form.fileTypeList->setCurrentIndex(10);  // Анимации GIF и WebP (*.gif;*.webp)
-  ASSERT_EQ(form.fileTypeList->currentText(), QStringLiteral("Анимации GIF и WebP (*.gif;*.webp)"));
+  form.browser->fileTypeList->setCurrentIndex(10);  // Анимации GIF и WebP (*.gif;*.webp)
+  ASSERT_EQ(form.browser->fileTypeList->currentText(),
+            QStringLiteral("Анимации GIF и WebP (*.gif;*.webp)"));
   QTest::mouseClick(form.pauseButton, Qt::LeftButton);  // pause before anything runs
-  ClickEntry(form.fileList, "walk.gif");
+  ClickEntry(form.browser->fileList, "walk.gif");
 
   Script script;
   script.on_timeout = [&] { Release(form); };
@@ -365,9 +366,9 @@ TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
 
   settings.SetImgWidth(6);
   settings.SetImgHeight(4);
-  form.fileTypeList->setCurrentIndex(11);  // Нумерованные рисунки
-  ASSERT_EQ(form.fileList->count(), 3);
-  ClickEntry(form.fileList, "run0000.png", /*twice=*/true);
+  form.browser->fileTypeList->setCurrentIndex(11);  // Нумерованные рисунки
+  ASSERT_EQ(form.browser->fileList->count(), 3);
+  ClickEntry(form.browser->fileList, "run0000.png", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("run0000.KDX")), 3);
   EXPECT_EQ(form.previewPicture->Picture().pixel(5, 3), FrameColour(2));
@@ -401,7 +402,7 @@ TEST_F(QuitTest, QuittingDuringAConversionStopsItAfterTheHeldFrame) {
   WriteSolidFlic(Path("quit.flc"), 4, 4, 8);
   form.OnRefresh();
   form.OnPauseClicked();
-  ClickEntry(form.fileList, "quit.flc");
+  ClickEntry(form.browser->fileList, "quit.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.Control().RunningCount == 1; })

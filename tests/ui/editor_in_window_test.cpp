@@ -80,7 +80,7 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
   WriteSolidFlic(Path("retouch.flc"), kWidth, kHeight, 6);
   QTest::mouseClick(form.refreshButton, Qt::LeftButton);  // refresh: the new file is listed
   QTest::mouseClick(form.pauseButton, Qt::LeftButton);    // pause before anything runs
-  ClickEntry(form.fileList, "retouch.flc");
+  ClickEntry(form.browser->fileList, "retouch.flc");
 
   const auto step = [&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); };
   QImage given_to_editor;

@@ -99,7 +99,8 @@ class ProgramTest : public ::testing::Test {
     program->Start();
     ui::TImageForm& form = program->form;
     form.SetCurrentFolder(Folder());
-    form.fileTypeList->setCurrentIndex(form.fileTypeList->findData(QStringLiteral("*.*")));
+    form.browser->fileTypeList->setCurrentIndex(
+        form.browser->fileTypeList->findData(QStringLiteral("*.*")));
   }
 
   const QString saved_cwd_ = QDir::currentPath();
@@ -137,7 +138,7 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
     auto click = [](QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
     if (held) click(form.pauseButton);
     script.Act([&] {
-      ClickEntry(form.fileList, source);
+      ClickEntry(form.browser->fileList, source);
       click(form.openButton);
     });
     if (held) script.WaitUntil([&] { return control.RunningCount == 1; });
@@ -163,7 +164,7 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
         // A second file opened while the first is held runs inside it.
         script
             .Act([&] {
-              ClickEntry(form.fileList, source == "a.flc" ? "b.flc" : "a.flc");
+              ClickEntry(form.browser->fileList, source == "a.flc" ? "b.flc" : "a.flc");
               click(form.openButton);
             })
             .WaitUntil([&] { return control.RunningCount == 2; })
@@ -296,9 +297,10 @@ std::string Monkey::Act() {
     const QString source = sources[Pick(4)];
     ++conversions_started;
     QTimer::singleShot(0, &form, [&form, source] {
-      const QList<QListWidgetItem*> items = form.fileList->findItems(source, Qt::MatchExactly);
+      const QList<QListWidgetItem*> items =
+          form.browser->fileList->findItems(source, Qt::MatchExactly);
       if (items.size() != 1) return;
-      form.fileList->setCurrentItem(items.front());
+      form.browser->fileList->setCurrentItem(items.front());
       QTest::mouseClick(form.openButton, Qt::LeftButton);
     });
     return "open " + source.toStdString();

@@ -48,9 +48,9 @@ TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
-  EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
-  EXPECT_EQ(form.focusWidget(), form.fileEdit);
+  EXPECT_EQ(form.browser->fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  EXPECT_EQ(form.browser->fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  EXPECT_EQ(form.focusWidget(), form.browser->fileEdit);
   EXPECT_EQ(form.progressBar->minimum(), 0);
   EXPECT_EQ(form.progressBar->maximum(), 100);
   EXPECT_FALSE(form.blinkTimer->isActive());
@@ -131,9 +131,9 @@ TEST_F(FormTest, HintsSplitIntoTooltipAndStatusText) {
       {form.pauseButton, "Пауза/Продолжить", ""},
       {form.previewPicture, "Исходная картинка в цветах KDX",
        "Двойной щелчок переносит картинку в редактор"},
-      {form.pathLabel, "Версия 0.3 от 25 Июня 96", "Версия 0.3 от 25 Июня 96"},
+      {form.browser->pathLabel, "Версия 0.3 от 25 Июня 96", "Версия 0.3 от 25 Июня 96"},
       // Controls without a hint of their own show the window's.
-      {form.fileList, "", kOwnHint},
+      {form.browser->fileList, "", kOwnHint},
       {form.openButton, "", kOwnHint},
   };
   for (const Case& c : cases) {
@@ -327,32 +327,32 @@ TEST_F(FormTest, PictureFilesOpenIntoThePreview) {
                                        .Bytes());
   WriteFileBytes(Path("cut.wmf"), {0xD7, 0xCD, 0xC6, 0x9A, 0, 0});
   WriteFileBytes(Path("broken.bmp"), {'B', 'M', 1, 2});
-  form.fileTypeList->setCurrentIndex(6);  // Image Files (*.bmp, *.ico, *.wmf)
+  form.browser->fileTypeList->setCurrentIndex(6);  // Image Files (*.bmp, *.ico, *.wmf)
   const qint64 icon_before = form.windowIcon().cacheKey();
 
-  ClickEntry(form.fileList, "icon.ico", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "icon.ico", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.previewPicture->Picture().size(), QSize(6, 5));
   EXPECT_EQ(form.previewPicture->Picture().pixel(2, 2), qRgb(10, 200, 30));
   EXPECT_NE(form.windowIcon().cacheKey(), icon_before);
 
-  ClickEntry(form.fileList, "shot.bmp", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "shot.bmp", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.previewPicture->Picture().pixel(5, 4), qRgb(10, 200, 30));
 
   // A metafile is drawn at its own size; one that cannot be read is reported with its reason and
   // clears the preview, so that nothing of another file stays there.
-  ClickEntry(form.fileList, "draw.wmf", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "draw.wmf", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.previewPicture->Picture().size(), QSize(3, 2));
   EXPECT_EQ(form.previewPicture->Picture().pixel(1, 1), qRgb(0, 0, 255));
-  ClickEntry(form.fileList, "cut.wmf", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "cut.wmf", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("cut.wmf: метафайл обрывается")))
       << boxes.boxes[0].text.toStdString();
   EXPECT_EQ(form.previewPicture->Picture().size(), QSize(64, 40));
 
-  ClickEntry(form.fileList, "broken.bmp", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "broken.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("Не удалось загрузить картинку")));
   EXPECT_FALSE(std::filesystem::exists(Path("icon.KDX")));
@@ -366,31 +366,31 @@ TEST_F(FormTest, TypedNamesAndPathsOpenTheirFiles) {
   WriteSolidFlic(Path("sub/deep.flc"), 2, 2, 2);
   form.OnRefresh();
   const auto enter = [&](const QString& text) {
-    form.fileEdit->setText(text);
-    QTest::keyClick(form.fileEdit, Qt::Key_Return);
+    form.browser->fileEdit->setText(text);
+    QTest::keyClick(form.browser->fileEdit, Qt::Key_Return);
   };
 
   enter(QStringLiteral("TWO.fli"));  // a listed name, in other case: selected and converted
-  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("two.FLI"));
+  EXPECT_EQ(form.browser->fileList->SelectedEntry(), QStringLiteral("two.FLI"));
   EXPECT_TRUE(form.StatusText().endsWith(QStringLiteral("сохранено кадров: 3")))
       << form.StatusText().toStdString();
 
   enter(QStringLiteral("*.FLC"));  // a mask, matched without regard to case
-  EXPECT_EQ(form.fileList->Mask(), QStringLiteral("*.FLC"));
-  EXPECT_EQ(form.fileList->count(), 1);
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.FLC"));
+  EXPECT_EQ(form.browser->fileList->Mask(), QStringLiteral("*.FLC"));
+  EXPECT_EQ(form.browser->fileList->count(), 1);
+  EXPECT_EQ(form.browser->fileEdit->text(), QStringLiteral("*.FLC"));
 
   // A file the mask hides: the list shows every file, and the file is opened.
   std::filesystem::remove(Path("two.KDX"));
   enter(QStringLiteral("two.FLI"));
-  EXPECT_EQ(form.fileTypeList->currentData().toString(), QStringLiteral("*.*"));
-  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("two.FLI"));
+  EXPECT_EQ(form.browser->fileTypeList->currentData().toString(), QStringLiteral("*.*"));
+  EXPECT_EQ(form.browser->fileList->SelectedEntry(), QStringLiteral("two.FLI"));
   EXPECT_EQ(LibraryFrameCount(Path("two.KDX")), 3);
 
   // A full path goes to its folder and converts the file there.
   enter(QString::fromStdString(Path("sub/deep.flc")));
   EXPECT_EQ(form.CurrentFolder(), Folder() + "/sub");
-  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("deep.flc"));
+  EXPECT_EQ(form.browser->fileList->SelectedEntry(), QStringLiteral("deep.flc"));
   EXPECT_EQ(LibraryFrameCount(Path("sub/deep.KDX")), 3);
 
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
@@ -403,20 +403,20 @@ TEST_F(FormTest, TypedNamesAndPathsOpenTheirFiles) {
   EXPECT_EQ(QDir::currentPath(), Folder());
   enter(QStringLiteral("sub/*.flc"));
   EXPECT_EQ(form.CurrentFolder(), Folder() + "/sub");
-  EXPECT_EQ(form.fileList->count(), 1);
+  EXPECT_EQ(form.browser->fileList->count(), 1);
 
   // "O&K" opens a name typed but not entered; Ctrl+L selects the box's text for typing.
   form.SetCurrentFolder(Folder());
   std::filesystem::remove(Path("one.KDX"));
-  form.fileEdit->setText(QStringLiteral("one.flc"));
+  form.browser->fileEdit->setText(QStringLiteral("one.flc"));
   form.openButton->click();
   EXPECT_EQ(LibraryFrameCount(Path("one.KDX")), 3);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.fileList->setFocus();
+  form.browser->fileList->setFocus();
   QTest::keyClick(&form, Qt::Key_L, Qt::ControlModifier);
-  EXPECT_TRUE(form.fileEdit->hasFocus());
-  EXPECT_EQ(form.fileEdit->selectedText(), form.fileEdit->text());
+  EXPECT_TRUE(form.browser->fileEdit->hasFocus());
+  EXPECT_EQ(form.browser->fileEdit->selectedText(), form.browser->fileEdit->text());
 }
 
 TEST_F(FormTest, OpenDialogOffersTheFileTypesAndOpensTheChoice) {
@@ -434,7 +434,7 @@ TEST_F(FormTest, OpenDialogOffersTheFileTypesAndOpensTheChoice) {
       << asked_filters.toStdString();
   EXPECT_TRUE(asked_filters.contains(QStringLiteral("Библиотеки KDX (*.kdx)")));
   EXPECT_EQ(LibraryFrameCount(Path("sub.KDX")), 4);
-  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("sub.flc"));
+  EXPECT_EQ(form.browser->fileList->SelectedEntry(), QStringLiteral("sub.flc"));
 
   // The file is remembered first among the recent files, which open again from the menu.
   ASSERT_EQ(form.RecentFiles(), QStringList{QString::fromStdString(Path("sub.flc"))});
@@ -478,50 +478,51 @@ TEST_F(FormTest, FirstDoubleClickConvertsThoughActivationRereadsTheFolder) {
   form.OnRefresh();
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  ASSERT_TRUE(form.fileEdit->hasFocus());
+  ASSERT_TRUE(form.browser->fileEdit->hasFocus());
   // The first click activates the window, which re-reads the folder between the two clicks.
-  QListWidgetItem* item = form.fileList->item(0);
-  const QPoint at = form.fileList->visualItemRect(item).center();
-  QTest::mouseClick(form.fileList->viewport(), Qt::LeftButton, {}, at);
+  QListWidgetItem* item = form.browser->fileList->item(0);
+  const QPoint at = form.browser->fileList->visualItemRect(item).center();
+  QTest::mouseClick(form.browser->fileList->viewport(), Qt::LeftButton, {}, at);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
-  QTest::mouseDClick(form.fileList->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(form.browser->fileList->viewport(), Qt::LeftButton, {}, at);
   EXPECT_EQ(LibraryFrameCount(Path("first.KDX")), 3);
 }
 
 TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {
   WriteSolidFlic(Path("a.flc"), 2, 2, 1);
   form.OnRefresh();
-  ClickEntry(form.fileList, "a.flc");
+  ClickEntry(form.browser->fileList, "a.flc");
   WriteSolidFlic(Path("b.flc"), 2, 2, 1);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
-  EXPECT_EQ(form.fileList->count(), 2);
-  EXPECT_EQ(form.fileList->SelectedEntry(), QStringLiteral("a.flc"));
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("a.flc"));
+  EXPECT_EQ(form.browser->fileList->count(), 2);
+  EXPECT_EQ(form.browser->fileList->SelectedEntry(), QStringLiteral("a.flc"));
+  EXPECT_EQ(form.browser->fileEdit->text(), QStringLiteral("a.flc"));
 
   // With the mask in the edit nothing is selected afterwards, and the edit keeps the mask.
-  form.fileEdit->setText(QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  form.browser->fileEdit->setText(QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
   WriteSolidFlic(Path("c.flc"), 2, 2, 1);
   QTest::mouseClick(form.refreshButton, Qt::LeftButton);
-  EXPECT_EQ(form.fileList->count(), 3);
-  EXPECT_EQ(form.fileList->SelectedEntry(), QString());
-  EXPECT_EQ(form.fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  EXPECT_EQ(form.browser->fileList->count(), 3);
+  EXPECT_EQ(form.browser->fileList->SelectedEntry(), QString());
+  EXPECT_EQ(form.browser->fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
 }
 
 TEST_F(FormTest, FolderListEntersFoldersAndSetsTheCurrentFolder) {
   std::filesystem::create_directory(dir.path() / "Anims");
   WriteSolidFlic(Path("Anims/x.flc"), 2, 2, 1);
   form.OnRefresh();
-  EXPECT_EQ(form.pathLabel->text(), form.pathLabel->fontMetrics().elidedText(
-                                        Folder(), Qt::ElideMiddle, form.pathLabel->width()));
+  EXPECT_EQ(form.browser->pathLabel->text(),
+            form.browser->pathLabel->fontMetrics().elidedText(Folder(), Qt::ElideMiddle,
+                                                              form.browser->pathLabel->width()));
   QTreeWidgetItem* sub = nullptr;
-  for (QTreeWidgetItemIterator it(form.folderList); *it; ++it) {
+  for (QTreeWidgetItemIterator it(form.browser->folderList); *it; ++it) {
     if ((*it)->text(0) == QStringLiteral("Anims")) sub = *it;
   }
   ASSERT_NE(sub, nullptr);
-  emit form.folderList->itemActivated(sub, 0);
+  emit form.browser->folderList->itemActivated(sub, 0);
   EXPECT_EQ(form.CurrentFolder(), Folder() + "/Anims");
   EXPECT_EQ(QDir::currentPath(), Folder() + "/Anims");
-  EXPECT_EQ(form.fileList->count(), 1);
+  EXPECT_EQ(form.browser->fileList->count(), 1);
   EXPECT_FALSE(form.SetCurrentFolder(Folder() + "/missing"));
   EXPECT_EQ(form.CurrentFolder(), Folder() + "/Anims");
 }

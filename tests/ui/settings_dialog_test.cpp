@@ -445,7 +445,7 @@ TEST_F(DesktopTest, DoNotAskAgainTicksTheDialogsBoxAndTheFileKeepsIt) {
   WriteSolidFlic(Path("zero.flc"), 4, 4, 2, /*flags=*/0);
   form.OnRefresh();
   questions.answer = {true, true};
-  ClickEntry(form.fileList, "zero.flc", /*twice=*/true);
+  ClickEntry(form.browser->fileList, "zero.flc", /*twice=*/true);
   EXPECT_TRUE(dialog.acceptUnfinishedCheck->isChecked());
   form.saveSettingsItem->trigger();
   EXPECT_NE(ReadText(desktop.File()).find("AcceptUnfinished=1"), std::string::npos);

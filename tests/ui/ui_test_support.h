@@ -108,6 +108,7 @@ int LibraryFrameCount(const std::string& path);
 
 #include "settings/conversion_settings.h"
 #include "support/temp_dir.h"
+#include "ui/browser_panel.h"
 #include "ui/image_form.h"
 
 namespace zorvan::testing {
