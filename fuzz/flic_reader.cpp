@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_reader.h"
 #include "common/zorvan_error.h"
 #include "readers/flc_loader.h"
 
@@ -28,12 +29,31 @@ bool ChangesCoverTheFrame(const zorvan::TFLCLoader& loader, const std::vector<ui
   return true;
 }
 
+// The reading that walks every chunk of the file and colours each frame at its end: it must hand
+// out no frame beyond the ones it counted, and name what it mends without reading past the file.
+void ReadAsPlayersDo(const std::string& path) {
+  zorvan::TFLCLoader played;
+  int32_t palette_change = 0;
+  played.PaletteChange = &palette_change;
+  played.ReadAsPlayed = true;
+  try {
+    zorvan::ReadAsPlayedMends(path);
+    if (!played.Open(path) || !played.ReadHeader().ok()) return;
+    // A damaged frame may end the reading early, but no read may find a frame beyond the count.
+    for (uint32_t frame = 0; frame < 64 && played.ReadFrame().ok(); ++frame) {
+      if (frame >= played.PlayedFrames) __builtin_trap();
+      if (frame % 2 == 0) played.RgbFrame();
+    }
+  } catch (const zorvan::ZorvanError&) {
+  }
+}
+
 // The reader takes a file name, so each input goes through an in-memory file of this process.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The frame is width x height x 3 bytes, allocated and cleared for every input; past 1 M
   // pixels (beyond every sample) a bigger frame finds nothing new and only slows the run down.
   if (size >= 12 &&
-      static_cast<uint64_t>(data[8] | data[9] << 8) * (data[10] | data[11] << 8) > (1u << 20)) {
+      static_cast<uint64_t>(zorvan::GetU16(data + 8)) * zorvan::GetU16(data + 10) > (1u << 20)) {
     return 0;
   }
   static const int fd = memfd_create("flic_reader", 0);
@@ -72,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const zorvan::ZorvanError&) {
   }
+  ReadAsPlayersDo(path);
   return 0;
 }
