@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gif_lib.h>
+#include <webp/demux.h>
 #include <QFile>
 #include <QImageReader>
 
@@ -20,9 +21,10 @@ namespace zorvan::pictures {
 namespace {
 
 // While a frame is read, Qt holds the animation's canvas and the frame it hands out (4 bytes a
-// pixel each), the frame is composed over black into one more, and the conversion keeps its own
-// 3-byte copy.
-constexpr uint64_t kBytesPerPixelWhileReading = 4 * 3 + 3;
+// pixel each; for a WebP, libwebp's decoder holds its canvas and the one before instead of the
+// frame), the frame is composed over black into one more, and the conversion keeps its own 3-byte
+// copy.
+constexpr uint64_t kBytesPerPixelWhileReading = 4 * 4 + 3;
 // Every frame costs its whole canvas (composed, converted, reduced), however little of it the
 // file changes, so a file of a few kilobytes can ask for hours: the frames' pixels together may
 // be this many, or as many as the file's size allows at this many a byte (real animations need
@@ -150,6 +152,54 @@ class GifCanvas {
   Rect rect_;
 };
 
+// A WebP animation's frames as players show them, composed by libwebp's own animation decoder:
+// where the file declares no alpha, Qt's reader leaves a frame that is disposed "to the
+// background" on its canvas and never clears what no frame has drawn yet; players clear both to
+// transparent, which over black is black.
+class WebpCanvas {
+ public:
+  WebpCanvas() = default;
+  WebpCanvas(const WebpCanvas&) = delete;
+  WebpCanvas& operator=(const WebpCanvas&) = delete;
+  ~WebpCanvas() {
+    if (decoder_) WebPAnimDecoderDelete(decoder_);
+  }
+
+  // The next frame drawn on the canvas, red-green-blue-alpha without premultiplying; the picture
+  // lies in the decoder and lasts until the next call.
+  Result<QImage> ReadFrame(const std::string& path) {
+    if (!decoder_) {
+      Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
+      if (!file.ok()) return Result<QImage>::Error(file.error.text);
+      bytes_ = (*file.value)->readAll();
+      WebPAnimDecoderOptions options;
+      if (!WebPAnimDecoderOptionsInit(&options)) return Damaged();
+      options.color_mode = MODE_RGBA;
+      options.use_threads = 0;
+      const WebPData data{reinterpret_cast<const uint8_t*>(bytes_.constData()),
+                          static_cast<size_t>(bytes_.size())};
+      decoder_ = WebPAnimDecoderNew(&data, &options);
+      if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_)) return Damaged();
+    }
+    if (!WebPAnimDecoderHasMoreFrames(decoder_)) {
+      return Result<QImage>::Error("в файле больше нет кадров");
+    }
+    uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder_, &pixels, &timestamp)) return Damaged();
+    const int width = static_cast<int>(info_.canvas_width);
+    return Result<QImage>::Ok(QImage(pixels, width, static_cast<int>(info_.canvas_height),
+                                     static_cast<qsizetype>(width) * 4, QImage::Format_RGBA8888));
+  }
+
+ private:
+  static Result<QImage> Damaged() { return Result<QImage>::Error("кадр WebP повреждён"); }
+
+  QByteArray bytes_;  // the whole file: the decoder reads it in place
+  WebPAnimDecoder* decoder_ = nullptr;
+  WebPAnimInfo info_{};
+};
+
 class QtFrameSource : public FrameSource {
  public:
   QtFrameSource(const std::string& path, std::unique_ptr<QFile> file)
@@ -192,8 +242,15 @@ class QtFrameSource : public FrameSource {
   // Reached from the command-line tool across the picture module: raises nothing.
   Status<> ReadFrame(std::span<uint8_t> frame) override try {
     if (reader_.format() == "gif") return gif_.ReadFrame(path_, width_, height_, frame);
-    const QImage read = reader_.read();
-    if (read.isNull()) return Status<>::Error(reader_.errorString().toStdString());
+    QImage read;
+    if (reader_.format() == "webp") {
+      Result<QImage> drawn = webp_.ReadFrame(path_);
+      if (!drawn.ok()) return Status<>::Error(drawn.error);
+      read = *drawn.value;
+    } else {
+      read = reader_.read();
+      if (read.isNull()) return Status<>::Error(reader_.errorString().toStdString());
+    }
     const QImage opaque = OverBlack(read);
     // Every frame is the animation's size; should one come otherwise, it is cut or completed
     // with black.
@@ -243,6 +300,7 @@ class QtFrameSource : public FrameSource {
   std::unique_ptr<QFile> file_;
   QImageReader reader_;
   GifCanvas gif_;
+  WebpCanvas webp_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t count_ = 0;

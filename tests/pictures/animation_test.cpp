@@ -11,6 +11,7 @@
 #include "readers/flc_loader.h"
 #include "support/gif_builder.h"
 #include "support/temp_dir.h"
+#include "support/webp_builder.h"
 #include "support_qt/pictures_host.h"
 
 namespace zorvan {
@@ -171,6 +172,39 @@ TEST(AnimationFile, AGifIsItsWholeScreenHoweverSmallItsFirstPicture) {
   const size_t late = (size_t{2000} * 2400 + 2300) * 3, first = (size_t{50} * 2400 + 50) * 3;
   EXPECT_EQ((Rgb{frame[late], frame[late + 1], frame[late + 2]}), kGreen);
   EXPECT_EQ((Rgb{frame[first], frame[first + 1], frame[first + 2]}), kRed);
+}
+
+// A WebP frame disposed to the background, and canvas no frame has drawn yet, are transparent
+// in players, whether or not the file declares alpha and whatever background colour it names:
+// black here.
+TEST(AnimationFile, WebpFramesAreComposedAsPlayersShowThem) {
+  using testing::WebpFrame;
+  const std::vector<WebpFrame> frames = {
+      {0, 0, 4, 2, kRed, false, false},
+      {4, 0, 4, 2, kGreen, /*dispose_to_background=*/true},
+      {0, 2, 8, 2, kBlue},
+  };
+  const std::vector<Picture> shown = {
+      {"rrrrkkkk", "rrrrkkkk", "kkkkkkkk", "kkkkkkkk"},
+      {"rrrrgggg", "rrrrgggg", "kkkkkkkk", "kkkkkkkk"},
+      {"rrrrkkkk", "rrrrkkkk", "bbbbbbbb", "bbbbbbbb"},
+  };
+  TempDir dir;
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "alpha declared" : "no alpha declared");
+    const std::string path = dir.file(alpha ? "alpha.webp" : "opaque.webp");
+    testing::WriteFileBytes(path, testing::EncodeWebpAnimation(8, 4, frames, alpha, 0xFFFFFFFF));
+    auto source = Open(path);
+    ASSERT_EQ(source->Width(), 8);
+    ASSERT_EQ(source->Height(), 4);
+    ASSERT_EQ(source->FrameCount(), 3);
+    std::vector<uint8_t> frame(8 * 4 * 3, 0x55);
+    for (size_t k = 0; k < shown.size(); ++k) {
+      ASSERT_TRUE(source->ReadFrame(frame).ok()) << k;
+      EXPECT_EQ(frame, Pixels(shown[k])) << k;
+    }
+    EXPECT_FALSE(source->ReadFrame(frame).ok());
+  }
 }
 
 // The frames of a FLIC, written as a GIF (its ring frame included), give the FLIC's library.
