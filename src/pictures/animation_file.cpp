@@ -20,11 +20,10 @@ namespace zorvan::pictures {
 
 namespace {
 
-// While a frame is read, Qt holds the animation's canvas and the frame it hands out (4 bytes a
-// pixel each; for a WebP, libwebp's decoder holds its canvas and the one before instead of the
-// frame), the frame is composed over black into one more, and the conversion keeps its own 3-byte
-// copy.
-constexpr uint64_t kBytesPerPixelWhileReading = 4 * 4 + 3;
+// While a frame is read, Qt (or for a WebP, libwebp's decoder) holds the animation's canvas and
+// the frame it hands out (4 bytes a pixel each), the frame is composed over black into one more,
+// and the conversion keeps its own 3-byte copy.
+constexpr uint64_t kBytesPerPixelWhileReading = 4 * 3 + 3;
 // Every frame costs its whole canvas (composed, converted, reduced), however little of it the
 // file changes, so a file of a few kilobytes can ask for hours: the frames' pixels together may
 // be this many, or as many as the file's size allows at this many a byte (real animations need
@@ -155,7 +154,8 @@ class GifCanvas {
 // A WebP animation's frames as players show them, composed by libwebp's own animation decoder:
 // where the file declares no alpha, Qt's reader leaves a frame that is disposed "to the
 // background" on its canvas and never clears what no frame has drawn yet; players clear both to
-// transparent, which over black is black.
+// transparent, which over black is black. Qt's reader is not used for them at all, so its canvas
+// is not held beside the decoder's.
 class WebpCanvas {
  public:
   WebpCanvas() = default;
@@ -165,20 +165,34 @@ class WebpCanvas {
     if (decoder_) WebPAnimDecoderDelete(decoder_);
   }
 
+  struct Layout {
+    QSize canvas;
+    int32_t frames = 0;
+  };
+
+  // Reads the whole file and its layout from its chunks, before any canvas is made.
+  Result<Layout> Open(QFile& file) {
+    bytes_ = file.readAll();
+    WebPDemuxer* demuxer = WebPDemux(&Data());
+    if (!demuxer) return Result<Layout>::Error("файл WebP повреждён");
+    const Layout layout{
+        QSize(static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)),
+              static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT))),
+        static_cast<int32_t>(std::min<uint32_t>(WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT),
+                                                std::numeric_limits<int32_t>::max()))};
+    WebPDemuxDelete(demuxer);
+    return Result<Layout>::Ok(layout);
+  }
+
   // The next frame drawn on the canvas, red-green-blue-alpha without premultiplying; the picture
   // lies in the decoder and lasts until the next call.
-  Result<QImage> ReadFrame(const std::string& path) {
+  Result<QImage> ReadFrame() {
     if (!decoder_) {
-      Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
-      if (!file.ok()) return Result<QImage>::Error(file.error.text);
-      bytes_ = (*file.value)->readAll();
       WebPAnimDecoderOptions options;
       if (!WebPAnimDecoderOptionsInit(&options)) return Damaged();
       options.color_mode = MODE_RGBA;
       options.use_threads = 0;
-      const WebPData data{reinterpret_cast<const uint8_t*>(bytes_.constData()),
-                          static_cast<size_t>(bytes_.size())};
-      decoder_ = WebPAnimDecoderNew(&data, &options);
+      decoder_ = WebPAnimDecoderNew(&Data(), &options);
       if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_)) return Damaged();
     }
     if (!WebPAnimDecoderHasMoreFrames(decoder_)) {
@@ -195,7 +209,14 @@ class WebpCanvas {
  private:
   static Result<QImage> Damaged() { return Result<QImage>::Error("кадр WebP повреждён"); }
 
+  const WebPData& Data() {
+    data_ = {reinterpret_cast<const uint8_t*>(bytes_.constData()),
+             static_cast<size_t>(bytes_.size())};
+    return data_;
+  }
+
   QByteArray bytes_;  // the whole file: the decoder reads it in place
+  WebPData data_{};
   WebPAnimDecoder* decoder_ = nullptr;
   WebPAnimInfo info_{};
 };
@@ -207,25 +228,37 @@ class QtFrameSource : public FrameSource {
 
   // Nothing when the animation can be read; the whole message why not otherwise.
   std::optional<std::string> Open() {
-    // A GIF's screen is read from the file itself before Qt looks at it: Qt takes a screen more
-    // than ten times (and 2,000 pixels) larger than the first picture for a broken header and
-    // shrinks the canvas to that picture, where players show the whole screen (and the later
-    // pictures that lie outside the first one). The screen is what the frames are cut from.
-    const QSize declared = GifScreenSize();
-    const QSize size = reader_.size();
-    if (!reader_.canRead() || !size.isValid() || size.isEmpty()) {
-      return Refusal(reader_.errorString());
+    const bool webp = IsWebp();
+    QSize screen;
+    if (webp) {
+      Result<WebpCanvas::Layout> layout = webp_.Open(*file_);
+      if (!layout.ok()) return Refusal(layout.error);
+      screen = layout.value->canvas;
+      count_ = layout.value->frames;
+      if (screen.isEmpty() || count_ <= 0) return Refusal("файл WebP повреждён");
+    } else {
+      // A GIF's screen is read from the file itself before Qt looks at it: Qt takes a screen more
+      // than ten times (and 2,000 pixels) larger than the first picture for a broken header and
+      // shrinks the canvas to that picture, where players show the whole screen (and the later
+      // pictures that lie outside the first one). The screen is what the frames are cut from.
+      const QSize declared = GifScreenSize();
+      const QSize size = reader_.size();
+      if (!reader_.canRead() || !size.isValid() || size.isEmpty()) {
+        return Refusal(reader_.errorString().toStdString());
+      }
+      screen = declared.expandedTo(size);
     }
-    const QSize screen = declared.expandedTo(size);
     width_ = screen.width();
     height_ = screen.height();
     if (auto over = OverPictureBudget(path_, width_, height_)) return over;
     CheckFrameMemory(
         uint64_t(screen.width()) * uint64_t(screen.height()) * kBytesPerPixelWhileReading,
         screen.width(), screen.height());
-    count_ = reader_.imageCount();
-    if (count_ <= 0) count_ = CountByWalking();
-    if (count_ <= 0) return Refusal(reader_.errorString());
+    if (!webp) {
+      count_ = reader_.imageCount();
+      if (count_ <= 0) count_ = CountByWalking();
+      if (count_ <= 0) return Refusal(reader_.errorString().toStdString());
+    }
     const uint64_t work = uint64_t(width_) * uint64_t(height_) * uint64_t(count_);
     if (work > std::max(kAnimationPixelsFree,
                         kAnimationPixelsPerByte * static_cast<uint64_t>(file_->size()))) {
@@ -243,8 +276,8 @@ class QtFrameSource : public FrameSource {
   Status<> ReadFrame(std::span<uint8_t> frame) override try {
     if (reader_.format() == "gif") return gif_.ReadFrame(path_, width_, height_, frame);
     QImage read;
-    if (reader_.format() == "webp") {
-      Result<QImage> drawn = webp_.ReadFrame(path_);
+    if (IsWebp()) {
+      Result<QImage> drawn = webp_.ReadFrame();
       if (!drawn.ok()) return Status<>::Error(drawn.error);
       read = *drawn.value;
     } else {
@@ -272,9 +305,11 @@ class QtFrameSource : public FrameSource {
   }
 
  private:
-  std::string Refusal(const QString& reason) const {
-    return "Не удалось прочитать анимацию " + path_ + ": " + reason.toStdString();
+  std::string Refusal(const std::string& reason) const {
+    return "Не удалось прочитать анимацию " + path_ + ": " + reason;
   }
+
+  bool IsWebp() const { return reader_.format() == "webp"; }
 
   // The size of a GIF file's logical screen, from its header; nothing for other files.
   QSize GifScreenSize() const {
