@@ -594,7 +594,8 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
   if (header.Depth() == 0) reasons.push_back("количество цветов не указано");
   if (header.Width() == 0 || header.Height() == 0) reasons.push_back("размер кадра не указан");
   // The frames as the header's reading walks them: back to back from the first, frames + 1.
-  for (uint32_t i = 0; i <= header.Frames(); ++i) {
+  uint32_t i = 0;
+  for (; i <= header.Frames(); ++i) {
     if (file.Remaining() == 0) {
       if (i == header.Frames()) {
         reasons.push_back("нет кольцевого кадра");
@@ -622,6 +623,12 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
     }
     file.Seek(file.Position() + frame.Size() - kFrameHeaderSize);
     file.RaiseIfFailed();
+  }
+  // Where the header's reading ends whole, frames that follow are dropped without a word.
+  uint8_t head[kChunkHeaderSize];
+  TopChunk next;
+  if (i > header.Frames() && ReadTopChunk(file, head, next) && next.IsPlayedFrame()) {
+    reasons.push_back("кадров больше, чем сказано в заголовке");
   }
   if (reasons.empty()) return {};
   if ((header.Flags() & 1) == 0) reasons.push_back("не помечен как завершённый");

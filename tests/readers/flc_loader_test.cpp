@@ -857,6 +857,22 @@ TEST(ReadAsPlayed, TellsWhatTheHeadersReadingStopsOn) {
          b.FrameCount(4).Flags(0);
        },
        "кадров меньше, чем сказано в заголовке, не помечен как завершённый"},
+      {"more frames, unfinished",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         frame(b, 2);  // the ring frame by the header's count
+         frame(b, 3);
+         b.FrameCount(1).Flags(0);
+       },
+       "кадров больше, чем сказано в заголовке, не помечен как завершённый"},
+      {"something else after the ring frame",
+       [&](FlicBuilder& b) {
+         frame(b, 1);
+         ring(b);
+         b.Frame().Type(0x00F1).Raw({1, 2, 3, 4});
+         b.FrameCount(1);
+       },
+       ""},
       {"unfinished alone",
        [&](FlicBuilder& b) {
          frame(b, 1);
