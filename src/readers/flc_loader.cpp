@@ -594,12 +594,12 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
   if (header.Depth() == 0) reasons.push_back("количество цветов не указано");
   if (header.Width() == 0 || header.Height() == 0) reasons.push_back("размер кадра не указан");
   // The frames as the header's reading walks them: back to back from the first, frames + 1.
-  uint32_t i = 0;
-  for (; i <= header.Frames(); ++i) {
+  uint32_t walked = 0;
+  for (; walked <= header.Frames(); ++walked) {
     if (file.Remaining() == 0) {
-      if (i == header.Frames()) {
+      if (walked == header.Frames()) {
         reasons.push_back("нет кольцевого кадра");
-      } else if (i > 0) {
+      } else if (walked > 0) {
         reasons.push_back("кадров меньше, чем сказано в заголовке");
       }
       break;
@@ -627,7 +627,7 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
   // Where the header's reading ends whole, frames that follow are dropped without a word.
   uint8_t head[kChunkHeaderSize];
   TopChunk next;
-  if (i > header.Frames() && ReadTopChunk(file, head, next) && next.IsPlayedFrame()) {
+  if (walked > header.Frames() && ReadTopChunk(file, head, next) && next.IsPlayedFrame()) {
     reasons.push_back("кадров больше, чем сказано в заголовке");
   }
   if (reasons.empty()) return {};
