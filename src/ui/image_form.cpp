@@ -409,9 +409,13 @@ QString TImageForm::HintText() const {
 }
 
 QString TImageForm::FrameCounterText() {
-  if (!conversion_time_.isValid()) return QString();
+  if (!counter_tick_->isActive()) return QString();
   const int32_t max = host_.ProgressMax();
   const int32_t position = host_.ProgressPosition();
+  // Before the source has told its frames or given one there is nothing to count (a question
+  // about the file may be open), and the clock starts only when there is.
+  if (!host_.FrameCountKnown() && position == 0) return QString();
+  if (!conversion_time_.isValid()) conversion_time_.start();
   const QString frames = max > 0 && host_.FrameCountKnown()
                              ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
                              : QStringLiteral("кадр %1").arg(position);
@@ -426,7 +430,7 @@ void TImageForm::ShowProgress(int32_t position, int32_t max) {
   // A range of 0-0 would turn the bar into a busy indicator; an empty bar is what is meant.
   progressBar->setRange(0, std::max(max, 1));
   progressBar->setValue(position);
-  if (conversion_time_.isValid()) frameCounter->setText(FrameCounterText());
+  if (counter_tick_->isActive()) frameCounter->setText(FrameCounterText());
 }
 
 void TImageForm::OnShowStatusLog() {
@@ -505,10 +509,10 @@ ConversionResult TImageForm::OpenFile(const QString& path) {
     host_.SetSelectedFile(QFile::encodeName(path).toStdString());
     if (outermost) {
       host_.ForgetFrameCount();
-      conversion_time_.start();
+      conversion_time_.invalidate();
+      counter_tick_->start();
       frameCounter->setText(FrameCounterText());
       frameCounter->setVisible(true);
-      counter_tick_->start();
     }
     result = ConvertFile(host_);
     if (outermost) {

@@ -97,12 +97,16 @@ TEST_F(FormTest, AFlicOtherPlayersShowIsOfferedTheirReading) {
     questions.asked.clear();
     boxes.boxes.clear();
     questions.answer = c.answer;
+    // Nothing is counted while the file is asked about: no frame has come yet.
+    QString counter_while_asked = QStringLiteral("not asked");
+    questions.while_asked = [&] { counter_while_asked = form.frameCounter->text(); };
     FlicBuilder b(4, 4);
     for (uint8_t k = 0; k < 3; ++k) b.Frame().FliCopy(std::vector<uint8_t>(16, k));
     b.WriteTo(Path(c.file));
     form.OnRefresh();
     ClickEntry(form.browser->fileList, c.file, /*twice=*/true);
     ASSERT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(counter_while_asked, QString());
     const ui::YesNoQuestion& q = questions.asked[0];
     EXPECT_EQ(q.caption, QStringLiteral("Флик другого формата"));
     EXPECT_EQ(q.text, QStringLiteral("Файл %1 записан не так, как читается по заголовку: нет "

@@ -32,9 +32,11 @@ struct BoxRecorder {
 struct QuestionRecorder {
   std::vector<ui::YesNoQuestion> asked;
   ui::YesNoAnswer answer;
+  std::function<void()> while_asked;  // runs while the question is open, when set
   ui::QuestionFunction Function() {
     return [this](QWidget*, const ui::YesNoQuestion& question) {
       asked.push_back(question);
+      if (while_asked) while_asked();
       return answer;
     };
   }
