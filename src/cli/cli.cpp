@@ -45,6 +45,8 @@ const char kUsage[] =
     "  info LIB.KDX                show a library's header and directory\n"
     "  extract LIB.KDX DIR         write each frame of a library as a PNG file into DIR\n"
     "  extract LIB.KDX OUT.gif     write a library as one looping animated GIF\n"
+    "  palette FILE                write the 64 KDX colours as a palette file for drawing\n"
+    "                              programs (.gpl, .pal, .act, .hex, .png)\n"
     "\n"
     "options:\n"
     "  --version                   print the version\n"
@@ -69,6 +71,16 @@ const char kExtractUsage[] =
     "A damaged library (a cut directory, an entry whose record cannot be read) is refused and\n"
     "nothing is written; with --skip-unreadable the frames that can be read are written, after\n"
     "naming those that cannot.\n";
+
+const char kPaletteUsage[] =
+    "usage: zorvan-cli palette FILE [--grid]\n"
+    "Writes the 64 KDX colours, in colour-number order, in the format FILE's extension names:\n"
+    ".gpl (GIMP palette, read by GIMP, Krita, Inkscape and Aseprite), .pal (JASC-PAL, Paint\n"
+    "Shop Pro and Aseprite), .act (Adobe Color Table, Photoshop), .hex (one rrggbb a line, as\n"
+    "Lospec's palettes are) or .png (an indexed swatch of 64 x 1 pixels). Art drawn only in\n"
+    "these colours converts unchanged. The file appears whole or not at all.\n"
+    "\n"
+    "  --grid                  the PNG swatch as 8 x 8 pixels, eight colours a row\n";
 
 // The options a conversion reads, named after their fields (FrameSizeMode -> frame-size-mode)
 // unless the table names them.
@@ -764,6 +776,24 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
   return RunExtract(request, out, err);
 }
 
+int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> files;
+  bool grid = false;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") return std::fputs(kPaletteUsage, out), 0;
+    if (a == "--grid") {
+      grid = true;
+    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      std::fprintf(err, "zorvan-cli: unknown option '%s'\n\n%s", a.c_str(), kPaletteUsage);
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 1) return std::fputs(kPaletteUsage, err), 2;
+  return RunPalette(files[0], grid, out, err);
+}
+
 }  // namespace
 
 std::string EndingMessage(const std::string& file, const ConversionResult& result) {
@@ -814,6 +844,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     return RunInfo(rest[0], out, err);
   }
   if (command == "extract") return RunExtractCommand(rest, out, err);
+  if (command == "palette") return RunPaletteCommand(rest, out, err);
   std::fprintf(err, "zorvan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return 2;
 }

@@ -34,6 +34,7 @@ const std::map<std::string, std::vector<std::string>>& ArgumentFiles() {
       {"convert", {"flc|fli|img|bmp|png|jpg|jpeg|tga|tif|tiff|gif|webp"}},
       {"info", {"kdx"}},
       {"extract", {"kdx", "gif"}},  // a folder for PNG files, or a GIF
+      {"palette", {"gpl|pal|act|hex|png"}},
   };
   return files;
 }

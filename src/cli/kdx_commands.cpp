@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "cli/picture_access.h"
+#include "common/whole_file.h"
 #include "gif/gif_writer.h"
 #include "kdx/kdx_library.h"
+#include "kdx/palette_file.h"
 
 namespace zorvan::cli {
 
@@ -169,6 +171,39 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   }
   std::fprintf(out, "%zu frame(s) written to %s\n", written, folder.c_str());
   return failures ? 1 : 0;
+}
+
+int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* err) {
+  const std::optional<PaletteFormat> format = PaletteFormatOfName(path);
+  if (!format) {
+    std::fprintf(err,
+                 "zorvan-cli: %s: the extension names no palette format (.gpl, .pal, .act, .hex, "
+                 ".png)\n",
+                 path.c_str());
+    return 2;
+  }
+  if (grid && *format != PaletteFormat::Png) {
+    std::fprintf(err, "zorvan-cli: --grid applies to a PNG swatch (.png)\n");
+    return 2;
+  }
+  Status<> written = Status<>::Ok();
+  if (*format == PaletteFormat::Png) {
+    const Result<const pictures::PictureModule*> module = Pictures();
+    if (!module.ok()) {
+      std::fprintf(err, "%s: %s\n", path.c_str(), module.error.c_str());
+      return 1;
+    }
+    written = (*module.value)->write_frame_png(PaletteSwatch(grid), path);
+  } else {
+    const std::vector<uint8_t> bytes = PaletteFileBytes(*format);
+    written = WriteWholeFile(path, bytes.data(), bytes.size());
+  }
+  if (!written.ok()) {
+    std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), written.error.c_str());
+    return 1;
+  }
+  std::fprintf(out, "64 colours written to %s\n", path.c_str());
+  return 0;
 }
 
 }  // namespace zorvan::cli

@@ -21,4 +21,8 @@ struct ExtractRequest {
 // entry as a frame of one looping GIF. A damaged library is refused unless skip_unreadable.
 int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err);
 
+// zorvan-cli palette: the 64 KDX colours as a palette file in the format path's extension
+// names (a PNG swatch 8 x 8 with grid, else 64 x 1), whole or not at all.
+int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* err);
+
 }  // namespace zorvan::cli

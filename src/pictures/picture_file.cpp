@@ -24,6 +24,7 @@
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
+#include "kdx/palette_file.h"
 
 namespace zorvan::pictures {
 
@@ -227,6 +228,27 @@ Status<> WritePicture(const QImage& picture, const std::string& path, const char
   QImageWriter writer(&buffer, format);
   if (!writer.write(picture)) return Status<>::Error(writer.errorString().toStdString());
   return WriteWholeFile(path, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QStringList PaletteFileTypes() {
+  return {
+      QStringLiteral("Палитра GIMP (*.gpl)"),       QStringLiteral("Палитра JASC-PAL (*.pal)"),
+      QStringLiteral("Adobe Color Table (*.act)"),  QStringLiteral("Палитра Lospec (*.hex)"),
+      QStringLiteral("Образец PNG 64 x 1 (*.png)"), QStringLiteral("Образец PNG 8 x 8 (*.png)")};
+}
+
+Status<> WritePaletteFile(const std::string& path, bool grid) {
+  const std::optional<PaletteFormat> format = PaletteFormatOfName(path);
+  if (!format) return Status<>::Error("расширение не называет формат палитры");
+  if (*format == PaletteFormat::Png) {
+    try {
+      return WritePicture(KdxFrameImage(PaletteSwatch(grid)), path, "PNG");
+    } catch (const std::bad_alloc&) {
+      return Status<>::Error("недостаточно памяти");
+    }
+  }
+  const std::vector<uint8_t> bytes = PaletteFileBytes(*format);
+  return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace zorvan::pictures

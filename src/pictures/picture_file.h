@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "common/result.h"
 #include "kdx/kdx_reader.h"
@@ -73,5 +74,13 @@ QImage KdxFrameImage(const KdxFrame& frame);
 // Encodes the picture in format (PNG, BMP ...) and writes it whole or not at all (see WholeFile);
 // an error, with the encoder's or the system's reason, when it cannot.
 Status<> WritePicture(const QImage& picture, const std::string& path, const char* format);
+
+// The types a file dialog offers for the 64 KDX colours as a palette file, one a format, the PNG
+// swatch 64 x 1 and then 8 x 8 last.
+QStringList PaletteFileTypes();
+// The 64 KDX colours as the palette file path's extension names them (see PaletteFileBytes; a
+// PNG swatch 8 x 8 with grid), whole or not at all; an error naming the extension when it names
+// no palette format.
+Status<> WritePaletteFile(const std::string& path, bool grid);
 
 }  // namespace zorvan::pictures

@@ -36,6 +36,7 @@
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
+#include "pictures/picture_file.h"
 #include "ui/about_box.h"
 #include "ui/browser_panel.h"
 #include "ui/file_browser.h"
@@ -334,6 +335,10 @@ void TImageForm::CreateMenus() {
   recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
   recentMenu->setObjectName(QStringLiteral("recentMenu"));
   recentMenu->setEnabled(false);
+  savePaletteItem = item(file, QStringLiteral("Сохранить палитру..."), "savePaletteItem",
+                         &TImageForm::OnSavePalette,
+                         QStringLiteral("Записать 64 цвета KDX файлом палитры для графических "
+                                        "редакторов"));
   statusLogItem = item(file, QStringLiteral("Журнал состояния..."), "statusLogItem",
                        &TImageForm::OnShowStatusLog,
                        QStringLiteral("Последние строки состояния с их временем"));
@@ -572,6 +577,24 @@ void TImageForm::OnOpenDialog() {
   if (path.isEmpty()) return;
   browser->SelectFile(path);
   OpenAndReport(path);
+}
+
+void TImageForm::OnSavePalette() {
+  const QString caption = QStringLiteral("Сохранить палитру");
+  const QStringList types = pictures::PaletteFileTypes();
+  QString chosen = types.first();
+  const QString path =
+      askSavePalette ? askSavePalette(this, caption, types.join(QStringLiteral(";;")), &chosen)
+                     : QFileDialog::getSaveFileName(this, caption, CurrentFolder(),
+                                                    types.join(QStringLiteral(";;")), &chosen);
+  if (path.isEmpty()) return;
+  const Status<> saved =
+      pictures::WritePaletteFile(QFile::encodeName(path).toStdString(), chosen == types.last());
+  if (!saved.ok()) {
+    messageBox(this, MessageRequest{QStringLiteral("Не удалось записать %1: %2")
+                                        .arg(path, QString::fromStdString(saved.error)),
+                                    QStringLiteral("Ошибка"), MessageIcon::Error, false});
+  }
 }
 
 void TImageForm::OnFocusFileEdit() {

@@ -95,6 +95,10 @@ class TImageForm : public QMainWindow {
   std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
                         const QString& filters)>
       askOpenFile;
+  // How "Сохранить палитру..." asks for a file: the name, and the type chosen in *filter.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filters,
+                        QString* filter)>
+      askSavePalette;
 
   // The conversions' host: the window's services as a conversion asks for them.
   WindowHost& Host() { return host_; }
@@ -151,6 +155,7 @@ class TImageForm : public QMainWindow {
   void OnOpenSelected();
   void OnFileEditEnter();
   void OnOpenDialog();
+  void OnSavePalette();
   void OnFocusFileEdit();
   void OnShowStatusLog();
   void OnRefresh();
@@ -205,6 +210,7 @@ class TImageForm : public QMainWindow {
   QAction* openItem;
   QMenu* recentMenu;
   QAction* statusLogItem;
+  QAction* savePaletteItem;
   QAction* refreshItem;
   QAction* cancelItem;
   QAction* quitItem;

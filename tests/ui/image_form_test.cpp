@@ -561,5 +561,35 @@ TEST_F(FormTest, HelpOpensAtItsContents) {
   help->close();
 }
 
+// "Сохранить палитру..." offers every palette format and writes the type chosen; a name the
+// formats do not know is refused with a box and nothing written.
+TEST_F(FormTest, SavePaletteWritesTheTypeChosen) {
+  QStringList offered;
+  QString path, type;
+  form.askSavePalette = [&](QWidget*, const QString&, const QString& filters, QString* filter) {
+    offered = filters.split(QStringLiteral(";;"));
+    *filter = type;
+    return path;
+  };
+  path = QString::fromStdString(Path("kdx.png"));
+  type = QStringLiteral("Образец PNG 8 x 8 (*.png)");
+  form.savePaletteItem->trigger();
+  for (const char* ext : {"*.gpl", "*.pal", "*.act", "*.hex", "*.png"})
+    EXPECT_TRUE(offered.join(' ').contains(QLatin1String(ext))) << ext;
+  const QImage swatch(path);
+  EXPECT_EQ(swatch.size(), QSize(8, 8));
+  EXPECT_EQ(swatch.pixel(7, 7), qRgb(255, 255, 255));
+
+  path = QString::fromStdString(Path("kdx.gpl"));
+  type = offered.first();
+  form.savePaletteItem->trigger();
+  EXPECT_TRUE(QFile(path).size() > 0);
+
+  path = QString::fromStdString(Path("kdx.txt"));
+  form.savePaletteItem->trigger();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 }  // namespace
 }  // namespace zorvan::testing
