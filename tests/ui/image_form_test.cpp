@@ -88,6 +88,7 @@ TEST_F(FormTest, MenusHoldTheirItemsAndShortcuts) {
   EXPECT_EQ(captions, (QStringList{"&Файл",
                                    "Открыть...",
                                    "Последние файлы",
+                                   "Сохранить палитру...",
                                    "Журнал состояния...",
                                    "",
                                    "&Обновить",
