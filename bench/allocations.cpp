@@ -129,8 +129,8 @@ bool CheckStore(const std::string& path, const testing::TempDir& dir) {
   ConversionSettings settings;
   TKDXSaver writer(settings, nullptr, reader.Header.Frames() + 1, reader.Header.Width(),
                    reader.Header.Height());
-  std::string library = dir.file("STORE.FLC");
-  if (!writer.OpenLibrary(library).ok()) return Report("store", false, "cannot create the library");
+  if (!writer.OpenLibrary(dir.file("STORE.FLC")).ok())
+    return Report("store", false, "cannot create the library");
   long total = 0;
   unsigned frames = 0;
   for (unsigned i = 0; i <= reader.Header.Frames(); ++i, ++frames) {
@@ -157,7 +157,7 @@ bool CheckConversion(const testing::TempDir& dir) {
     testing::WriteFileBytes(path, bench::SyntheticFlic(320, 200, frames[k]));
     bench::BenchHost host(path);
     host.settings.SetPreviewInWindow(false);
-    counts[k] = Count([&] { ConvertFlic(host); });
+    counts[k] = Count([&] { ConvertFlic(host, host.Job()); });
     if (host.boxes != 0) return Report("convert", false, "the conversion reported a problem");
   }
   return Report("convert", counts[0] == counts[1],

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_job.h"
 #include "preview/memory_picture.h"
 #include "support/flic_builder.h"
 
@@ -62,7 +63,7 @@ class BenchHost : public ConversionHost {
 
   ConversionSettings& Settings() override { return settings; }
   ConversionControl& Control() override { return control; }
-  std::string SelectedFileName() override { return selected_; }
+  ConversionJob Job() const { return {selected_, SourceKindOf(selected_), {}, {}}; }
   void SetStatusText(const std::string&) override {}
   void SetOwnHint(const std::string&) override {}
   int32_t ProgressMax() override { return progress_max_; }

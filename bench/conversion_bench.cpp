@@ -42,7 +42,7 @@ void BM_ConvertFlic(benchmark::State& state) {
   for (auto _ : state) {
     bench::BenchHost host(FlicFile());
     host.settings.SetPreviewInWindow(state.range(0) != 0);
-    ConvertFlic(host);
+    ConvertFlic(host, host.Job());
     if (host.boxes != 0) {
       state.SkipWithError("the conversion reported a problem");
       return;

@@ -478,10 +478,10 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
     // the library cannot be created in it.
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
   }
-  host.BeginFile(path, target);
+  host.BeginFile(path);
   ConversionResult result;
   try {
-    result = ConvertFile(host);
+    result = ConvertFile(host, ConversionJob{path, kind, target, {}});
   } catch (const std::bad_alloc&) {
     result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
   } catch (const std::exception& e) {

@@ -23,15 +23,10 @@ ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, st
       terminal_(terminal),
       progress_on_terminal_(isatty(fileno(err)) != 0) {}
 
-void ConsoleHost::BeginFile(const std::string& path, const std::string& target) {
-  selected_ = path;
-  target_ = target;
+void ConsoleHost::BeginFile(const std::string& path) {
+  file_ = path;
   replace_declined_ = false;
   control_.CancelRequested = false;
-}
-
-std::string ConsoleHost::LibraryTarget(const std::string& source) {
-  return source == selected_ ? target_ : std::string();
 }
 
 void ConsoleHost::SetStatusText(const std::string& text) {
@@ -64,7 +59,7 @@ void ConsoleHost::MessageBox(const std::string& text, const std::string& caption
                              MessageIcon icon) {
   if (icon == MessageIcon::Error) return;
   ClearProgressLine();
-  std::fprintf(err_, "%s: warning: %s %s\n", selected_.c_str(), caption.c_str(), text.c_str());
+  std::fprintf(err_, "%s: warning: %s %s\n", file_.c_str(), caption.c_str(), text.c_str());
 }
 
 bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
@@ -79,7 +74,7 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
     ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
   } else if (replace_ == ReplacePolicy::Decline) {
     std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
-                 selected_.c_str());
+                 file_.c_str());
   }
   replace_declined_ = !ok;
   return ok;

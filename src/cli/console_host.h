@@ -23,14 +23,13 @@ class ConsoleHost : public ConversionHost {
   ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err = stderr,
               std::FILE* in = stdin, std::FILE* ask = nullptr, std::mutex* terminal = nullptr);
 
-  // Prepares the host for the next file, whose library goes to target (beside it when empty).
-  void BeginFile(const std::string& path, const std::string& target = {});
+  // Prepares the host for the next file, which its messages name.
+  void BeginFile(const std::string& path);
   // Replacing the file's library was declined, asked or not: its refusal has been told.
   bool ReplaceDeclined() const { return replace_declined_; }
 
   ConversionSettings& Settings() override { return settings_; }
   ConversionControl& Control() override { return control_; }
-  std::string SelectedFileName() override { return selected_; }
   void SetStatusText(const std::string& text) override;
   void SetOwnHint(const std::string&) override {}
   int32_t ProgressMax() override { return progress_max_; }
@@ -43,7 +42,6 @@ class ConsoleHost : public ConversionHost {
   DrawingSurface& Preview() override { return preview_; }
   bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
-  std::string LibraryTarget(const std::string& source) override;
   Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;
@@ -60,8 +58,7 @@ class ConsoleHost : public ConversionHost {
   std::FILE* ask_;
   std::mutex* terminal_;
   bool progress_on_terminal_;
-  std::string selected_;
-  std::string target_;
+  std::string file_;  // the file being converted, as the messages name it
   bool replace_declined_ = false;
   int32_t progress_max_ = 100;
   int32_t drawn_cells_ = -1;

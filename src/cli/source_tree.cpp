@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
 
-#include "common/path_parts.h"
-#include "conversion/convert_file.h"
+#include "conversion/source_kind.h"
 #include "kdx/kdx_saver.h"
 #include "readers/bmp_loader.h"
 
@@ -17,18 +15,6 @@ namespace zorvan::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A file of unknown extension in a folder is taken as a FLIC only when it says so: its magic
-// number (0xAF11 or 0xAF12 at offset 4). A notes file or a script beside the animations is left.
-bool LooksLikeFlic(const std::string& path) {
-  std::string ext = path.substr(std::min(ExtensionDot(path), path.size()));
-  UpperAsciiLetters(ext);
-  if (ext == ".FLC" || ext == ".FLI") return true;
-  unsigned char head[6] = {};
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  return head[5] == 0xAF && (head[4] == 0x11 || head[4] == 0x12);
-}
 
 // The files of a folder (and with recurse of its folders, but never of skip), relative to it,
 // in the order of their names.
@@ -65,8 +51,12 @@ std::set<std::string> SourcesAmong(const std::string& root, const std::vector<st
   std::map<std::string, std::vector<std::pair<int32_t, std::string>>> groups;
   for (const std::string& rel : files) {
     const std::string path = (fs::path(root) / rel).string();
-    const SourceKind kind = SourceKindOf(path);
-    if (kind == SourceKind::Img || (kind == SourceKind::Flic && LooksLikeFlic(path))) {
+    // A file of unknown extension in a folder is taken as a FLIC only when it says so, by its
+    // magic number: a notes file or a script beside the animations is left.
+    const std::optional<SourceKind> claimed = ClaimedSourceKind(path);
+    if (!claimed) continue;
+    const SourceKind kind = *claimed;
+    if (kind == SourceKind::Img || kind == SourceKind::Flic) {
       sources.insert(rel);
       continue;
     }

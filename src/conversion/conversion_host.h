@@ -38,7 +38,8 @@ struct ConversionControl {
   int32_t LastPaletteChange = 0;
 };
 
-// What a conversion asks of the window (or console, or test) that runs it.
+// What a conversion asks of the window (or console, or test) that runs it. It is told what to
+// convert by its job; the host is never asked.
 class ConversionHost {
  public:
   virtual ~ConversionHost() = default;
@@ -46,8 +47,6 @@ class ConversionHost {
   virtual ConversionSettings& Settings() = 0;
   virtual ConversionControl& Control() = 0;
 
-  // The full path of the file chosen for conversion, or an empty string.
-  virtual std::string SelectedFileName() = 0;
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void SetOwnHint(const std::string& text) = 0;
   virtual int32_t ProgressMax() = 0;
@@ -93,11 +92,6 @@ class ConversionHost {
   virtual Status<> SavePreviewBmp(const std::string& /*path*/) {
     return Status<>::Error("рисунки здесь не сохраняются");
   }
-
-  // Where the library of source goes when the user chose an output place (a folder, a file);
-  // empty: beside the source, as NAME.KDX. An IMG animation's BMP pictures then go into the
-  // library's folder too.
-  virtual std::string LibraryTarget(const std::string& /*source*/) { return {}; }
 
   // How libraries are created; a test makes them fail at a chosen step.
   virtual LibraryFileFactory LibraryFiles() { return CreateDiskLibraryFile; }

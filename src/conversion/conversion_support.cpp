@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/path_parts.h"
 #include "common/regular_file.h"
 #include "common/zorvan_error.h"
 
@@ -67,27 +68,29 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
       frame_count, width, height, host.LibraryFiles());
 }
 
-std::optional<ConversionResult> ConversionScope::OpenLibrary(std::string& file_name) {
-  writer->Target = host_.LibraryTarget(file_name);
-  WriteStatus opened = writer->OpenLibrary(file_name);
-  if (opened.ok()) return std::nullopt;
+Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const ConversionJob& job) {
+  using Opened = Result<std::string, ConversionResult>;
+  Result<std::string, WriteError> opened = writer->OpenLibrary(job.source, job.library_target);
+  if (opened.ok()) return Opened::Ok(opened.value->substr(FileNameStart(*opened.value)));
+  const std::string path =
+      job.library_target.empty() ? KdxLibraryPath(job.source) : job.library_target;
   const std::string reason = Parenthesised(opened.error.reason);
   switch (opened.error.failure) {
     case WriteFailure::ReplaceDeclined:
       // The user answered the question, so the reason is known already.
-      return ConversionResult::Refused(
-          FormatText("Библиотека KDX %s не заменена", file_name.c_str()), true);
+      return Opened::Error(ConversionResult::Refused(
+          FormatText("Библиотека KDX %s не заменена", path.c_str()), true));
     case WriteFailure::NotCreated: {
       ConversionResult result = ConversionResult::Refused(
-          FormatText("Не удалось создать библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
+          FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(), reason.c_str()));
       result.library_not_created = true;
-      return result;
+      return Opened::Error(std::move(result));
     }
     default:
       // Started but without its header: no library, so nothing is put under its name.
       writer->DiscardLibrary();
-      throw ZorvanError(
-          FormatText("Ошибка записи в библиотеку KDX %s%s", file_name.c_str(), reason.c_str()));
+      throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX %s%s",
+                                   path.substr(FileNameStart(path)).c_str(), reason.c_str()));
   }
 }
 

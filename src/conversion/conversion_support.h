@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_job.h"
 #include "conversion/conversion_result.h"
 #include "kdx/kdx_saver.h"
 #include "preview/can_viewer.h"
@@ -36,10 +37,11 @@ class ConversionScope {
   // a conversion entered without one leaves CurrentSource alone.
   void Enter(const std::string* source);
   std::unique_ptr<TKDXSaver> MakeWriter(int64_t frame_count, int32_t width, int32_t height);
-  // The writer's OpenLibrary: the conversion's refusal, naming the library, when the user declined
-  // or the file cannot be created (nothing is shown); nothing when it is open. A library created
-  // but whose header cannot be written is an error.
-  std::optional<ConversionResult> OpenLibrary(std::string& file_name);
+  // The writer's OpenLibrary for the job: the library's file name, without its folder, as it is on
+  // disk; or the conversion's refusal, naming the library, when the user declined or the file
+  // cannot be created (nothing is shown). A library created but whose header cannot be written is
+  // an error.
+  Result<std::string, ConversionResult> OpenLibrary(const ConversionJob& job);
   // How a conversion that created its library ended: the frames it holds and where it is.
   ConversionResult Ended(ConversionEnd end, std::string reason = {}, bool shown = false) const;
 

@@ -20,17 +20,16 @@ constexpr int32_t kFrameBringsColours = 4;
 }  // namespace
 
 ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& scope,
-                                        const std::string& file_name,
-                                        const AnimationFrames& frames) {
+                                        const ConversionJob& job, const AnimationFrames& frames) {
   ConversionControl& control = host.Control();
   ConversionSettings& settings = host.Settings();
   const int64_t records = int64_t{frames.count} + (frames.ring_frame ? 1 : 0);
   scope.writer = scope.MakeWriter(records, frames.width, frames.height);
   TKDXSaver& writer = *scope.writer;
-  std::string library = file_name;
-  if (auto refused = scope.OpenLibrary(library)) return *refused;
+  const Result<std::string, ConversionResult> library = scope.OpenLibrary(job);
+  if (!library.ok()) return library.error;
 
-  const std::string status = FormatText("%s : %d x %d пиксел", library.c_str(),
+  const std::string status = FormatText("%s : %d x %d пиксел", library.value->c_str(),
                                         int{writer.FrameWidth}, int{writer.FrameHeight});
   host.SetStatusText(status);
   host.SetOwnHint(status);
@@ -78,9 +77,9 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   return scope.Ended(end);
 }
 
-ConversionResult ConvertAnimation(ConversionHost& host) {
+ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
-  const std::string file_name = host.SelectedFileName();
+  const std::string& file_name = job.source;
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   // The file that is being converted is not converted a second time (a picture of a sequence
   // never is the one being converted, so this can be asked before the file is looked at).
@@ -92,7 +91,7 @@ ConversionResult ConvertAnimation(ConversionHost& host) {
   const int32_t count = source->FrameCount();
   if (count <= 1) {
     source.reset();
-    return ConvertBmpSequence(host);
+    return ConvertBmpSequence(host, job);
   }
 
   control.LastPaletteChange = 0;
@@ -119,7 +118,7 @@ ConversionResult ConvertAnimation(ConversionHost& host) {
                                         why.empty() ? "" : ": ", why.c_str());
     return BadFrame{text, "Плохой кадр, " + text};
   };
-  return ConvertAnimationFrames(host, scope, file_name, frames);
+  return ConvertAnimationFrames(host, scope, job, frames);
 }
 
 }  // namespace zorvan

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_job.h"
 #include "conversion/conversion_result.h"
 #include "conversion/conversion_support.h"
 
@@ -34,17 +35,16 @@ struct AnimationFrames {
 };
 
 // What a FLIC and an animated GIF or WebP have in common once the source is open and counted in:
-// the library named after file_name for every frame (the ring frame included), the status line
+// the job's library for every frame (the ring frame included), the status line
 // "NAME.KDX : W x H пиксел", the preview, and the frame loop with pause, step, edit, cancel and
 // the progress bar over the announced frames. A bad frame ends the loop with the box captioned
 // "Плохой кадр,"; the frames before it stay in the library.
 ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& scope,
-                                        const std::string& file_name,
-                                        const AnimationFrames& frames);
+                                        const ConversionJob& job, const AnimationFrames& frames);
 
-// Converts the host's selected animated GIF or WebP file, read through the host's OpenAnimation,
+// Converts the job's animated GIF or WebP file, read through the host's OpenAnimation,
 // as a FLIC is converted: one library entry per animation frame, in order. A file of one
 // frame is a picture of a numbered sequence and is converted as one (ConvertBmpSequence).
-ConversionResult ConvertAnimation(ConversionHost& host);
+ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job);
 
 }  // namespace zorvan

@@ -7,9 +7,9 @@
 
 namespace zorvan {
 
-ConversionResult ConvertBmpSequence(ConversionHost& host) {
+ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
-  const std::string file_name = host.SelectedFileName();
+  const std::string& file_name = job.source;
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
 
   ConversionSettings& settings = host.Settings();
@@ -32,8 +32,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host) {
 
   scope.writer = scope.MakeWriter(reader.Count, width, height);
   TKDXSaver& writer = *scope.writer;
-  std::string library = file_name;
-  if (auto refused = scope.OpenLibrary(library)) return *refused;
+  if (const auto library = scope.OpenLibrary(job); !library.ok()) return library.error;
   scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;

@@ -1,6 +1,5 @@
 #include "conversion/convert_file.h"
 
-#include "common/path_parts.h"
 #include "conversion/convert_animation.h"
 #include "conversion/convert_bmp_sequence.h"
 #include "conversion/convert_flic.h"
@@ -8,31 +7,17 @@
 
 namespace zorvan {
 
-SourceKind SourceKindOf(const std::string& path) {
-  const size_t dot = ExtensionDot(path);
-  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
-  UpperAsciiLetters(ext);
-  if (ext == ".IMG") return SourceKind::Img;
-  for (const char* picture : {".BMP", ".PNG", ".JPG", ".JPEG", ".TGA", ".TIF", ".TIFF"})
-    if (ext == picture) return SourceKind::PictureSequence;
-  if (ext == ".GIF" || ext == ".WEBP") return SourceKind::Animation;
-  if (ext == ".ICO") return SourceKind::Icon;
-  if (ext == ".WMF") return SourceKind::Metafile;
-  if (ext == ".KDX") return SourceKind::Kdx;
-  return SourceKind::Flic;
-}
-
-ConversionResult ConvertFile(ConversionHost& host) {
+ConversionResult ConvertFile(ConversionHost& host, const ConversionJob& job) {
   host.Control().CancelRequested = false;
-  switch (SourceKindOf(host.SelectedFileName())) {
+  switch (job.kind) {
     case SourceKind::Flic:
-      return ConvertFlic(host);
+      return ConvertFlic(host, job);
     case SourceKind::Img:
-      return ConvertImg(host);
+      return ConvertImg(host, job);
     case SourceKind::PictureSequence:
-      return ConvertBmpSequence(host);
+      return ConvertBmpSequence(host, job);
     case SourceKind::Animation:
-      return ConvertAnimation(host);
+      return ConvertAnimation(host, job);
     case SourceKind::Kdx:
       return ConversionResult::Refused("Это библиотека KDX, а не анимация");
     case SourceKind::Icon:

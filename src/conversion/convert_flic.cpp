@@ -27,9 +27,9 @@ class ReaderIndices final : public IndexedSource {
 
 }  // namespace
 
-ConversionResult ConvertFlic(ConversionHost& host) {
+ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
-  const std::string file_name = host.SelectedFileName();
+  const std::string& file_name = job.source;
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
 
   ConversionSettings& settings = host.Settings();
@@ -89,7 +89,7 @@ ConversionResult ConvertFlic(ConversionHost& host) {
   frames.bad_frame = [](uint32_t index, const std::string& why) {
     return BadFrame{"Ошибка", FormatText("Плохой кадр %u: %s", index + 1, why.c_str())};
   };
-  return ConvertAnimationFrames(host, scope, file_name, frames);
+  return ConvertAnimationFrames(host, scope, job, frames);
 }
 
 }  // namespace zorvan

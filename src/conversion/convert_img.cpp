@@ -105,9 +105,9 @@ std::string ImgBmpPrefix(const std::string& library_file_name) {
   return prefix;
 }
 
-ConversionResult ConvertImg(ConversionHost& host) {
+ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
-  const std::string file_name = host.SelectedFileName();
+  const std::string& file_name = job.source;
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == file_name)
@@ -147,11 +147,12 @@ ConversionResult ConvertImg(ConversionHost& host) {
   scope.Enter(&reader.SourceName);
   scope.writer = scope.MakeWriter(frames, reader.Width, reader.Height);
   TKDXSaver& writer = *scope.writer;
-  std::string library = file_name;
-  if (auto refused = scope.OpenLibrary(library)) return *refused;
+  const Result<std::string, ConversionResult> library = scope.OpenLibrary(job);
+  if (!library.ok()) return library.error;
   // The pictures go where the library goes when the user chose a place for it.
-  const std::string& target = writer.Target;
-  ImgOutput output{host, writer, target.substr(0, FileNameStart(target)) + ImgBmpPrefix(library)};
+  const std::string& target = job.library_target;
+  ImgOutput output{host, writer,
+                   target.substr(0, FileNameStart(target)) + ImgBmpPrefix(*library.value)};
 
   // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
   // draws each number as itself.

@@ -150,26 +150,28 @@ bool TKDXSaver::ConfirmReplace(const std::string& path) {
   return confirm_replace_(path + "\r\n" + kFileExistsText, kReplaceCaption);
 }
 
-WriteStatus TKDXSaver::OpenLibrary(std::string& s) {
-  s = Target.empty() ? KdxLibraryPath(s) : Target;
+Result<std::string, WriteError> TKDXSaver::OpenLibrary(const std::string& source,
+                                                       const std::string& target) {
+  using Opened = Result<std::string, WriteError>;
+  const std::string path = target.empty() ? KdxLibraryPath(source) : target;
   // Whatever is there is replaced, a dangling link too, so the question is asked for it.
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(s, ec)) && !ConfirmReplace(s)) {
-    return WriteStatus::Error({WriteFailure::ReplaceDeclined, {}});
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ConfirmReplace(path)) {
+    return Opened::Error({WriteFailure::ReplaceDeclined, {}});
   }
   Result<std::unique_ptr<LibraryFile>> file =
-      file_factory_ ? file_factory_(s) : Result<std::unique_ptr<LibraryFile>>::Error("");
-  if (!file.ok()) return WriteStatus::Error({WriteFailure::NotCreated, std::move(file.error)});
+      file_factory_ ? file_factory_(path) : Result<std::unique_ptr<LibraryFile>>::Error("");
+  if (!file.ok()) return Opened::Error({WriteFailure::NotCreated, std::move(file.error)});
   File = std::move(*file.value);
-  LibraryPath = s;
-  ReplacesLibrary = std::filesystem::exists(std::filesystem::status(s, ec));
+  LibraryPath = path;
+  ReplacesLibrary = std::filesystem::exists(std::filesystem::status(path, ec));
 
-  s.erase(0, FileNameStart(s));
-  const std::array<uint8_t, 8> name = KdxEntryName(s);
+  const std::array<uint8_t, 8> name = KdxEntryName(path);
   std::copy(name.begin(), name.end(), Entry.Name);
   // A library whose header cannot be written is no library; its failure (Io) tells this apart from
   // a declined replace.
-  return WriteHeader();
+  if (WriteStatus header = WriteHeader(); !header.ok()) return Opened::Error(header.error);
+  return Opened::Ok(path);
 }
 
 ColourOffsets TKDXSaver::Offsets() const {

@@ -33,12 +33,12 @@ class TKDXSaver : public TKDXw_Global {
   TKDXSaver(const TKDXSaver&) = delete;
   TKDXSaver& operator=(const TKDXSaver&) = delete;
 
-  // Turns s into the library's name (Target, or beside the source when Target is empty), asks
-  // before replacing, creates the library and writes its header. On success s is the library's
-  // file name without its folder, as it is on disk. An error when the user declines
-  // (ReplaceDeclined), when the file cannot be created (NotCreated) or when its header cannot be
-  // written (Io).
-  WriteStatus OpenLibrary(std::string& s);
+  // Creates the library of source (at target, or beside the source as KdxLibraryPath names it
+  // when target is empty), asking before it replaces a file there, and writes its header. Gives
+  // the library's full path; an error when the user declines (ReplaceDeclined), when the file
+  // cannot be created (NotCreated) or when its header cannot be written (Io).
+  Result<std::string, WriteError> OpenLibrary(const std::string& source,
+                                              const std::string& target = {});
   // Closes the library and puts it under its name; an error (Io) when that fails, and what lay
   // there before then stays. The destructor closes a library still open without a word: only an
   // error's way out leaves one open.
@@ -63,9 +63,6 @@ class TKDXSaver : public TKDXw_Global {
 
   StartPositionLink PreviousLink;
   std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
-  // Where OpenLibrary puts the library when the user chose an output place; empty: beside the
-  // source, as KdxLibraryPath names it.
-  std::string Target;
   // A file lay under the library's name when OpenLibrary created it; FinishLibrary replaces such
   // a library only with one that holds frames and was written without a failed write.
   bool ReplacesLibrary = false;

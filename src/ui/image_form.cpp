@@ -491,8 +491,10 @@ ConversionResult TImageForm::OpenFile(const QString& path) {
   const bool outermost = control_.RunningCount == 0;
   try {
     ConversionResult result;
+    const std::string file = QFile::encodeName(path).toStdString();
+    const SourceKind kind = SourceKindOf(file);
     // Picture files are shown first; one that cannot be shown is reported with its reason.
-    switch (SourceKindOf(QFile::encodeName(path).toStdString())) {
+    switch (kind) {
       case SourceKind::Icon:
         previewPicture->LoadFile(path);
         setWindowIcon(QIcon(path));
@@ -511,7 +513,6 @@ ConversionResult TImageForm::OpenFile(const QString& path) {
       case SourceKind::Animation:
         break;
     }
-    host_.SetSelectedFile(QFile::encodeName(path).toStdString());
     if (outermost) {
       host_.ForgetFrameCount();
       conversion_time_.invalidate();
@@ -519,7 +520,7 @@ ConversionResult TImageForm::OpenFile(const QString& path) {
       frameCounter->setText(FrameCounterText());
       frameCounter->setVisible(true);
     }
-    result = ConvertFile(host_);
+    result = ConvertFile(host_, host_.JobFor(file, kind));
     if (outermost) {
       counter_tick_->stop();
       conversion_time_.invalidate();

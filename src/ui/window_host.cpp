@@ -107,9 +107,9 @@ Status<> WindowHost::SavePreviewBmp(const std::string& path) {
   return WriteBmp8(*form_.previewPicture, path);
 }
 
-std::string WindowHost::LibraryTarget(const std::string& source) {
+ConversionJob WindowHost::JobFor(const std::string& path, SourceKind kind) {
   const std::string& folder = form_.Settings().OutputFolder();
-  return folder.empty() ? std::string() : KdxLibraryPath(source, folder);
+  return {path, kind, folder.empty() ? std::string() : KdxLibraryPath(path, folder), {}};
 }
 
 }  // namespace zorvan::ui

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_job.h"
 
 namespace zorvan::ui {
 
@@ -18,12 +19,12 @@ class WindowHost : public ConversionHost {
  public:
   explicit WindowHost(TImageForm& form) : form_(form) {}
 
-  // The file the next conversion opens, full path.
-  void SetSelectedFile(const std::string& path) { selected_ = path; }
+  // The job that converts path, a file of kind: its library goes into the output folder when the
+  // settings name one.
+  ConversionJob JobFor(const std::string& path, SourceKind kind);
 
   ConversionSettings& Settings() override;
   ConversionControl& Control() override;
-  std::string SelectedFileName() override { return selected_; }
   void SetStatusText(const std::string& text) override;
   void SetOwnHint(const std::string& text) override;
   int32_t ProgressMax() override { return progress_max_; }
@@ -47,11 +48,9 @@ class WindowHost : public ConversionHost {
   Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
   std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
   Status<> SavePreviewBmp(const std::string& path) override;
-  std::string LibraryTarget(const std::string& source) override;
 
  private:
   TImageForm& form_;
-  std::string selected_;
   int32_t progress_max_ = 100;
   int32_t progress_position_ = 0;
   bool frame_count_known_ = false;

@@ -107,7 +107,7 @@ TEST(ConversionResult, EachEndingSaysWhatHappened) {
     const bool library_before = std::filesystem::is_regular_file(library);
     const std::vector<uint8_t> before =
         library_before ? testing::ReadFileBytes(library) : std::vector<uint8_t>{};
-    const ConversionResult r = ConvertFile(host);
+    const ConversionResult r = ConvertFile(host, host.Job());
     EXPECT_EQ(r.end, c.end);
     EXPECT_EQ(r.ok(), c.end == ConversionEnd::Done);
     EXPECT_EQ(r.frames_stored, c.frames);

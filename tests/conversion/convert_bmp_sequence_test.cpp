@@ -71,7 +71,7 @@ TEST_F(ConvertBmpSequenceTest, ConvertsTheNumberedFilesThatFollowTheChosenOne) {
   host.control.CurrentSource = "/elsewhere/run.flc";
   int32_t max_during = -1;
   host.on_progress = [&](ScriptedHost& h, int32_t) { max_during = h.progress_max; };
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
 
   const std::string described = first + " Всего:5 Начиная с №5";
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"Подсчёт BMP файлов...", described}));
@@ -93,7 +93,7 @@ TEST_F(ConvertBmpSequenceTest, ConvertsTheNumberedFilesThatFollowTheChosenOne) {
 
 TEST_F(ConvertBmpSequenceTest, OnePictureGivesOneFrame) {
   ScriptedHost host = Host(Sequence(1, "title", 0));
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
   ReadBackLibrary lib(dir.file("title0000.KDX"));
   ASSERT_EQ(lib.count(), 1u);
   EXPECT_EQ(lib.frames[0], NumberedFrame(0));
@@ -103,7 +103,7 @@ TEST_F(ConvertBmpSequenceTest, WriteFramesIsReadForEveryPicture) {
   {
     ScriptedHost host = Host(Sequence(4));
     host.settings.SetWriteFrames(false);
-    ConvertBmpSequence(host);
+    ConvertBmpSequence(host, host.Job());
     EXPECT_EQ(testing::ReadFileBytes(dir.file("WALK0005.KDX")).size(), 32u);
     EXPECT_EQ(ReadBackLibrary(dir.file("WALK0005.KDX")).count(), 0u);
   }
@@ -112,7 +112,7 @@ TEST_F(ConvertBmpSequenceTest, WriteFramesIsReadForEveryPicture) {
     if (k == 2) h.settings.SetWriteFrames(false);
     if (k == 4) h.settings.SetWriteFrames(true);
   };
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
   EXPECT_EQ(StoredPictures(ReadBackLibrary(dir.file("WALK0005.KDX"))),
             (std::vector<int>{0, 1, 4, 5}));
 }
@@ -135,7 +135,7 @@ TEST_F(ConvertBmpSequenceTest, RefusedWithoutALibrary) {
     ScriptedHost host = Host(c.selected);
     host.control.RunningCount = c.running;
     host.progress_max = 9;
-    ConvertBmpSequence(host);
+    ConvertBmpSequence(host, host.Job());
     EXPECT_EQ(host.statuses, c.statuses);
     EXPECT_TRUE(host.progress_positions.empty());
     EXPECT_EQ(host.progress_max, 9);
@@ -152,7 +152,7 @@ TEST_F(ConvertBmpSequenceTest, DecliningTheReplaceLeavesTheOldLibraryAlone) {
   ScriptedHost host = Host(first);
   host.answer_ok = false;
   host.progress_max = 9;
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(testing::ReadFileBytes(dir.file("WALK0005.KDX")), old);
   EXPECT_EQ(host.statuses.size(), 2u);
@@ -177,7 +177,7 @@ TEST_F(ConvertBmpSequenceTest, PauseHoldsEachLoadedPictureUntilAStepOrCancel) {
     if (pumps == 3 || pumps == 6) h.control.StepRequest = true;
     if (pumps == 9) h.control.CancelRequested = true;
   };
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
   EXPECT_EQ(stored_while_held, (std::vector<size_t>{0, 1, 2}));
   EXPECT_EQ(shown_while_held,
             (std::vector<Rgb>{KdxPaletteColour(1), KdxPaletteColour(2), KdxPaletteColour(3)}));
@@ -192,7 +192,7 @@ TEST_F(ConvertBmpSequenceTest, QuitEndsAfterThePictureAtHand) {
   host.on_progress = [](ScriptedHost& h, int32_t k) {
     if (k == 2) h.terminated = true;
   };
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
   EXPECT_EQ(ReadBackLibrary(dir.file("WALK0005.KDX")).count(), 2u);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ConvertBmpSequenceTest, PicturesOfAnotherSizeAreReadBackAtTheFrameSize) {
   testing::WriteFileBytes(Picture("SIZE", 3), testing::EncodeBmp24(NumberedPicture(2)));
 
   ScriptedHost host = Host(Picture("SIZE", 1));
-  ConvertBmpSequence(host);
+  ConvertBmpSequence(host, host.Job());
   ReadBackLibrary lib(dir.file("SIZE0001.KDX"));
   ASSERT_EQ(lib.count(), 3u);
   // Rows a picture does not deliver keep the frame's bytes, which are then turned from
@@ -249,7 +249,7 @@ TEST_F(ConvertBmpSequenceTest, PictureThatCannotBeLoadedEndsAsFailedWithAnHonest
         if (k == 1) std::filesystem::remove(failing);
       };
     }
-    const ConversionResult result = ConvertBmpSequence(host);
+    const ConversionResult result = ConvertBmpSequence(host, host.Job());
     EXPECT_EQ(result.end, ConversionEnd::Failed);
     EXPECT_FALSE(result.reason_shown);
     EXPECT_NE(result.reason.find(failing), std::string::npos) << result.reason;
@@ -281,16 +281,16 @@ TEST_F(ConvertBmpSequenceTest, NestedInsideAFlicConversionItLeavesTheFlicNamed) 
     nested = true;
     h.selected = sequence;
     h.control.Paused = false;
-    ConvertBmpSequence(h);
+    ConvertBmpSequence(h, h.Job());
     EXPECT_EQ(h.control.CurrentSource, flic);
     EXPECT_EQ(h.control.RunningCount, 1);
     EXPECT_EQ(h.picture.Width(), 10);  // the FLIC conversion's size again
     EXPECT_EQ(h.picture.Height(), 4);
     h.selected = flic;
-    ConvertFlic(h);  // refused: it is the file being converted
+    ConvertFlic(h, h.Job());  // refused: it is the file being converted
     EXPECT_EQ(h.control.RunningCount, 1);
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   EXPECT_TRUE(nested);
   EXPECT_EQ(ReadBackLibrary(dir.file("WALK0005.KDX")).count(), 3u);
   EXPECT_EQ(ReadBackLibrary(dir.file("outer.KDX")).count(), 11u);

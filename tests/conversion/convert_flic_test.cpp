@@ -32,7 +32,7 @@ class ConvertFlicTest : public ::testing::Test {
 TEST_F(ConvertFlicTest, StoresEveryFrameAndTheRingFrame) {
   ScriptedHost host(Source(NumberedFlic{}));
   host.progress_max = 77;
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
 
   ReadBackLibrary lib(Library());
   ASSERT_EQ(lib.count(), 11u);
@@ -56,7 +56,7 @@ TEST_F(ConvertFlicTest, HeaderOfZeroFramesGivesOneFrame) {
   ScriptedHost host(Source(flic));
   int32_t max_during = -1;
   host.on_progress = [&](ScriptedHost& h, int32_t) { max_during = h.progress_max; };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   EXPECT_EQ(ReadBackLibrary(Library()).count(), 1u);
   EXPECT_EQ(max_during, 0);
 }
@@ -86,7 +86,7 @@ TEST_F(ConvertFlicTest, RefusedSourcesShowTheirBoxAndCreateNoLibrary) {
     std::string path = dir.file("x.flc");
     testing::WriteFileBytes(path, c.bytes);
     ScriptedHost host(path);
-    ConvertFlic(host);
+    ConvertFlic(host, host.Job());
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, c.text);
     EXPECT_EQ(host.boxes[0].caption, "Ошибка");
@@ -102,7 +102,7 @@ TEST_F(ConvertFlicTest, UnfinishedFileIsRefusedUnlessAccepted) {
   b.WriteTo(dir.file("old.fli"));
 
   ScriptedHost refused(dir.file("old.fli"));
-  ConvertFlic(refused);
+  ConvertFlic(refused, refused.Job());
   ASSERT_EQ(refused.boxes.size(), 1u);
   EXPECT_EQ(refused.boxes[0].text, "Плохой флик");
   EXPECT_EQ(refused.unfinished_notes, 1);
@@ -110,15 +110,15 @@ TEST_F(ConvertFlicTest, UnfinishedFileIsRefusedUnlessAccepted) {
 
   ScriptedHost accepted(dir.file("old.fli"));
   accepted.settings.SetAcceptUnfinished(true);
-  ConvertFlic(accepted);
+  ConvertFlic(accepted, accepted.Job());
   EXPECT_EQ(ReadBackLibrary(dir.file("old.KDX")).count(), 1u);  // no ring frame: a bad last read
 }
 
 TEST_F(ConvertFlicTest, NothingSelectedOrUnreadableDoesNothing) {
   ScriptedHost none("");
-  ConvertFlic(none);
+  ConvertFlic(none, none.Job());
   ScriptedHost missing(dir.file("missing.flc"));
-  ConvertFlic(missing);
+  ConvertFlic(missing, missing.Job());
   for (auto* h : {&none, &missing}) {
     EXPECT_TRUE(h->boxes.empty());
     EXPECT_TRUE(h->progress_positions.empty());
@@ -130,7 +130,7 @@ TEST_F(ConvertFlicTest, BadFrameEndsTheLibraryWithTheFramesBeforeIt) {
   NumberedFlic flic;
   flic.bad_frame = 4;
   ScriptedHost host(Source(flic));
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text, "Ошибка");
   EXPECT_EQ(host.boxes[0].caption, "Плохой кадр,");
@@ -144,7 +144,7 @@ TEST_F(ConvertFlicTest, WriteFramesIsReadForEveryFrame) {
   {
     ScriptedHost host(Source(NumberedFlic{}));
     host.settings.SetWriteFrames(false);
-    ConvertFlic(host);
+    ConvertFlic(host, host.Job());
     EXPECT_EQ(testing::ReadFileBytes(Library()).size(), 32u);
     EXPECT_EQ(ReadBackLibrary(Library()).count(), 0u);
   }
@@ -155,7 +155,7 @@ TEST_F(ConvertFlicTest, WriteFramesIsReadForEveryFrame) {
     if (i == 3) h.settings.SetWriteFrames(false);
     if (i == 7) h.settings.SetWriteFrames(true);
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ReadBackLibrary lib(Library());
   std::vector<int> stored;
   for (size_t i = 0; i < lib.count(); ++i) stored.push_back(lib.source_frame(i));
@@ -168,7 +168,7 @@ TEST_F(ConvertFlicTest, DecliningTheReplaceLeavesTheOldLibraryAlone) {
   testing::WriteFileBytes(Library(), old);
   ScriptedHost host(source);
   host.answer_ok = false;
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.questions[0].rfind("Подтверждение замены файла|", 0), 0u);
   EXPECT_EQ(testing::ReadFileBytes(Library()), old);
@@ -189,7 +189,7 @@ TEST_F(ConvertFlicTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
     faults->fail_write_at = fail_at;
     ScriptedHost host(source);
     host.library_files = testing::FailingLibraryFileFactory(faults);
-    EXPECT_THROW(ConvertFlic(host), ZorvanError);
+    EXPECT_THROW(ConvertFlic(host, host.Job()), ZorvanError);
     EXPECT_EQ(host.control.RunningCount, 0);
     EXPECT_EQ(host.progress_positions.back(), 0);
     ReadBackLibrary lib(Library());
@@ -212,7 +212,7 @@ TEST_F(ConvertFlicTest, FrameWhoseCodesOverflowEndsTheConversionKeepingThoseBefo
   b.WriteTo(dir.file("busy.flc"));
   ScriptedHost host(dir.file("busy.flc"));
   try {
-    ConvertFlic(host);
+    ConvertFlic(host, host.Job());
     FAIL() << "no error raised";
   } catch (const ZorvanError& e) {
     EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
@@ -229,7 +229,7 @@ TEST_F(ConvertFlicTest, AtMost65535FramesAreStoredAndTheUserIsToldOfTheRest) {
   b.RingFrame();
   b.WriteTo(dir.file("long.flc"));
   ScriptedHost host(dir.file("long.flc"));
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
   EXPECT_NE(host.boxes[0].text.find("65535"), std::string::npos) << host.boxes[0].text;
@@ -250,7 +250,7 @@ TEST_F(ConvertFlicTest, CancelWhilePausedStoresTheHeldFrame) {
   host.on_pump = [&](ScriptedHost& h) {
     if (h.control.Paused && ++paused_pumps == 5) h.control.CancelRequested = true;
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ReadBackLibrary lib(Library());
   ASSERT_EQ(lib.count(), 6u);
   EXPECT_EQ(lib.source_frame(5), 5);
@@ -265,7 +265,7 @@ TEST_F(ConvertFlicTest, QuitEndsTheWaitAndKeepsTheHeldFrame) {
   host.on_pump = [](ScriptedHost& h) {
     if (h.control.Paused) h.terminated = true;
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   EXPECT_EQ(ReadBackLibrary(Library()).count(), 3u);
 }
 
@@ -283,7 +283,7 @@ TEST_F(ConvertFlicTest, AStepLetsExactlyOneFrameThrough) {
     }
     if (paused_pumps == 9) h.control.CancelRequested = true;
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   // Held on frame 0, stepped it through, held on frame 1, stepped, held on frame 2, cancelled.
   EXPECT_EQ(stored_when_stepping, (std::vector<int>{0, 1}));
   EXPECT_EQ(ReadBackLibrary(Library()).count(), 3u);
@@ -313,7 +313,7 @@ TEST_F(ConvertFlicTest, ColourEditWhilePausedRedrawsTheHeldFrame) {
         h.control.Paused = false;
       }
     };
-    ConvertFlic(host);
+    ConvertFlic(host, host.Job());
     // The held frame 5 carries 6 in its top-left pixel; red is taken out by the offset.
     Rgb held = KdxPaletteColour(6 & ~3u);
     EXPECT_EQ(after, held);
@@ -340,7 +340,7 @@ TEST_F(ConvertFlicTest, ColourEditRedrawsNothingInAFileWithoutColourChunks) {
       h.control.Paused = false;
     }
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   EXPECT_EQ(paused_pumps, 5);
 }
 
@@ -355,7 +355,7 @@ TEST_F(ConvertFlicTest, EditedPictureTakenBackWhilePausedIsStoredAsTheHeldFrame)
     h.control.PictureReturned = true;
     h.control.Paused = false;
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ReadBackLibrary lib(Library());
   ASSERT_EQ(lib.count(), 11u);
   EXPECT_EQ(lib.frames[2], std::vector<uint8_t>(48, 3));  // red in KDX colours
@@ -401,7 +401,7 @@ TEST_F(ConvertFlicTest, EditedPictureLastsUnderTheFollowingDeltaFrames) {
         h.control.PictureReturned = true;
         h.control.Paused = false;
       };
-      ConvertFlic(host);
+      ConvertFlic(host, host.Job());
       ReadBackLibrary lib(dir.file("edit.KDX"));
       ASSERT_EQ(lib.count(), 4u);
       std::vector<uint8_t> expected(48, 3);  // red in KDX colours
@@ -428,7 +428,7 @@ TEST_F(ConvertFlicTest, EditedPictureSurvivesTheRedrawOfAFrameWithColours) {
     }
     if (paused_pumps == 4) h.control.Paused = false;
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ReadBackLibrary lib(Library());
   ASSERT_EQ(lib.count(), 11u);
   EXPECT_EQ(lib.frames[0], std::vector<uint8_t>(48, 3));
@@ -437,7 +437,7 @@ TEST_F(ConvertFlicTest, EditedPictureSurvivesTheRedrawOfAFrameWithColours) {
 TEST_F(ConvertFlicTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   ScriptedHost host(Source(NumberedFlic{}));
   host.control.CancelRequested = true;
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_EQ(ReadBackLibrary(Library()).count(), 11u);
 }
 
@@ -460,7 +460,7 @@ TEST_F(ConvertFlicTest, NestedConversionRunsToItsEndInsideAPausedOne) {
     if (h.selected.find("inner") != std::string::npos) {
       running_inside = h.control.RunningCount;
       h.selected = third;  // a third conversion is refused
-      ConvertFile(h);
+      ConvertFile(h, h.Job());
       h.selected = inner;
       return;
     }
@@ -468,18 +468,18 @@ TEST_F(ConvertFlicTest, NestedConversionRunsToItsEndInsideAPausedOne) {
       if (nested_runs > 3) h.control.Paused = false;
       return;
     }
-    ConvertFile(h);  // the file being converted is refused
+    ConvertFile(h, h.Job());  // the file being converted is refused
     EXPECT_EQ(h.control.RunningCount, 1);
     h.control.Paused = false;
     h.selected = inner;
-    ConvertFile(h);
+    ConvertFile(h, h.Job());
     h.selected = outer;
     h.control.Paused = true;
     EXPECT_EQ(h.picture.Width(), 8);  // the outer conversion's size again
     EXPECT_EQ(h.picture.Height(), 6);
     EXPECT_EQ(h.control.RunningCount, 1);
   };
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_EQ(running_inside, 2);
   EXPECT_EQ(ReadBackLibrary(dir.file("inner.KDX")).count(), 4u);
   EXPECT_EQ(ReadBackLibrary(dir.file("outer.KDX")).count(), 11u);

@@ -95,7 +95,7 @@ TEST_F(ConvertImgTest, StoresEachPictureAsOftenAsItsHoldCountSays) {
   // Colour offsets have no part in an IMG conversion.
   host->settings.SetOffsetRed(-255);
   host->settings.SetOffsetBlue(255);
-  ConvertImg(*host);
+  ConvertImg(*host, host->Job());
 
   ReadBackLibrary lib(dir.file("walk.KDX"));
   ASSERT_EQ(lib.count(), 6u);
@@ -127,7 +127,7 @@ TEST_F(ConvertImgTest, DuplicateFramesGivesEachFrameOfABlockItsOwnData) {
     host->on_progress = [](ScriptedHost& h, int32_t position) {
       if (position == 1) h.settings.SetStartX(2);
     };
-    ConvertImg(*host);
+    ConvertImg(*host, host->Job());
     ReadBackLibrary lib(dir.file("walk.KDX"));
     ASSERT_EQ(lib.count(), 3u);
     std::set<uint32_t> records;
@@ -146,7 +146,7 @@ TEST_F(ConvertImgTest, FileWithoutTrailerIsWalkedAndNamedByItsPath) {
   const std::string path = Source(FourBlocks(), name);
   ASSERT_GT(path.size(), 67u);
   auto host = Host(path);
-  ConvertImg(*host);
+  ConvertImg(*host, host->Job());
   ASSERT_EQ(host->statuses.size(), 2u);
   EXPECT_EQ(host->statuses[1], path.substr(0, 67) + " ¤6 §2");
   EXPECT_EQ(Frames(ReadBackLibrary(KdxLibraryPath(path))), kOutputFrames);
@@ -177,7 +177,7 @@ TEST_F(ConvertImgTest, TheDirectoryHoldsTheAnnouncedAndTheWalkedFrames) {
     host->settings.SetScanImgAlways(c.scan_always);
     int32_t max_during = -1;
     host->on_progress = [&](ScriptedHost& h, int32_t) { max_during = h.progress_max; };
-    ConvertImg(*host);
+    ConvertImg(*host, host->Job());
     ASSERT_EQ(host->statuses.size(), 2u);
     EXPECT_NE(host->statuses[1].find(c.status), std::string::npos) << host->statuses[1];
     const ReadBackLibrary lib(dir.file("walk.KDX"));
@@ -195,7 +195,7 @@ TEST_F(ConvertImgTest, AtMost65535FramesAreStoredAndTheUserIsToldOfTheRest) {
   img.Record().Block(255, 0, ImgRun(1, 1));
   for (int k = 1; k < 258; ++k) img.Block(255, 0, {});
   auto host = Host(Source(img));
-  const ConversionResult result = ConvertImg(*host);
+  const ConversionResult result = ConvertImg(*host, host->Job());
   // The frames that fit are stored whole: a warning, not a failure.
   EXPECT_EQ(result.end, ConversionEnd::Done);
   EXPECT_EQ(result.frames_stored, 65535u);
@@ -225,7 +225,7 @@ TEST_F(ConvertImgTest, UnreadableFilesAreReportedInTheStatusLine) {
     std::filesystem::remove(path);
     if (c.bytes) testing::WriteFileBytes(path, *c.bytes);
     auto host = Host(path);
-    ConvertImg(*host);
+    ConvertImg(*host, host->Job());
     EXPECT_EQ(host->statuses, (std::vector<std::string>{"Открытие IMG файла...",
                                                         "IMG файл не известного формата"}));
     EXPECT_EQ(host->own_hint, "IMG файл не известного формата");
@@ -237,13 +237,13 @@ TEST_F(ConvertImgTest, UnreadableFilesAreReportedInTheStatusLine) {
 
 TEST_F(ConvertImgTest, NegativeFrameCountShowsTheDescriptionOnly) {
   auto host = Host(Source(FourBlocks().Trailer("Odd", -4)));
-  ConvertImg(*host);
+  ConvertImg(*host, host->Job());
   EXPECT_EQ(host->statuses.back(), "Odd ¤-4 §2");
   EXPECT_FALSE(std::filesystem::exists(dir.file("walk.KDX")));
   EXPECT_EQ(host->control.RunningCount, 0);
 
   auto none = Host("");
-  ConvertImg(*none);
+  ConvertImg(*none, none->Job());
   EXPECT_TRUE(none->statuses.empty());
 }
 
@@ -268,7 +268,7 @@ TEST_F(ConvertImgTest, PauseHoldsAfterEachBlockAndAStepLetsItsFramesThrough) {
       h.control.CancelRequested = true;
     }
   };
-  ConvertImg(*host);
+  ConvertImg(*host, host->Job());
   // Held on each block once it is drawn and before any of its frames is stored; the cancel on
   // the last block stores none of its frames.
   EXPECT_EQ(stored_when_held, (std::vector<size_t>{0, 2, 2, 5}));
@@ -292,7 +292,7 @@ TEST_F(ConvertImgTest, CancelAndQuitActAtOnceInTheMiddleOfABlock) {
         h.control.CancelRequested = true;
       }
     };
-    ConvertImg(*host);
+    ConvertImg(*host, host->Job());
     ReadBackLibrary lib(dir.file("walk.KDX"));
     EXPECT_EQ(lib.count(), 4u);
     EXPECT_EQ(lib.bytes.size(), 32u + 12 * 16 + 4 + lib.info.Entries[0].CodeLength);
@@ -311,20 +311,20 @@ TEST_F(ConvertImgTest, TheFileBeingConvertedIsRefusedAndAnotherOneRunsNested) {
     if (nested || h.progress_positions.size() != 1) return;
     nested = true;
     const size_t statuses = h.statuses.size();
-    ConvertImg(h);  // the same file again: nothing happens
+    ConvertImg(h, h.Job());  // the same file again: nothing happens
     EXPECT_EQ(h.statuses.size(), statuses);
     EXPECT_EQ(h.control.RunningCount, 1);
 
     h.selected = inner;
     h.settings.SetImgWidth(10);
     h.settings.SetImgHeight(4);
-    ConvertImg(h);
+    ConvertImg(h, h.Job());
     h.selected = outer;
     EXPECT_EQ(h.control.RunningCount, 1);
     EXPECT_EQ(h.picture.Width(), kWidth);  // the outer conversion's size again
     EXPECT_EQ(h.picture.Height(), kHeight);
   };
-  ConvertImg(*host);
+  ConvertImg(*host, host->Job());
   ASSERT_TRUE(nested);
   ReadBackLibrary inner_lib(dir.file("inner.KDX"));
   ASSERT_EQ(inner_lib.count(), 2u);
@@ -360,7 +360,7 @@ TEST_F(ConvertImgTest, BmpFilesAreSavedEveryPeriodOutputFrames) {
     host->settings.SetPreviewInWindow(c.preview);
     host->settings.SetWriteFrames(c.write_frames);
     host->preview_seen = c.seen;
-    ConvertImg(*host);
+    ConvertImg(*host, host->Job());
 
     ASSERT_EQ(names.size(), c.frames.size());
     for (size_t i = 0; i < names.size(); ++i) {
@@ -407,7 +407,7 @@ TEST_F(ConvertImgTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
     faults->fail_write_at = fail_at;
     auto host = Host(source);
     host->library_files = testing::FailingLibraryFileFactory(faults);
-    EXPECT_THROW(ConvertImg(*host), ZorvanError);
+    EXPECT_THROW(ConvertImg(*host, host->Job()), ZorvanError);
     EXPECT_EQ(host->control.RunningCount, 0);
     EXPECT_FALSE(host->control.CurrentSource.has_value());
     EXPECT_EQ(host->progress_positions.back(), 0);
@@ -427,7 +427,7 @@ TEST_F(ConvertImgTest, BmpFileThatCannotBeWrittenStopsWithAnError) {
     return names.size() < 2;
   };
   try {
-    ConvertImg(*host);
+    ConvertImg(*host, host->Job());
     FAIL() << "no error raised";
   } catch (const ZorvanError& e) {
     EXPECT_NE(std::string(e.what()).find("WALK0001.bmp"), std::string::npos) << e.what();

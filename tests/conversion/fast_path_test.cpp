@@ -93,7 +93,7 @@ void ExpectPlainRuleLibrary(const std::string& path, const Window& w, const Offs
     ScriptedHost host(path);
     Apply(host.settings, w, o);
     host.preview_seen = seen;
-    ConvertFlic(host);
+    ConvertFlic(host, host.Job());
     if (!std::filesystem::exists(library)) {
       EXPECT_TRUE(ExpectedWindows(path, host.settings).empty()) << "no library";
       continue;
@@ -179,7 +179,7 @@ TEST(FastPaths, DitherActsFromTheNextFrame) {
     if (k == 4) h.settings.SetDither(true);
     if (k == 8) h.settings.SetDitherStrength(20);
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   ReadBackLibrary lib(dir.file("changes.KDX"));
   ConversionSettings s = host.settings;
   s.SetDither(true);

@@ -30,7 +30,7 @@ struct Kind {
   const char* name;
   // Writes the source into the folder and returns the host that converts it.
   std::function<ScriptedHost(const TempDir&)> source;
-  ConversionResult (*convert)(ConversionHost&);
+  ConversionResult (*convert)(ConversionHost&, const ConversionJob&);
   const char* library;
   // Calls of a clean run: the header (1, 1), per stored frame (2, 3), per repeat (1, 1), the
   // fix-up (1, 1).
@@ -106,7 +106,7 @@ Outcome Convert(const Kind& kind, const std::shared_ptr<LibraryFileFaults>& faul
       run.calls_after_frame.emplace_back(faults->seeks, faults->writes);
   };
   try {
-    kind.convert(host);
+    kind.convert(host, host.Job());
   } catch (const ZorvanError& e) {
     run.error = e.what();
     EXPECT_FALSE(run.error.empty());

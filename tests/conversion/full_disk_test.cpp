@@ -86,7 +86,7 @@ class FullDisk : public ::testing::Test {
     ScriptedHost host(source());
     host.settings.SetAcceptUnfinished(true);
     try {
-      ConvertFlic(host);
+      ConvertFlic(host, host.Job());
     } catch (const ZorvanError& e) {
       return e.what();
     }

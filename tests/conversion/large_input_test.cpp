@@ -65,9 +65,10 @@ bool ResetPeakMemory() {
 }
 
 // The message of the error the conversion raised; empty when it raised none.
-std::string ErrorOf(ScriptedHost& host, ConversionResult (*convert)(ConversionHost&)) {
+std::string ErrorOf(ScriptedHost& host,
+                    ConversionResult (*convert)(ConversionHost&, const ConversionJob&)) {
   try {
-    convert(host);
+    convert(host, host.Job());
   } catch (const ZorvanError& e) {
     return e.what();
   }

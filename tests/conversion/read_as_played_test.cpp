@@ -77,7 +77,7 @@ Comparison CompareWithFfmpeg(const std::string& path) {
   Comparison c;
   ScriptedHost host(path);
   host.settings.SetReadAsPlayed(true);
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   const std::filesystem::path source(path);
   const auto library_bytes =
       testing::ReadFileBytes((source.parent_path() / (source.stem().string() + ".KDX")).string());

@@ -68,7 +68,7 @@ TEST(EditorRoundTrip, ARectangleDrawnWhilePausedAtFrameTwoIsStoredInFrameTwo) {
     h.control.PictureReturned = true;
     h.control.Paused = false;
   };
-  ConvertFlic(host);
+  ConvertFlic(host, host.Job());
   editor.Form()->hide();
 
   ReadBackLibrary library(dir.file("walk.KDX"));

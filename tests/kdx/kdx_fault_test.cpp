@@ -45,8 +45,7 @@ Outcome Convert(const std::shared_ptr<LibraryFileFaults>& faults, bool retry) {
   {
     TKDXSaver w(settings, nullptr, int64_t(frames.size()), 6, 3,
                 testing::FailingLibraryFileFactory(faults));
-    std::string name = dir.file("walk.flc");
-    const WriteStatus opened = w.OpenLibrary(name);
+    const auto opened = w.OpenLibrary(dir.file("walk.flc"));
     run.opened = opened.ok();
     if (!opened.ok()) run.open_failure = opened.error.failure;
     if (run.opened) {

@@ -37,8 +37,7 @@ inline std::unique_ptr<TKDXSaver> OpenWriter(ConversionSettings& settings,
                                              LibraryFileFactory factory = CreateDiskLibraryFile) {
   auto writer = std::make_unique<TKDXSaver>(settings, std::move(confirm), frames, width, height,
                                             std::move(factory));
-  std::string name = source;
-  if (!writer->OpenLibrary(name).ok()) return nullptr;
+  if (!writer->OpenLibrary(source).ok()) return nullptr;
   writer->Entry.FrameIndex = 0;
   return writer;
 }

@@ -29,7 +29,8 @@ using testing::U16At;
 using testing::U32At;
 
 // What a write was refused for; nothing when it was not.
-std::optional<WriteFailure> Failure(const WriteStatus& written) {
+template <typename T>
+std::optional<WriteFailure> Failure(const Result<T, WriteError>& written) {
   if (written.ok()) return std::nullopt;
   return written.error.failure;
 }
@@ -380,9 +381,9 @@ TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSourceAsOnDisk) {
         {"кот.flc", "кот.KDX", "\xEA\xEE\xF2     "}}) {
     {
       TKDXSaver w(settings, nullptr, 1, 1, 1);
-      std::string s = dir.file(source);
-      ASSERT_TRUE(w.OpenLibrary(s).ok());
-      EXPECT_EQ(s, handed_back);
+      const auto opened = w.OpenLibrary(dir.file(source));
+      ASSERT_TRUE(opened.ok());
+      EXPECT_EQ(*opened.value, dir.file(handed_back));
       EXPECT_EQ(std::string(w.Entry.Name, w.Entry.Name + 8), entry);
     }
     EXPECT_TRUE(std::filesystem::exists(dir.path() / KdxLibraryPath(source)));
@@ -395,9 +396,7 @@ TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
   ReplaceQuestion question;
   {
     auto w = std::make_unique<TKDXSaver>(settings, question.Fn(), 1, 6, 3);
-    std::string s = Source();
-    EXPECT_EQ(Failure(w->OpenLibrary(s)), WriteFailure::ReplaceDeclined);
-    EXPECT_EQ(s, dir.file("walk.KDX"));
+    EXPECT_EQ(Failure(w->OpenLibrary(Source())), WriteFailure::ReplaceDeclined);
   }
   EXPECT_EQ(question.asked, 1);
   EXPECT_EQ(question.text, dir.file("walk.KDX") + "\r\nФайл уже существует.");
@@ -422,8 +421,7 @@ TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
   ReplaceQuestion question;
   {
     TKDXSaver w(settings, question.Fn(), 1, 6, 3);
-    std::string s = dir.file("missing/walk.flc");
-    const WriteStatus opened = w.OpenLibrary(s);
+    const auto opened = w.OpenLibrary(dir.file("missing/walk.flc"));
     EXPECT_EQ(Failure(opened), WriteFailure::NotCreated);
     EXPECT_EQ(opened.error.reason, std::strerror(ENOENT));
   }

@@ -240,9 +240,9 @@ TEST(AnimationConversion, GifOfAFlicsFramesGivesTheFlicsLibrary) {
 
   ScriptedHost from_flic(dir.file("run.flc"));
   from_flic.settings.SetAcceptUnfinished(true);
-  ConvertFile(from_flic);
+  ConvertFile(from_flic, from_flic.Job());
   ScriptedHost from_gif = Host(dir.file("gif/run.gif"));
-  ConvertFile(from_gif);
+  ConvertFile(from_gif, from_gif.Job());
   EXPECT_TRUE(from_gif.boxes.empty());
   const std::vector<uint8_t> expected = testing::ReadFileBytes(dir.file("run.KDX"));
   ASSERT_GT(ReadBackLibrary(dir.file("run.KDX")).count(), 2u);
@@ -275,7 +275,7 @@ TEST(AnimationConversion, ConvertsEveryFrameWithTheFlicsTexts) {
   host.control.CurrentSource = "/elsewhere/run.flc";
   int32_t max_during = -1;
   host.on_progress = [&](ScriptedHost& h, int32_t) { max_during = h.progress_max; };
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_EQ(StoredColours(dir.file("walk.KDX")), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(host.statuses, std::vector<std::string>{"walk.KDX : 8 x 6 пиксел"});
   EXPECT_EQ(host.own_hint, "walk.KDX : 8 x 6 пиксел");
@@ -312,7 +312,7 @@ TEST(AnimationConversion, PauseStepCancelAndColourEdits) {
     if (pump == 8) redraws_after_edit = h.picture.InvalidateCount() - redraws_after_edit;
     if (pump == 9) h.control.CancelRequested = true;
   };
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_EQ(stored_while_held, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(redraws_after_edit, 1);
   EXPECT_EQ(StoredColours(dir.file("walk.KDX")), (std::vector<int>{1, 2}));
@@ -334,7 +334,7 @@ TEST(AnimationConversion, NestedInsideAPausedFlicAndNotTwiceItself) {
     if (h.selected == gif) {
       running_inside = h.control.RunningCount;
       h.control.RunningCount = 1;  // as if only the GIF ran: its own file is still refused
-      ConvertFile(h);
+      ConvertFile(h, h.Job());
       h.control.RunningCount = running_inside;
       return;
     }
@@ -345,12 +345,12 @@ TEST(AnimationConversion, NestedInsideAPausedFlicAndNotTwiceItself) {
     nested = true;
     h.control.Paused = false;
     h.selected = gif;
-    ConvertFile(h);
+    ConvertFile(h, h.Job());
     h.selected = dir.file("outer.flc");
     EXPECT_EQ(h.picture.Width(), 8);
     EXPECT_EQ(h.control.RunningCount, 1);
   };
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_EQ(running_inside, 2);
   EXPECT_EQ(StoredColours(gif.substr(0, gif.size() - 4) + ".KDX"), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(ReadBackLibrary(dir.file("outer.KDX")).count(), 11u);
@@ -370,7 +370,7 @@ TEST(AnimationConversion, CutFileKeepsTheFramesBeforeTheCut) {
   testing::WriteFileBytes(dir.file("cut.gif"), bytes);
 
   ScriptedHost host = Host(dir.file("cut.gif"));
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_EQ(StoredColours(dir.file("cut.KDX")), (std::vector<int>{1, 2}));
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, "Плохой кадр,");
@@ -390,7 +390,7 @@ TEST(AnimationConversion, RefusedBeforeAnythingIsAllocatedOrWritten) {
     SCOPED_TRACE(name);
     ScriptedHost host = Host(dir.file(name));
     try {
-      ConvertFile(host);
+      ConvertFile(host, host.Job());
       ADD_FAILURE() << "not refused";
     } catch (const ZorvanError& e) {
       const std::string text = e.what();

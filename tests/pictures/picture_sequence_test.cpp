@@ -112,7 +112,7 @@ std::vector<uint8_t> ConvertSequence(const std::string& first) {
   host.settings.SetImgWidth(8);
   host.settings.SetImgHeight(6);
   host.load_picture = testing::LoadPictureIntoPreview;
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   EXPECT_TRUE(host.boxes.empty());
   const std::string library = first.substr(0, first.rfind('.')) + ".KDX";
   return std::filesystem::exists(library) ? testing::ReadFileBytes(library)

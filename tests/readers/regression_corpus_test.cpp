@@ -118,11 +118,12 @@ struct Converted {
   std::vector<std::string> library;
 };
 
-Converted Convert(const std::string& source, ConversionResult (*convert)(ConversionHost&),
+Converted Convert(const std::string& source,
+                  ConversionResult (*convert)(ConversionHost&, const ConversionJob&),
                   ScriptedHost& host) {
   Converted out;
   try {
-    convert(host);
+    convert(host, host.Job());
   } catch (const ZorvanError& e) {
     out.error = e.what();
   }

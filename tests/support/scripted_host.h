@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/conversion_host.h"
+#include "conversion/conversion_job.h"
 #include "preview/memory_picture.h"
 
 namespace zorvan::testing {
@@ -24,7 +25,10 @@ class ScriptedHost : public ConversionHost {
   ConversionSettings settings;
   ConversionControl control;
   MemoryPicture picture{64, 40};
+  // The file the test converts, and where its library goes (beside it when empty): what the
+  // edge of the program puts into a job.
   std::string selected;
+  std::string target;
   std::vector<std::string> statuses;
   std::string own_hint;
   std::vector<Box> boxes;
@@ -48,9 +52,11 @@ class ScriptedHost : public ConversionHost {
   // Played whenever the progress position is set (after a frame was stored).
   std::function<void(ScriptedHost&, int32_t)> on_progress;
 
+  // The job of the selected file, its kind told by its name and first bytes.
+  ConversionJob Job() const { return {selected, SourceKindOf(selected), target, {}}; }
+
   ConversionSettings& Settings() override { return settings; }
   ConversionControl& Control() override { return control; }
-  std::string SelectedFileName() override { return selected; }
   void SetStatusText(const std::string& text) override { statuses.push_back(text); }
   void SetOwnHint(const std::string& text) override { own_hint = text; }
   int32_t ProgressMax() override { return progress_max; }

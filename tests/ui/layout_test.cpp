@@ -200,7 +200,7 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
   // The viewer with a library in it and a status line.
   ScriptedHost host(dir.file("walk.flc"));
   WriteSolidFlic(host.selected, 32, 20, 3);
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   ui::LibraryViewer viewer;
   viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX")));
   viewer.Pause();
@@ -228,7 +228,7 @@ TEST(ViewerKeysTest, TheViewerNeverGrowsByItselfAndClosesOnEscAndCtrlW) {
   TempDir dir;
   ScriptedHost host(dir.file("walk.flc"));
   WriteSolidFlic(host.selected, 8, 6, 3);
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   ui::LibraryViewer viewer;
   viewer.resize(700, 480);
   for (const QKeySequence& keys :

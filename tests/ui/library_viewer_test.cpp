@@ -78,7 +78,7 @@ TEST_F(ViewerTest, ShowsExactlyTheFramesOurConverterStored) {
   ScriptedHost host(dir.file("settler.flc"));
   host.settings.SetAcceptUnfinished(true);  // its header was never marked finished
   std::filesystem::copy_file(SamplePath("flic/c7_Settler_Run.flc"), host.selected);
-  ConvertFile(host);
+  ConvertFile(host, host.Job());
   const std::string library = dir.file("settler.KDX");
   const auto expected = ReaderFrames(library);
   ASSERT_GT(expected.size(), 2u);
