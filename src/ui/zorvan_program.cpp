@@ -1,5 +1,11 @@
 #include "ui/zorvan_program.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -70,7 +76,28 @@ void ProgramWindows::Start() {
   KeepOnScreen(form);
 }
 
+std::string PrivateRuntimeFolder(const std::string& temp_dir, uid_t uid) {
+  const std::string folder = temp_dir + "/runtime-" + std::to_string(uid);
+  if (mkdir(folder.c_str(), 0700) == 0) return folder;
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+      (st.st_mode & 0777) == 0700) {
+    return folder;
+  }
+  // Someone else's, a link or open to others: not ours to use or to change.
+  std::vector<char> name(folder.begin(), folder.end());
+  for (char c : std::string("-XXXXXX")) name.push_back(c);
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) return {};
+  return name.data();
+}
+
 int RunZorvan(int argc, char** argv) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime == nullptr || !*runtime) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = PrivateRuntimeFolder(tmp && *tmp ? tmp : "/tmp", getuid());
+    if (!folder.empty()) setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  }
   QApplication app(argc, argv);
   InstallQtTranslations();
   // Files and folders named on the command line, taken before the settings file moves the

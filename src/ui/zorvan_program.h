@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include <sys/types.h>
 
 #include <QIcon>
 
@@ -37,6 +40,12 @@ QIcon ProgramIcon();
 // Start-up, the message loop and shut-down of the window program. The files and folders named on
 // its command line are opened as a drop on the window opens them.
 int RunZorvan(int argc, char** argv);
+
+// A runtime folder of the user's own under temp_dir for a start without XDG_RUNTIME_DIR (su, a
+// container, a root without a login manager), where Qt would make one itself but warn at every
+// start: "runtime-UID", made 0700, or taken when it already is a folder of the user's, not a link,
+// with its mode 0700; otherwise a fresh one beside it. Empty when none can be made.
+std::string PrivateRuntimeFolder(const std::string& temp_dir, uid_t uid);
 
 // Qt's own texts (standard buttons, the colour and font dialogs) in Russian, like the rest of the
 // program, whatever the system's language. False when the translation is not installed.
