@@ -10,11 +10,14 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,7 @@
 #include "cli/kdx_commands.h"
 #include "cli/picture_access.h"
 #include "cli/source_tree.h"
+#include "cli/source_watcher.h"
 #include "common/regular_file.h"
 #include "common/version.h"
 #include "common/whole_file.h"
@@ -211,6 +215,15 @@ void PrintConvertUsage(std::FILE* out) {
                "  -r, --recursive         convert the sources in the folders of a folder too\n"
                "  --newer                 skip a source whose library is newer than it (than\n"
                "                          every picture of a sequence): up to date\n"
+               "  --watch                 then wait for changes and convert again the sources\n"
+               "                          they touch (a source saved, a picture of a sequence\n"
+               "                          changed, added or removed, a new folder of a -r\n"
+               "                          tree), until Ctrl+C; implies --newer; a library\n"
+               "                          made or up to date in the run is then replaced\n"
+               "                          without asking\n"
+               "  --watch-quiet MS        with --watch: convert once the changes have been\n"
+               "                          quiet for MS milliseconds (10..10000, default 150):\n"
+               "                          a save's writes and renames make one conversion\n"
                "  --depfile FILE          write the files each library is made from into FILE,\n"
                "                          as Make and Ninja read them (LIB: SOURCE...)\n"
                "  --report json           one JSON object a line on stdout for every source, in\n"
@@ -254,6 +267,9 @@ struct ConvertRequest {
   bool newer = false;
   std::string depfile;
   bool report_json = false;
+  bool watch = false;
+  int watch_quiet = SourceWatcher::kDefaultQuietMilliseconds;
+  const std::atomic<bool>* stop = nullptr;  // set: start no further conversion
 };
 
 // An option that takes a value, as "--name VALUE" or "--name=VALUE" (short ones only the first
@@ -291,10 +307,24 @@ bool TakeTreeOption(const std::vector<std::string>& args, size_t& i, ConvertRequ
   ok = true;
   if (a == "-r" || a == "--recursive") return request.recurse = true;
   if (a == "--newer") return request.newer = true;
+  if (a == "--watch") return request.watch = true;
   std::string value;
   if (TakeValue(args, i, {"-o", "--output"}, request.place.file, ok, err)) return true;
   if (TakeValue(args, i, {"--output-dir"}, request.place.folder, ok, err)) return true;
   if (TakeValue(args, i, {"--depfile"}, request.depfile, ok, err)) return true;
+  if (TakeValue(args, i, {"--watch-quiet"}, value, ok, err)) {
+    int ms = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (ok && (ec != std::errc() || end != value.data() + value.size() || ms < 10 || ms > 10000)) {
+      std::fprintf(err,
+                   "zorvan-cli: --watch-quiet: '%s' is not a number of milliseconds from 10 "
+                   "to 10000\n",
+                   value.c_str());
+      ok = false;
+    }
+    request.watch_quiet = ms;
+    return true;
+  }
   if (TakeValue(args, i, {"--report"}, value, ok, err)) {
     if (ok && value != "json") {
       std::fprintf(err, "zorvan-cli: --report knows only 'json'\n");
@@ -509,8 +539,10 @@ void ConvertInTurn(const ConvertRequest& request, const std::vector<Source>& sou
                    ConversionSettings& settings, std::FILE* err, std::FILE* in,
                    const ReportFn& report) {
   ConsoleHost host(settings, request.replace, err, in);
-  for (size_t i = 0; i < sources.size(); ++i)
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (request.stop != nullptr && *request.stop) break;
     report(i, ConvertOneFile(host, sources[i], request, err));
+  }
 }
 
 // The sources on request.jobs threads. Each source's messages are gathered and written whole, and
@@ -523,6 +555,7 @@ void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sou
     std::string messages;
     FileReport report;
     bool done = false;
+    bool started = true;
   };
   const size_t count = sources.size();
   std::vector<Outcome> outcomes(count);
@@ -537,7 +570,11 @@ void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sou
       size_t length = 0;
       std::FILE* messages = open_memstream(&text, &length);
       Outcome outcome;
-      if (messages == nullptr) {
+      if (request.stop != nullptr && *request.stop) {
+        if (messages != nullptr) std::fclose(messages);
+        std::free(text);
+        outcome.started = false;
+      } else if (messages == nullptr) {
         outcome.report = {"failed", 0, 0, 0, std::strerror(errno), 0};
         outcome.messages = sources[i].path + ": error: " + outcome.report.reason + "\n";
       } else {
@@ -564,6 +601,7 @@ void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sou
     finished.wait(hold, [&] { return outcomes[i].done; });
     Outcome outcome = std::move(outcomes[i]);
     hold.unlock();
+    if (!outcome.started) continue;
     std::lock_guard<std::mutex> own_terminal(terminal);
     std::fputs(outcome.messages.c_str(), err);
     std::fflush(err);
@@ -659,6 +697,86 @@ int AnimationFrameCount(const std::string& path) {
   return animation.ok() ? (*animation.value)->FrameCount() : 0;
 }
 
+using SourceReportFn = std::function<void(const Source& source, const FileReport& report)>;
+
+// The sources one after another, or request.jobs of them at once.
+void ConvertSources(const ConvertRequest& request, const std::vector<Source>& sources,
+                    ConversionSettings& settings, std::FILE* err, std::FILE* in,
+                    const SourceReportFn& report) {
+  const ReportFn each = [&](size_t i, const FileReport& r) { report(sources[i], r); };
+  if (request.jobs > 1 && sources.size() > 1) {
+    ConvertAtOnce(request, sources, settings, err, in, each);
+  } else {
+    ConvertInTurn(request, sources, settings, err, in, each);
+  }
+}
+
+std::string ClockTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+// After the first pass: converts again what each burst of changes touches, until stop_fd is
+// readable. A library made or found up to date in this run is the run's own, and replaced
+// without asking; any other is asked about as in the first pass.
+void Watch(const ConvertRequest& request, const std::vector<Source>& sources,
+           ConversionSettings& settings, std::set<std::string>& made, int stop_fd, std::FILE* out,
+           std::FILE* err, std::FILE* in) {
+  SourceWatcher watcher(
+      {request.files, request.recurse, request.place, AnimationFrameCount, request.depfile},
+      sources, err);
+  if (!watcher.Start()) return;
+  std::fprintf(err, "zorvan-cli: watching %zu folders for changes (Ctrl+C ends)\n",
+               watcher.WatchedFolders());
+  std::fflush(err);
+  const auto json = [&](const Source& s, const FileReport& r) {
+    if (!request.report_json) return;
+    std::fputs(JsonLine(s, r).c_str(), out);
+    std::fflush(out);
+  };
+  const SourceReportFn rebuilt = [&](const Source& s, const FileReport& r) {
+    if (r.ok()) made.insert(NormalPath(s.library));
+    if (r.ok()) {
+      std::fprintf(err, "zorvan-cli: %s %s made from %s: %u frames, %.0f ms\n", ClockTime().c_str(),
+                   s.library.c_str(), s.path.c_str(), r.frames, r.milliseconds);
+    } else {
+      std::fprintf(err, "zorvan-cli: %s %s: %s; converted again at its next change\n",
+                   ClockTime().c_str(), s.path.c_str(), r.result);
+    }
+    std::fflush(err);
+    json(s, r);
+  };
+  WatchActions actions;
+  actions.convert = [&](const std::vector<Source>& touched) {
+    std::vector<Source> own, others;
+    for (const Source& s : touched) (made.count(NormalPath(s.library)) ? own : others).push_back(s);
+    ConvertRequest again = request;
+    again.newer = false;  // the change says it is out of date, whatever the clocks say
+    const FolderSyncBatch folder_syncs;
+    again.replace = ReplacePolicy::Yes;
+    ConvertSources(again, own, settings, err, in, rebuilt);
+    again.replace = request.replace;
+    ConvertSources(again, others, settings, err, in, rebuilt);
+  };
+  actions.gone = [&](const Source& s) {
+    std::error_code ec;
+    const bool kept = std::filesystem::exists(s.library, ec);
+    const std::string why = kept ? "no longer a source; its library is kept" : "no longer a source";
+    std::fprintf(err, "zorvan-cli: %s %s: %s%s%s\n", ClockTime().c_str(), s.path.c_str(),
+                 why.c_str(), kept ? ": " : "", kept ? s.library.c_str() : "");
+    std::fflush(err);
+    json(s, FileReport{"gone", 0, 0, 0, why, 0});
+  };
+  actions.sources = [&](const std::vector<Source>& now) {
+    if (!request.depfile.empty()) WriteDepfile(request.depfile, now, err);
+  };
+  watcher.Run(actions, stop_fd);
+}
+
 int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                std::FILE* in) {
   for (const auto& a : args)
@@ -699,25 +817,34 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
                  sources.size());
     return 2;
   }
+  // Ctrl+C in a watch ends it after the conversions under way, not in their middle.
+  std::optional<StopOnSignals> signals;
+  if (request.watch) {
+    signals.emplace();
+    request.stop = &StopOnSignals::Stopped();
+    request.newer = true;
+  }
   int failures = 0, up_to_date = 0;
-  const ReportFn report = [&](size_t index, const FileReport& r) {
+  std::set<std::string> made;  // libraries made or up to date in this run
+  const SourceReportFn report = [&](const Source& s, const FileReport& r) {
     failures += !r.ok();
     up_to_date += r.result == std::string("up-to-date");
+    if (r.ok()) made.insert(NormalPath(s.library));
     if (!request.report_json) return;
-    std::fputs(JsonLine(sources[index], r).c_str(), out);
+    std::fputs(JsonLine(s, r).c_str(), out);
     std::fflush(out);
   };
-  // Every library is flushed before it is renamed; the folders' syncs wait for the run's end.
-  const FolderSyncBatch folder_syncs;
-  if (request.jobs > 1 && sources.size() > 1) {
-    ConvertAtOnce(request, sources, settings, err, in, report);
-  } else {
-    ConvertInTurn(request, sources, settings, err, in, report);
+  {
+    // Every library is flushed before it is renamed; the folders' syncs wait for the run's end.
+    const FolderSyncBatch folder_syncs;
+    ConvertSources(request, sources, settings, err, in, report);
   }
   if (up_to_date > 0)
     std::fprintf(err, "zorvan-cli: %d of %zu up to date\n", up_to_date, sources.size());
   if (!request.depfile.empty() && !WriteDepfile(request.depfile, sources, err)) ++failures;
-  return failures == 0 ? 0 : 1;
+  if (!request.watch) return failures == 0 ? 0 : 1;
+  if (!*request.stop) Watch(request, sources, settings, made, signals->Descriptor(), out, err, in);
+  return 0;
 }
 
 bool EndsWithGif(const std::string& path) {
