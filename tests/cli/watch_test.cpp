@@ -1,0 +1,435 @@
+// zorvan-cli convert --watch, run as a program: what each change converts again, bursts of saves,
+// damaged saves, and the signals that end it. Every wait is for an event (a report line, a line
+// on stderr, a marker file), with a timeout far beyond what an idle machine needs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/cli_run.h"
+#include "cli/source_watcher.h"
+#include "kdx/kdx_reader.h"
+#include "support/bmp_fixture.h"
+#include "support/flic_builder.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace zorvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+Bytes Picture(int k, uint8_t shade = 0) {
+  testing::BmpPicture picture(8, 6, {static_cast<uint8_t>(40 * k), shade, 255});
+  picture.at(k % 8, 2) = {255, 255, 0};
+  return testing::EncodeBmp24(picture);
+}
+
+// A one-frame FLIC of one colour.
+void WriteFlic(const std::string& path, testing::Rgb colour) {
+  testing::FlicBuilder b(8, 6);
+  std::vector<testing::Rgb> palette(256, colour);
+  b.Frame().Color256({{0, palette}}).ByteRun(Bytes(48, 1));
+  b.RingFrame().ByteRun(Bytes(48, 1));
+  b.WriteTo(path);
+}
+
+// The frame count of a library the reader accepts whole; -1 otherwise.
+int AcceptedFrames(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  const auto lib = ReadKdxLibrary(bytes);
+  if (!lib.ok()) return -1;
+  for (const KdxDirectoryEntry& entry : lib.value->Entries)
+    if (!ReadKdxFrame(bytes, entry).ok()) return -1;
+  return lib.value->FrameCount;
+}
+
+std::vector<std::string> Unfinished(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.path().filename().string().find("unfinished") != std::string::npos)
+      names.push_back(e.path().string());
+  return names;
+}
+
+// Makes a file changed after every library made so far: the system stamps files with a clock
+// that lags behind this one.
+void Touch(const std::string& path) {
+  fs::last_write_time(path, fs::file_time_type::clock::now());
+}
+
+// The sanitizer's runtime must come first in a sanitized tool, so a preloaded hold cannot be.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kToolCanBeHeld = false;
+#else
+constexpr bool kToolCanBeHeld = true;
+#endif
+
+// zorvan-cli in the background, its stdout and stderr read as they come.
+class WatchingTool {
+ public:
+  // hold_at: the tool waits as it opens that file, until the test releases it.
+  explicit WatchingTool(const std::vector<std::string>& args, const std::string& hold_at = {})
+      : hold_at_(hold_at) {
+    std::vector<std::string> all{ZORVAN_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) env_strings.push_back(*e);
+    if (!hold_at.empty()) {
+      env_strings.push_back(std::string("LD_PRELOAD=") + ZORVAN_HOLD_OPEN);
+      env_strings.push_back("ZORVAN_HOLD_OPEN=" + hold_at);
+    }
+    std::vector<char*> env;
+    for (std::string& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_fd_ = out[0];
+    err_fd_ = err[0];
+  }
+  ~WatchingTool() {
+    if (spawned_ && !status_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    ::close(out_fd_);
+    ::close(err_fd_);
+  }
+
+  // The next report line as a JSON object; none when it did not come in time.
+  std::optional<QJsonObject> NextReport() {
+    const auto deadline = Clock::now() + kPatience;
+    size_t end;
+    while ((end = out_.find('\n', read_)) == std::string::npos) {
+      if (Clock::now() > deadline || !Pump()) return std::nullopt;
+    }
+    const std::string line = out_.substr(read_, end - read_);
+    read_ = end + 1;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    EXPECT_TRUE(doc.isObject()) << line;
+    return doc.object();
+  }
+
+  // Waits until stderr holds text.
+  bool WaitForErr(const std::string& text) {
+    const auto deadline = Clock::now() + kPatience;
+    while (err_.find(text) == std::string::npos)
+      if (Clock::now() > deadline || !Pump()) return false;
+    return true;
+  }
+
+  // Waits until the tool is held at its file.
+  bool WaitHeld() {
+    const auto deadline = Clock::now() + kPatience;
+    while (!fs::exists(hold_at_ + ".held")) {
+      if (Clock::now() > deadline) return false;
+      Pump(5);
+    }
+    return true;
+  }
+  void Release() { WriteFileBytes(hold_at_ + ".release", {}); }
+
+  void Signal(int signal) { ::kill(pid_, signal); }
+
+  // The exit status, after reading what is left of its output.
+  int Wait() {
+    while (Pump()) {
+    }
+    if (!status_) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      status_ = status;
+    }
+    return *status_;
+  }
+
+  const std::string& err() const { return err_; }
+
+ private:
+  // Reads what the tool wrote within timeout_ms; false once both streams are closed.
+  bool Pump(int timeout_ms = 200) {
+    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (out_closed_ && err_closed_) return false;
+    if (::poll(fds, 2, timeout_ms) <= 0) return true;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      bool& closed = i == 0 ? out_closed_ : err_closed_;
+      if (n <= 0) {
+        closed = true;
+        fds[i].fd = -1;
+      } else {
+        (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+      }
+    }
+    return !(out_closed_ && err_closed_);
+  }
+
+  std::string hold_at_;
+  pid_t pid_ = -1;
+  bool spawned_ = false;
+  std::optional<int> status_;
+  int out_fd_ = -1, err_fd_ = -1;
+  bool out_closed_ = false, err_closed_ = false;
+  std::string out_, err_;
+  size_t read_ = 0;
+};
+
+std::string Text(const QJsonObject& o, const char* key) {
+  return o.value(key).toString().toStdString();
+}
+
+std::vector<std::string> Options(std::vector<std::string> more) {
+  std::vector<std::string> args{"convert", "--no-settings", "--img-width", "8",      "--img-height",
+                                "6",       "--report",      "json",        "--watch"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A tree with a sequence and a FLIC: each change converts again the one library it touches.
+TEST(Watch, ConvertsAgainExactlyWhatEachChangeTouches) {
+  TempDir dir;
+  const std::string src = dir.file("src"), out = dir.file("out");
+  fs::create_directories(src + "/seq");
+  fs::create_directories(src + "/anim");
+  const auto picture = [&](int k) { return src + "/seq/walk000" + std::to_string(k) + ".bmp"; };
+  for (int k = 0; k < 4; ++k) WriteFileBytes(picture(k), Picture(k));
+  WriteFlic(src + "/anim/jump.flc", {255, 0, 0});
+  WatchingTool tool(Options({"-r", "--output-dir", out, "--depfile", dir.file("deps.d"), src}));
+  for (const char* library : {"/anim/jump.KDX", "/seq/walk0000.KDX"}) {
+    const auto first = tool.NextReport();
+    ASSERT_TRUE(first) << tool.err();
+    EXPECT_EQ(Text(*first, "library"), out + library);
+    EXPECT_EQ(Text(*first, "result"), "done");
+  }
+  ASSERT_TRUE(tool.WaitForErr("watching")) << tool.err();
+  const std::string sequence_library = out + "/seq/walk0000.KDX";
+  const auto jump_made = fs::last_write_time(out + "/anim/jump.KDX");
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string source;  // of the one report that follows
+    std::string result;
+    int frames;  // in the sequence's library afterwards
+  };
+  const Step steps[] = {
+      {"a picture in the middle changed", [&] { WriteFileBytes(picture(2), Picture(2, 200)); },
+       picture(0), "done", 4},
+      {"a picture added at the end", [&] { WriteFileBytes(picture(4), Picture(4)); }, picture(0),
+       "done", 5},
+      {"a picture in the middle removed", [&] { fs::remove(picture(3)); }, picture(0), "done", 3},
+      {"a new folder with a source",
+       [&] {
+         fs::create_directories(src + "/new/deeper");
+         WriteFlic(src + "/new/deeper/hop.flc", {0, 255, 0});
+       },
+       src + "/new/deeper/hop.flc", "done", 3},
+      {"the first picture removed", [&] { fs::remove(picture(0)); }, picture(0), "gone", 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const auto report = tool.NextReport();
+    ASSERT_TRUE(report) << tool.err();
+    EXPECT_EQ(Text(*report, "source"), step.source);
+    EXPECT_EQ(Text(*report, "result"), step.result) << tool.err();
+    EXPECT_EQ(AcceptedFrames(sequence_library), step.frames);
+  }
+  EXPECT_TRUE(fs::exists(out + "/new/deeper/hop.KDX"));
+  EXPECT_EQ(fs::last_write_time(out + "/anim/jump.KDX"), jump_made);
+  EXPECT_NE(tool.err().find(picture(0) + ": no longer a source; its library is kept"),
+            std::string::npos)
+      << tool.err();
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(), 0);
+  // The depfile names what the libraries are made from at the end.
+  std::ifstream depfile(dir.file("deps.d"));
+  std::stringstream deps;
+  deps << depfile.rdbuf();
+  EXPECT_NE(deps.str().find(out + "/new/deeper/hop.KDX: " + src + "/new/deeper/hop.flc\n"),
+            std::string::npos)
+      << deps.str();
+  EXPECT_EQ(deps.str().find("walk0000.KDX"), std::string::npos) << deps.str();
+}
+
+// A painting program's save: the file written in two parts, a temporary renamed over it, its
+// time set. One conversion follows, then nothing until the next change (the other source's).
+TEST(Watch, ABurstOfWritesMakesOneConversion) {
+  TempDir dir;
+  WriteFlic(dir.file("walk.flc"), {255, 0, 0});
+  WriteFlic(dir.file("other.flc"), {0, 0, 255});
+  WatchingTool tool(Options({"--yes", "--watch-quiet", "1000", dir.path().string()}));
+  ASSERT_TRUE(tool.NextReport() && tool.NextReport()) << tool.err();
+  ASSERT_TRUE(tool.WaitForErr("watching")) << tool.err();
+  TempDir elsewhere;
+  testing::WriteSmallFlic(elsewhere.file("new.flc"));
+  const Bytes saved = ReadFileBytes(elsewhere.file("new.flc"));
+  {
+    std::ofstream file(dir.file("walk.flc"), std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(saved.data()), 100);
+    file.flush();
+    file.write(reinterpret_cast<const char*>(saved.data()) + 100,
+               static_cast<std::streamsize>(saved.size() - 100));
+  }
+  WriteFileBytes(dir.file("walk.flc~"), saved);
+  fs::rename(dir.file("walk.flc~"), dir.file("walk.flc"));
+  Touch(dir.file("walk.flc"));
+  const auto report = tool.NextReport();
+  ASSERT_TRUE(report) << tool.err();
+  EXPECT_EQ(Text(*report, "source"), dir.file("walk.flc"));
+  EXPECT_EQ(report->value("frames").toInt(), 4);
+  Touch(dir.file("other.flc"));
+  const auto next = tool.NextReport();
+  ASSERT_TRUE(next) << tool.err();
+  EXPECT_EQ(Text(*next, "source"), dir.file("other.flc")) << "the burst made two conversions";
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+// A save that breaks the file leaves the library as it was; the next good save makes it again.
+TEST(Watch, ADamagedSaveKeepsTheOldLibraryAndTheNextGoodSaveRebuildsIt) {
+  TempDir dir;
+  const std::string source = dir.file("walk.flc"), library = dir.file("walk.KDX");
+  WriteFlic(source, {255, 0, 0});
+  WatchingTool tool(Options({source}));
+  ASSERT_TRUE(tool.NextReport());
+  ASSERT_TRUE(tool.WaitForErr("watching")) << tool.err();
+  const Bytes old = ReadFileBytes(library);
+  testing::WriteSmallFlic(dir.file("good.flc"));
+  const Bytes good = ReadFileBytes(dir.file("good.flc"));
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } damages[] = {{"cut in its header", Bytes(good.begin(), good.begin() + 60)},
+                 {"cut before its first frame", Bytes(good.begin(), good.begin() + 140)}};
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    WriteFileBytes(source, damage.bytes);
+    const auto report = tool.NextReport();
+    ASSERT_TRUE(report) << tool.err();
+    EXPECT_NE(Text(*report, "result"), "done");
+    EXPECT_EQ(ReadFileBytes(library), old);
+  }
+  EXPECT_NE(tool.err().find("converted again at its next change"), std::string::npos) << tool.err();
+  WriteFileBytes(source, good);
+  const auto report = tool.NextReport();
+  ASSERT_TRUE(report) << tool.err();
+  EXPECT_EQ(Text(*report, "result"), "done");
+  EXPECT_EQ(AcceptedFrames(library), 4);
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+// Ctrl+C or SIGTERM, idle or in the middle of a conversion: the conversion under way ends whole,
+// nothing unfinished is left, the exit code is 0.
+TEST(Watch, SignalsEndItAfterTheConversionUnderWay) {
+  if (!kToolCanBeHeld) GTEST_SKIP() << "skipped: a sanitized tool cannot be held";
+  enum When { Idle, FirstPass, Rebuild };
+  const struct {
+    const char* what;
+    int signal;
+    When when;
+    int frames;
+  } cases[] = {{"SIGINT while idle", SIGINT, Idle, 6},
+               {"SIGINT in the first pass", SIGINT, FirstPass, 6},
+               {"SIGTERM in a rebuild", SIGTERM, Rebuild, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto picture = [&](int k) { return dir.file("walk000" + std::to_string(k) + ".bmp"); };
+    for (int k = 0; k < 6; ++k) WriteFileBytes(picture(k), Picture(k));
+    const std::string hold = c.when == FirstPass ? picture(3) : c.when == Rebuild ? picture(6) : "";
+    WatchingTool tool(Options({picture(0)}), hold);
+    if (c.when != FirstPass) {
+      ASSERT_TRUE(tool.WaitForErr("watching")) << tool.err();
+    }
+    if (c.when == Rebuild) WriteFileBytes(picture(6), Picture(6));
+    if (c.when != Idle) {
+      ASSERT_TRUE(tool.WaitHeld()) << tool.err();
+    }
+    tool.Signal(c.signal);
+    if (c.when != Idle) tool.Release();
+    const int status = tool.Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tool.err();
+    EXPECT_EQ(AcceptedFrames(dir.file("walk0000.KDX")), c.frames);
+    EXPECT_TRUE(Unfinished(dir.path()).empty());
+  }
+}
+
+// Past the system's limit on watches, the watch says which limit and goes on with what it has.
+TEST(Watch, TellsTheLimitOnWatchesAndGoesOn) {
+  TempDir dir;
+  for (const char* folder : {"a", "b", "c"}) fs::create_directories(dir.file(folder));
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* err = open_memstream(&text, &size);
+  int watches = 0;
+  {
+    cli::SourceWatcher watcher({{dir.path().string()}, true, {}, nullptr, {}}, {}, err);
+    watcher.add_watch = [&](int fd, const char* path, uint32_t mask) {
+      if (watches++ < 2) return ::inotify_add_watch(fd, path, mask);
+      errno = ENOSPC;
+      return -1;
+    };
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_EQ(watcher.WatchedFolders(), 2u);
+  }
+  std::fclose(err);
+  const std::string told(text, size);
+  std::free(text);
+  std::ifstream limit("/proc/sys/fs/inotify/max_user_watches");
+  std::string value;
+  limit >> value;
+  EXPECT_NE(told.find("fs.inotify.max_user_watches = " + value), std::string::npos) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+}
+
+}  // namespace
+}  // namespace zorvan
