@@ -693,7 +693,8 @@ bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, s
 int AnimationFrameCount(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) return 0;
-  const Result<std::unique_ptr<FrameSource>> animation = (*module.value)->open_animation(path);
+  const Result<std::unique_ptr<FrameSource>> animation =
+      (*module.value)->open_animation(path, ColourKey{});
   return animation.ok() ? (*animation.value)->FrameCount() : 0;
 }
 

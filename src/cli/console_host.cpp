@@ -4,6 +4,7 @@
 
 #include "cli/picture_access.h"
 #include "common/zorvan_error.h"
+#include "conversion/conversion_support.h"
 #include "preview/bmp_writer.h"
 
 namespace zorvan::cli {
@@ -83,13 +84,14 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
 Status<PictureLoadFailure> ConsoleHost::LoadPicture(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) return Status<PictureLoadFailure>::Error({false, module.error});
-  return (*module.value)->load_picture(path, preview_);
+  return (*module.value)->load_picture(path, ColourKeyOf(Settings()), preview_);
 }
 
 std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) throw ZorvanError(module.error);
-  Result<std::unique_ptr<FrameSource>> opened = (*module.value)->open_animation(path);
+  Result<std::unique_ptr<FrameSource>> opened =
+      (*module.value)->open_animation(path, ColourKeyOf(Settings()));
   if (!opened.ok()) throw ZorvanError(opened.error);
   return std::move(*opened.value);
 }

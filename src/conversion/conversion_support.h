@@ -11,6 +11,8 @@
 #include "conversion/conversion_result.h"
 #include "kdx/kdx_saver.h"
 #include "preview/can_viewer.h"
+#include "readers/colour_key.h"
+#include "settings/conversion_settings.h"
 
 namespace zorvan {
 
@@ -21,6 +23,12 @@ inline constexpr const char* kBeingConverted = "Этот файл уже пре�
 inline constexpr const char* kCancelled = "Преобразование прервано";
 inline constexpr const char* kUnfinishedDeclined = "Незавершённый флик не преобразован";
 std::string CannotOpen(const std::string& path);
+
+// The colour key the settings ask for at this moment.
+inline ColourKey ColourKeyOf(const ConversionSettings& settings) {
+  return ColourKey{static_cast<uint8_t>(settings.TransparentColour()),
+                   static_cast<uint8_t>(settings.AlphaThreshold())};
+}
 
 // What every conversion does the same way: the writer's question goes through the host, the
 // conversion counts itself in and out of the control fields, and the clean-up runs in one order

@@ -1,6 +1,7 @@
 #include "pictures/animation_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -33,10 +34,11 @@ constexpr uint64_t kAnimationPixelsPerByte = 1024;
 
 // A GIF's frames as players show them, composed here: Qt fills what a frame disposes "to the
 // background", and what no frame has covered yet, with the background colour where the GIF
-// declares no transparent one (often white), where players show nothing there: black.
+// declares no transparent one (often white), where players show nothing there. Here nothing is
+// transparent: the colour key's colour (black unless the user keys another).
 class GifCanvas {
  public:
-  GifCanvas() = default;
+  explicit GifCanvas(const ColourKey& key) : key_rgb_(KeyColourRgb(key)) {}
   GifCanvas(const GifCanvas&) = delete;
   GifCanvas& operator=(const GifCanvas&) = delete;
   ~GifCanvas() {
@@ -52,6 +54,7 @@ class GifCanvas {
       gif_ = DGifOpenFileName(path.c_str(), &error);
       if (!gif_) return Failed(error);
       canvas_.assign(frame.size(), 0);
+      covered_.assign(frame.size() / 3, 0);
       width_ = width;
       height_ = height;
     }
@@ -74,6 +77,9 @@ class GifCanvas {
       } else if (record == IMAGE_DESC_RECORD_TYPE) {
         if (auto drawn = Draw(control); !drawn.ok()) return drawn;
         std::copy(canvas_.begin(), canvas_.end(), frame.begin());
+        for (size_t i = 0; i < covered_.size(); ++i) {
+          if (!covered_[i]) std::copy(key_rgb_.begin(), key_rgb_.end(), frame.begin() + 3 * i);
+        }
         return Status<>::Ok();
       }
     }
@@ -93,7 +99,10 @@ class GifCanvas {
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif_->SColorMap;
     disposal_ = control.DisposalMode;
     rect_ = {desc.Left, desc.Top, desc.Width, desc.Height};
-    if (disposal_ == DISPOSE_PREVIOUS) previous_ = canvas_;
+    if (disposal_ == DISPOSE_PREVIOUS) {
+      previous_ = canvas_;
+      previous_covered_ = covered_;
+    }
     std::vector<GifPixelType> line(static_cast<size_t>(std::max(desc.Width, 0)));
     // Interlaced rows come every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
     static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
@@ -108,7 +117,9 @@ class GifCanvas {
           const int x = desc.Left + col;
           const int index = line[static_cast<size_t>(col)];
           if (x < 0 || x >= width_ || index == control.TransparentColor) continue;
-          uint8_t* out = &canvas_[(static_cast<size_t>(y) * width_ + x) * 3];
+          const size_t at = static_cast<size_t>(y) * width_ + x;
+          covered_[at] = 1;
+          uint8_t* out = &canvas_[at * 3];
           if (map && index < map->ColorCount) {
             out[0] = map->Colors[index].Red;
             out[1] = map->Colors[index].Green;
@@ -126,13 +137,15 @@ class GifCanvas {
   void Dispose() {
     if (disposal_ == DISPOSE_PREVIOUS && previous_.size() == canvas_.size()) {
       canvas_.swap(previous_);
+      covered_.swap(previous_covered_);
     } else if (disposal_ == DISPOSE_BACKGROUND) {
       for (int y = std::max(rect_.top, 0); y < std::min(rect_.top + rect_.height, height_); ++y) {
         const int left = std::max(rect_.left, 0),
                   right = std::min(rect_.left + rect_.width, width_);
         if (left >= right) continue;
-        uint8_t* row = &canvas_[(static_cast<size_t>(y) * width_ + left) * 3];
-        std::fill(row, row + static_cast<size_t>(right - left) * 3, uint8_t{0});
+        const size_t at = static_cast<size_t>(y) * width_ + left;
+        std::fill_n(&canvas_[at * 3], static_cast<size_t>(right - left) * 3, uint8_t{0});
+        std::fill_n(&covered_[at], static_cast<size_t>(right - left), uint8_t{0});
       }
     }
     disposal_ = DISPOSAL_UNSPECIFIED;
@@ -147,6 +160,9 @@ class GifCanvas {
   int32_t height_ = 0;
   std::vector<uint8_t> canvas_;    // the screen as shown, 3 bytes a pixel
   std::vector<uint8_t> previous_;  // the screen before the last picture, for DISPOSE_PREVIOUS
+  std::vector<uint8_t> covered_;   // 1 where a picture has drawn, a byte a pixel
+  std::vector<uint8_t> previous_covered_;
+  std::array<uint8_t, 3> key_rgb_;
   int disposal_ = DISPOSAL_UNSPECIFIED;
   Rect rect_;
 };
@@ -223,8 +239,12 @@ class WebpCanvas {
 
 class QtFrameSource : public FrameSource {
  public:
-  QtFrameSource(const std::string& path, std::unique_ptr<QFile> file)
-      : path_(path), file_(std::move(file)), reader_(file_.get(), FormatOfName(path)) {}
+  QtFrameSource(const std::string& path, std::unique_ptr<QFile> file, const ColourKey& key)
+      : path_(path),
+        file_(std::move(file)),
+        reader_(file_.get(), FormatOfName(path)),
+        key_(key),
+        gif_(key) {}
 
   // Nothing when the animation can be read; the whole message why not otherwise.
   std::optional<std::string> Open() {
@@ -284,7 +304,7 @@ class QtFrameSource : public FrameSource {
       read = reader_.read();
       if (read.isNull()) return Status<>::Error(reader_.errorString().toStdString());
     }
-    const QImage opaque = OverBlack(read);
+    const QImage opaque = OverBlackKeyed(read, key_);
     // Every frame is the animation's size; should one come otherwise, it is cut or completed
     // with black.
     const int w = std::min(opaque.width(), width_);
@@ -334,6 +354,7 @@ class QtFrameSource : public FrameSource {
   std::string path_;
   std::unique_ptr<QFile> file_;
   QImageReader reader_;
+  ColourKey key_;
   GifCanvas gif_;
   WebpCanvas webp_;
   int32_t width_ = 0;
@@ -343,7 +364,8 @@ class QtFrameSource : public FrameSource {
 
 }  // namespace
 
-Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path) {
+Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
+                                                       const ColourKey& key) {
   using Opened = Result<std::unique_ptr<FrameSource>>;
   try {
     Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
@@ -352,7 +374,7 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path) 
                                ? file.error.text
                                : "Не удалось прочитать анимацию " + path + ": " + file.error.text);
     }
-    auto source = std::make_unique<QtFrameSource>(path, std::move(*file.value));
+    auto source = std::make_unique<QtFrameSource>(path, std::move(*file.value), key);
     if (std::optional<std::string> refused = source->Open()) return Opened::Error(*refused);
     return Opened::Ok(std::move(source));
   } catch (const ZorvanError& e) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "readers/colour_key.h"
 #include "readers/frame_source.h"
 
 namespace zorvan::pictures {
@@ -14,6 +15,8 @@ namespace zorvan::pictures {
 // machine can give ("Недостаточно памяти для кадра W x H") before any frame is decoded. A file
 // that cannot be read gives the whole message why, with Qt's reason. Neither this nor the source
 // it gives raises anything.
-Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path);
+// Transparent pixels (and, in a GIF, what no picture covers) go through the colour key.
+Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
+                                                       const ColourKey& key = {});
 
 }  // namespace zorvan::pictures

@@ -151,7 +151,34 @@ QImage OverBlack(const QImage& picture) {
   return composed;
 }
 
-Result<QImage, PictureFailure> ReadPicture(const std::string& path) {
+QImage OverBlackKeyed(const QImage& picture, const ColourKey& key) {
+  if (!picture.hasAlphaChannel()) return OverBlack(picture);
+  QImage composed = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (composed.isNull()) throw std::bad_alloc();
+  const std::array<uint8_t, 3> k = KeyColourRgb(key);
+  const QRgb keyed = qRgb(k[0], k[1], k[2]);
+  // Premultiplying keeps alpha as it was, so the threshold is met on the composed pixels.
+  for (int y = 0; y < composed.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(composed.scanLine(y));
+    for (int x = 0; x < composed.width(); ++x)
+      if (qAlpha(row[x]) < key.threshold) row[x] = keyed;
+  }
+  composed.reinterpretAsFormat(QImage::Format_RGB32);
+  return composed;
+}
+
+Result<QImage, PictureFailure> ReadPicture(const std::string& path, const ColourKey& key) {
+  using Read = Result<QImage, PictureFailure>;
+  Read read = ReadPictureWithAlpha(path);
+  if (!read.ok()) return read;
+  try {
+    return Read::Ok(OverBlackKeyed(*read.value, key));
+  } catch (const std::bad_alloc&) {
+    return Read::Error(Refusal("Недостаточно памяти для рисунка " + path));
+  }
+}
+
+Result<QImage, PictureFailure> ReadPictureWithAlpha(const std::string& path) {
   using Read = Result<QImage, PictureFailure>;
   try {
     Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
@@ -184,7 +211,7 @@ Result<QImage, PictureFailure> ReadPicture(const std::string& path) {
     const QImage loaded = reader.read();
     if (loaded.isNull())
       return Read::Error(PictureFailure{false, reader.errorString().toStdString()});
-    return Read::Ok(OverBlack(loaded));
+    return Read::Ok(loaded);
   } catch (const ZorvanError& e) {
     return Read::Error(Refusal(e.what()));
   } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@
 #include "kdx/kdx_reader.h"
 #include "pictures/picture_module.h"
 #include "preview/memory_picture.h"
+#include "readers/colour_key.h"
 
 namespace zorvan::pictures {
 
@@ -36,10 +37,12 @@ std::optional<std::string> OverPictureBudget(const std::string& name, int64_t wi
                                              int bytes_per_pixel = 4);
 
 // Reads the first picture of a file in any format Qt reads here (BMP, PNG, JPEG, TGA, TIFF, WebP,
-// GIF, ...), as an opaque RGB32 picture at its own size: one with an alpha channel is composed
-// over black, so a fully transparent pixel is black. The path is taken as the system's bytes,
-// whatever their encoding. Raises nothing.
-Result<QImage, PictureFailure> ReadPicture(const std::string& path);
+// GIF, ...), as an opaque RGB32 picture at its own size: one with an alpha channel goes through
+// the colour key (see OverBlackKeyed). The path is taken as the system's bytes, whatever their
+// encoding. Raises nothing.
+Result<QImage, PictureFailure> ReadPicture(const std::string& path, const ColourKey& key = {});
+// The same, the picture as Qt read it, alpha and all.
+Result<QImage, PictureFailure> ReadPictureWithAlpha(const std::string& path);
 
 // How far a metafile is drawn: its frame scaled down to at most max_side pixels either way, and
 // its drawings until the time is up (what was drawn by then is kept): a file of a few kilobytes
@@ -64,6 +67,9 @@ QByteArray FormatOfName(const std::string& path);
 
 // A picture as opaque RGB32, composed over black where it has an alpha channel.
 QImage OverBlack(const QImage& picture);
+// The same through the colour key: a pixel whose alpha is below its threshold is the key's
+// colour, every other one composed over black as OverBlack composes it.
+QImage OverBlackKeyed(const QImage& picture, const ColourKey& key);
 
 // Copies a picture into an in-memory preview, which takes its size.
 void CopyToMemoryPicture(const QImage& picture, MemoryPicture& target);

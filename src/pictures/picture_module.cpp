@@ -12,8 +12,9 @@ namespace zorvan::pictures {
 
 namespace {
 
-Status<PictureLoadFailure> LoadPictureInto(const std::string& path, MemoryPicture& into) {
-  const Result<QImage, PictureFailure> picture = ReadPicture(path);
+Status<PictureLoadFailure> LoadPictureInto(const std::string& path, const ColourKey& key,
+                                           MemoryPicture& into) {
+  const Result<QImage, PictureFailure> picture = ReadPicture(path, key);
   if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
   try {
     CopyToMemoryPicture(*picture.value, into);

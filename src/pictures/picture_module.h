@@ -8,6 +8,7 @@
 #include "conversion/conversion_host.h"
 #include "kdx/kdx_reader.h"
 #include "preview/memory_picture.h"
+#include "readers/colour_key.h"
 #include "readers/frame_source.h"
 
 namespace zorvan::pictures {
@@ -26,9 +27,12 @@ struct PictureModule {
   // Loads a picture file into the picture, which takes its size. Why not, when it cannot: Qt's
   // reason, or a whole message of its own for a picture that is refused (too large, no regular
   // file).
-  Status<PictureLoadFailure> (*load_picture)(const std::string& path, MemoryPicture& into);
+  // Transparent pixels go through the colour key.
+  Status<PictureLoadFailure> (*load_picture)(const std::string& path, const ColourKey& key,
+                                             MemoryPicture& into);
   // As OpenAnimationFile.
-  Result<std::unique_ptr<FrameSource>> (*open_animation)(const std::string& path);
+  Result<std::unique_ptr<FrameSource>> (*open_animation)(const std::string& path,
+                                                         const ColourKey& key);
   // Writes a library's frame as a PNG file, whole or not at all.
   Status<> (*write_frame_png)(const KdxFrame& frame, const std::string& path);
 };

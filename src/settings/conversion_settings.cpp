@@ -102,6 +102,12 @@ const std::array kFields = {
     ZORVAN_INT_FIELD(DitherStrength, 1, 100,
                      "percent of the full dither; lower values round more towards the nearer "
                      "palette level"),
+    ZORVAN_INT_FIELD(TransparentColour, 0, 63,
+                     "the KDX colour that transparent source pixels become (those whose alpha is "
+                     "below the alpha threshold)"),
+    ZORVAN_INT_FIELD(AlphaThreshold, 1, 255,
+                     "source pixels whose alpha is below it are transparent; the others are "
+                     "drawn over black"),
     ZORVAN_BOOL_FIELD(
         PreviewInWindow,
         "draw each frame in the preview while converting; the library is the same either way"),

@@ -42,6 +42,8 @@ class ConversionSettings {
   bool UseColourOffsets() const { return use_colour_offsets_; }
   bool Dither() const { return dither_; }
   int32_t DitherStrength() const { return dither_strength_; }
+  int32_t TransparentColour() const { return transparent_colour_; }
+  int32_t AlphaThreshold() const { return alpha_threshold_; }
   bool PreviewInWindow() const { return preview_in_window_; }
   bool ShowFrameBox() const { return show_frame_box_; }
   bool StayOnTop() const { return stay_on_top_; }
@@ -71,6 +73,8 @@ class ConversionSettings {
   void SetUseColourOffsets(bool v) { use_colour_offsets_ = v; }
   void SetDither(bool v) { dither_ = v; }
   void SetDitherStrength(int32_t v) { dither_strength_ = Clamp(v, 1, 100); }
+  void SetTransparentColour(int32_t v) { transparent_colour_ = Clamp(v, 0, 63); }
+  void SetAlphaThreshold(int32_t v) { alpha_threshold_ = Clamp(v, 1, 255); }
   void SetPreviewInWindow(bool v) { preview_in_window_ = v; }
   void SetShowFrameBox(bool v) { show_frame_box_ = v; }
   void SetStayOnTop(bool v) { stay_on_top_ = v; }
@@ -113,6 +117,8 @@ class ConversionSettings {
   bool use_colour_offsets_ = true;
   bool dither_ = false;
   int32_t dither_strength_ = 100;
+  int32_t transparent_colour_ = 0;
+  int32_t alpha_threshold_ = 128;
   bool preview_in_window_ = true;
   bool show_frame_box_ = false;
   bool stay_on_top_ = false;

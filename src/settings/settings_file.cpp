@@ -37,6 +37,8 @@ constexpr StoredKey kStoredKeys[] = {
     {"Colors", "UseI", "UseColourOffsets"},
     {"Colors", "Dither", "Dither"},
     {"Colors", "DitherStrength", "DitherStrength"},
+    {"Colors", "TransparentColour", "TransparentColour"},
+    {"Colors", "AlphaThreshold", "AlphaThreshold"},
     {"Common", "Preview", "PreviewInWindow"},
     {"Common", "AsPlayed", "ReadAsPlayed"},
     {"Common", "ShowSelected", "ShowFrameBox"},

@@ -384,11 +384,29 @@ QWidget* TMultPageDlg::CreateColourPage() {
   dither->addWidget(ditherStrengthEdit);
   dither->addStretch(1);
 
+  // The colour key: which KDX colour transparent source pixels become, and below which alpha a
+  // pixel counts as transparent.
+  transparencyGroup = new QGroupBox(QStringLiteral("Прозрачность"), page);
+  transparencyGroup->setObjectName(QStringLiteral("transparencyGroup"));
+  QGridLayout* transparency = BoundXY(
+      transparencyGroup,
+      {"TransparentColour",
+       "Цвет KDX:", QStringLiteral("|Номер цвета KDX (0-63) для прозрачных точек исходника"),
+       &transparentColourEdit},
+      {"AlphaThreshold", "Порог альфы:",
+       QStringLiteral("|Точки с альфой ниже порога прозрачны, прочие кладутся на чёрное"),
+       &alphaThresholdEdit});
+  transparency->setColumnStretch(2, 1);
+  transparencyGroup->setLayout(transparency);
+  transparentColourEdit->setObjectName(QStringLiteral("transparentColourEdit"));
+  alphaThresholdEdit->setObjectName(QStringLiteral("alphaThresholdEdit"));
+
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(brightnessLimitGroup);
   layout->addWidget(colourOffsetGroup);
   layout->addWidget(useColourOffsetsCheck);
   layout->addLayout(dither);
+  layout->addWidget(transparencyGroup);
   layout->addStretch(1);
   return page;
 }

@@ -130,6 +130,9 @@ class TMultPageDlg : public QDialog {
   QCheckBox* useColourOffsetsCheck;
   QCheckBox* ditherCheck;
   SpinEdit* ditherStrengthEdit;
+  QGroupBox* transparencyGroup;
+  SpinEdit* transparentColourEdit;
+  SpinEdit* alphaThresholdEdit;
   // Tab 4
   QCheckBox* previewInWindowCheck;
   QCheckBox* showFrameBoxCheck;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/zorvan_error.h"
+#include "conversion/conversion_support.h"
 #include "kdx/kdx_saver.h"
 #include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
@@ -91,14 +92,16 @@ bool WindowHost::AskReadAsPlayed(const std::string& file_name,
 }
 
 Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {
-  Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
+  Result<QImage, pictures::PictureFailure> picture =
+      pictures::ReadPicture(path, ColourKeyOf(Settings()));
   if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
   form_.previewPicture->SetPicture(*picture.value);
   return Status<PictureLoadFailure>::Ok();
 }
 
 std::unique_ptr<FrameSource> WindowHost::OpenAnimation(const std::string& path) {
-  Result<std::unique_ptr<FrameSource>> opened = pictures::OpenAnimationFile(path);
+  Result<std::unique_ptr<FrameSource>> opened =
+      pictures::OpenAnimationFile(path, ColourKeyOf(Settings()));
   if (!opened.ok()) throw ZorvanError(opened.error);
   return std::move(*opened.value);
 }

@@ -153,6 +153,8 @@ TEST(PictureSequence, EveryFormatGivesTheLibraryOfTheSameBmpFiles) {
 
 // A transparent pixel is black whatever colour it carries, a half-transparent one half its
 // colour: the picture is composed over black.
+// With a threshold of 1 only what is wholly transparent is keyed (to colour 0, black); the rest
+// is drawn over black.
 TEST(PictureSequence, AlphaIsComposedOverBlack) {
   TempDir dir;
   QImage with_alpha(4, 2, QImage::Format_ARGB32);
@@ -168,7 +170,8 @@ TEST(PictureSequence, AlphaIsComposedOverBlack) {
   testing::WriteFileBytes(dir.file("b0001.bmp"), testing::EncodeBmp24(composed));
 
   for (const char* name : {"a0001.png", "b0001.bmp"}) {
-    const Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(dir.file(name));
+    const Result<QImage, pictures::PictureFailure> picture =
+        pictures::ReadPicture(dir.file(name), ColourKey{0, 1});
     ASSERT_TRUE(picture.ok());
     const QImage* read = &*picture.value;
     EXPECT_EQ(read->format(), QImage::Format_RGB32);

@@ -129,7 +129,8 @@ TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
             "\n"
             "[FLC]\nAcceptUnfinished=0\n"
             "\n"
-            "[Colors]\nIr=1\nIg=1\nIb=1\nUseI=1\nDither=0\nDitherStrength=100\n");
+            "[Colors]\nIr=1\nIg=1\nIb=1\nUseI=1\nDither=0\nDitherStrength=100\n"
+            "TransparentColour=0\nAlphaThreshold=128\n");
 }
 
 TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {

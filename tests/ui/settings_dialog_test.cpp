@@ -122,6 +122,23 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
             "Преобразовывать и флики без признака завершения (флаги 0)");
 }
 
+// The colour key sits on the colour tab, held within its ranges, and writes the record.
+TEST_F(DialogTest, TheColourKeyIsEditedOnTheColourTab) {
+  QWidget* colours = dialog.pages->widget(TMultPageDlg::kPageColour);
+  EXPECT_TRUE(colours->isAncestorOf(dialog.transparentColourEdit));
+  EXPECT_TRUE(colours->isAncestorOf(dialog.alphaThresholdEdit));
+  EXPECT_EQ(dialog.transparentColourEdit->value(), 0);
+  EXPECT_EQ(dialog.alphaThresholdEdit->value(), 128);
+  Type(dialog.transparentColourEdit, "99");
+  Type(dialog.alphaThresholdEdit, "0");
+  EXPECT_EQ(dialog.transparentColourEdit->value(), 63);
+  EXPECT_EQ(dialog.alphaThresholdEdit->minimum(), 1);
+  dialog.transparentColourEdit->setValue(51);
+  dialog.alphaThresholdEdit->setValue(255);
+  EXPECT_EQ(settings.TransparentColour(), 51);
+  EXPECT_EQ(settings.AlphaThreshold(), 255);
+}
+
 TEST_F(DialogTest, OnlyTheCustomItemEnablesTheCustomSize) {
   dialog.ShowOnTab(TMultPageDlg::kPageKdx);
   dialog.customWidthEdit->setValue(40);
