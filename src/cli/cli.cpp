@@ -24,6 +24,7 @@
 #include "cli/completion.h"
 #include "cli/console_host.h"
 #include "cli/kdx_commands.h"
+#include "cli/outside_text.h"
 #include "cli/picture_access.h"
 #include "cli/source_tree.h"
 #include "cli/source_watcher.h"
@@ -474,7 +475,7 @@ FileReport ReportOf(const ConversionResult& r) {
 }
 
 FileReport Refuse(const std::string& file, const std::string& why, std::FILE* err) {
-  std::fprintf(err, "%s: %s\n", file.c_str(), why.c_str());
+  std::fprintf(err, "%s\n", Shown(file + ": " + why).c_str());
   return {"refused", 0, 0, 0, why, 0};
 }
 
@@ -517,9 +518,11 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   } catch (const std::exception& e) {
     result = {ConversionEnd::Failed, 0, {}, e.what()};
   }
+  // The note that came with a refusal is part of its reason, on stderr and in the report alike.
+  if (!result.ok() && !host.Note().empty()) result.reason += "; " + host.Note();
   // A declined replace was told with its question.
   if (!(result.end == ConversionEnd::Refused && host.ReplaceDeclined()))
-    std::fputs(EndingMessage(file, result).c_str(), err);
+    std::fputs(Shown(EndingMessage(file, result)).c_str(), err);
   return ReportOf(result);
 }
 
@@ -610,47 +613,16 @@ void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sou
   for (std::thread& t : threads) t.join();
 }
 
-// A JSON string: quotes, backslashes and control characters escaped, and a byte that does not
-// belong to a UTF-8 character written as U+FFFD, so that every line parses.
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t n = c < 0x80             ? 1
-                     : (c & 0xE0) == 0xC0 ? 2
-                     : (c & 0xF0) == 0xE0 ? 3
-                     : (c & 0xF8) == 0xF0 ? 4
-                                          : 0;
-    bool whole = n != 0 && i + n <= text.size() && (n == 1 || c > 0xC1);
-    for (size_t k = 1; whole && k < n; ++k)
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (!whole) {
-      json += "\\ufffd";
-      ++i;
-    } else if (c == '"' || c == '\\') {
-      json += '\\';
-      json += static_cast<char>(c);
-      ++i;
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      json += escaped;
-      ++i;
-    } else {
-      json.append(text, i, n);
-      i += n;
-    }
-  }
-  return json + "\"";
-}
-
 std::string JsonLine(const Source& source, const FileReport& r) {
   const bool sized = r.frame_width != 0 || r.frame_height != 0;
   char numbers[160];
   std::snprintf(numbers, sizeof numbers, "\"frames\":%u,", r.frames);
-  std::string line = "{\"source\":" + JsonString(source.path) +
-                     ",\"library\":" + JsonString(source.library) + ",\"result\":\"" + r.result +
-                     "\"," + numbers;
+  std::string line = "{\"source\":" + JsonString(source.path);
+  // A name that is no UTF-8 is shown with U+FFFD in its place; its exact bytes follow.
+  if (!IsUtf8(source.path)) line += ",\"source_bytes\":\"" + HexBytes(source.path) + "\"";
+  line += ",\"library\":" + JsonString(source.library);
+  if (!IsUtf8(source.library)) line += ",\"library_bytes\":\"" + HexBytes(source.library) + "\"";
+  line += ",\"result\":\"" + std::string(r.result) + "\"," + numbers;
   if (sized) {
     std::snprintf(numbers, sizeof numbers, "\"frame_width\":%u,\"frame_height\":%u,", r.frame_width,
                   r.frame_height);
@@ -663,30 +635,53 @@ std::string JsonLine(const Source& source, const FileReport& r) {
   return line + numbers;
 }
 
-// A path in a rule of the Makefile form, as Make and Ninja read it back.
-std::string MakePath(const std::string& path) {
-  std::string escaped;
-  for (char c : path) {
-    if (c == ' ' || c == '#' || c == ':' || c == '\\') escaped += '\\';
-    if (c == '$') escaped += '$';
-    escaped += c;
-  }
-  return escaped;
-}
-
 bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, std::FILE* err) {
   std::string rules;
   for (const Source& s : sources) {
     if (!s.refused.empty()) continue;
-    rules += MakePath(s.library) + ":";
-    for (const std::string& input : s.inputs) rules += " " + MakePath(input);
+    // Every name was found expressible before the run began.
+    rules += DepfilePath(s.library, true).value_or(std::string()) + ":";
+    for (const std::string& input : s.inputs) rules += " " + DepfilePath(input, false).value_or("");
     rules += "\n";
   }
   const Status<> written = WriteWholeFile(file, rules.data(), rules.size());
   if (written.ok()) return true;
-  std::fprintf(err, "zorvan-cli: cannot write the depfile '%s' (%s)\n", file.c_str(),
-               written.error.c_str());
+  std::fprintf(err, "zorvan-cli: cannot write the depfile '%s' (%s)\n", Shown(file).c_str(),
+               Shown(written.error).c_str());
   return false;
+}
+
+// The depfile is written at the end, over nothing the run reads or writes (false, naming both,
+// when it would be); a source whose names no depfile can carry is refused before it is converted.
+bool CheckDepfile(const std::string& depfile, std::vector<Source>& sources, std::FILE* err) {
+  const auto key = SameFileKey(depfile);
+  for (const Source& s : sources) {
+    const bool library = SameFileKey(s.library) == key;
+    bool input = false;
+    for (const std::string& i : s.inputs) input = input || SameFileKey(i) == key;
+    if (!library && !input) continue;
+    std::fprintf(err, "zorvan-cli: %s\n",
+                 Shown("the depfile " + depfile + " would be written over " +
+                       (library ? "the library " + s.library + " of " + s.path
+                                : "a file that " + s.path + " is made from"))
+                     .c_str());
+    return false;
+  }
+  for (Source& s : sources) {
+    if (!s.refused.empty()) continue;
+    std::string why;
+    if (!DepfilePath(s.library, true, &why)) {
+      s.refused = why;
+      continue;
+    }
+    for (const std::string& input : s.inputs) {
+      if (!DepfilePath(input, false, &why)) {
+        s.refused = why;
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 // How many frames an animated GIF or WebP has, through the picture module.
@@ -825,15 +820,17 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     request.stop = &StopOnSignals::Stopped();
     request.newer = true;
   }
-  int failures = 0, up_to_date = 0;
+  if (!request.depfile.empty() && !CheckDepfile(request.depfile, sources, err)) return 2;
+  int failures = 0, up_to_date = 0, report_error = 0;
   std::set<std::string> made;  // libraries made or up to date in this run
   const SourceReportFn report = [&](const Source& s, const FileReport& r) {
     failures += !r.ok();
     up_to_date += r.result == std::string("up-to-date");
     if (r.ok()) made.insert(NormalPath(s.library));
     if (!request.report_json) return;
-    std::fputs(JsonLine(s, r).c_str(), out);
-    std::fflush(out);
+    // A report that cannot be written fails the run: a build reading it would find nothing.
+    if ((std::fputs(JsonLine(s, r).c_str(), out) < 0 || std::fflush(out) != 0) && report_error == 0)
+      report_error = errno != 0 ? errno : EIO;
   };
   {
     // Every library is flushed before it is renamed; the folders' syncs wait for the run's end.
@@ -843,6 +840,10 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   if (up_to_date > 0)
     std::fprintf(err, "zorvan-cli: %d of %zu up to date\n", up_to_date, sources.size());
   if (!request.depfile.empty() && !WriteDepfile(request.depfile, sources, err)) ++failures;
+  if (report_error != 0) {
+    std::fprintf(err, "zorvan-cli: cannot write the report (%s)\n", std::strerror(report_error));
+    ++failures;
+  }
   if (!request.watch) return failures == 0 ? 0 : 1;
   if (!*request.stop) Watch(request, sources, settings, made, signals->Descriptor(), out, err, in);
   return 0;
@@ -925,7 +926,10 @@ int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std:
 }  // namespace
 
 std::string EndingMessage(const std::string& file, const ConversionResult& result) {
-  if (result.ok()) return {};
+  if (result.ok()) {
+    // As the window's status line closes a conversion.
+    return result.library_path + ": " + std::to_string(result.frames_stored) + " frames stored\n";
+  }
   std::string line = file + ": ";
   switch (result.end) {
     case ConversionEnd::Refused:

@@ -11,8 +11,8 @@ namespace zorvan::cli {
 // The whole command-line tool behind main(), with its streams given so tests can run it.
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in);
 
-// The line that closes a file's conversion on stderr, naming why it did not end done (empty when
-// it did).
+// The line that closes a file's conversion on stderr: the library and the frames stored in it,
+// or why it did not end done.
 std::string EndingMessage(const std::string& file, const ConversionResult& result);
 
 }  // namespace zorvan::cli

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "cli/outside_text.h"
 #include "cli/picture_access.h"
 #include "common/zorvan_error.h"
 #include "conversion/conversion_support.h"
@@ -27,12 +28,13 @@ ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, st
 void ConsoleHost::BeginFile(const std::string& path) {
   file_ = path;
   replace_declined_ = false;
+  note_.clear();
   control_.CancelRequested = false;
 }
 
 void ConsoleHost::SetStatusText(const std::string& text) {
   ClearProgressLine();
-  std::fprintf(err_, "%s\n", text.c_str());
+  std::fprintf(err_, "%s\n", Shown(text).c_str());
 }
 
 void ConsoleHost::SetProgressPosition(int32_t position) {
@@ -60,7 +62,7 @@ void ConsoleHost::MessageBox(const std::string& text, const std::string& caption
                              MessageIcon icon) {
   if (icon == MessageIcon::Error) return;
   ClearProgressLine();
-  std::fprintf(err_, "%s: warning: %s %s\n", file_.c_str(), caption.c_str(), text.c_str());
+  std::fprintf(err_, "%s\n", Shown(file_ + ": warning: " + caption + " " + text).c_str());
 }
 
 bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
@@ -69,13 +71,13 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
   if (replace_ == ReplacePolicy::Ask) {
     std::unique_lock<std::mutex> hold;
     if (terminal_ != nullptr) hold = std::unique_lock<std::mutex>(*terminal_);
-    std::fprintf(ask_, "%s\n%s\nReplace? [y/N] ", caption.c_str(), text.c_str());
+    std::fprintf(ask_, "%s\n%s\nReplace? [y/N] ", Shown(caption).c_str(), Shown(text).c_str());
     std::fflush(ask_);
     char line[64] = {};
     ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
   } else if (replace_ == ReplacePolicy::Decline) {
     std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
-                 file_.c_str());
+                 Shown(file_).c_str());
   }
   replace_declined_ = !ok;
   return ok;
@@ -100,11 +102,10 @@ Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {
   return WriteBmp8(preview_, path);
 }
 
-void ConsoleHost::NoteUnfinishedRefused(const std::string& file_name) {
-  std::fprintf(err_,
-               "%s: the header's flags do not mark the file as finished (bit 0 is clear); "
-               "convert it anyway with --accept-unfinished\n",
-               file_name.c_str());
+void ConsoleHost::NoteUnfinishedRefused(const std::string&) {
+  note_ =
+      "the header's flags do not mark the file as finished (bit 0 is clear); convert it anyway "
+      "with --accept-unfinished";
 }
 
 }  // namespace zorvan::cli

@@ -27,6 +27,9 @@ class ConsoleHost : public ConversionHost {
   void BeginFile(const std::string& path);
   // Replacing the file's library was declined, asked or not: its refusal has been told.
   bool ReplaceDeclined() const { return replace_declined_; }
+  // What the host was told about the file beside its ending (why an unfinished FLIC was refused),
+  // to be told with the ending.
+  const std::string& Note() const { return note_; }
 
   ConversionSettings& Settings() override { return settings_; }
   ConversionControl& Control() override { return control_; }
@@ -60,6 +63,7 @@ class ConsoleHost : public ConversionHost {
   bool progress_on_terminal_;
   std::string file_;  // the file being converted, as the messages name it
   bool replace_declined_ = false;
+  std::string note_;
   int32_t progress_max_ = 100;
   int32_t drawn_cells_ = -1;
 };

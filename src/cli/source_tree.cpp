@@ -135,14 +135,39 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
           {path, InputsOf(path, frames), LibraryOf(path, rel_folder, place), placed, ""});
     }
   }
+  // A library is never written over a file that the run reads: the source itself (-o naming
+  // it), a picture of a sequence, another source. A KDX library given as a source is refused as
+  // one, and is no file that the run reads.
+  std::map<fs::path, std::string> read_by;
+  for (const Source& s : sources) {
+    if (SourceKindOf(s.path) == SourceKind::Kdx) continue;
+    for (const std::string& input : s.inputs) read_by.emplace(SameFileKey(input), s.path);
+  }
+  for (Source& s : sources) {
+    if (SourceKindOf(s.path) == SourceKind::Kdx) continue;
+    const auto read = read_by.find(SameFileKey(s.library));
+    if (read == read_by.end()) continue;
+    s.refused = read->second == s.path
+                    ? "the library " + s.library + " would be written over its source " + s.path
+                    : "the library " + s.library + " would be written over a file that " +
+                          read->second + " is made from";
+  }
   // Two sources that would make one library (walk.flc and walk.gif) would overwrite each other.
   std::map<fs::path, std::string> made_by;
   for (Source& s : sources) {
-    const fs::path library = fs::absolute(s.library, ec).lexically_normal();
-    const auto [first, added] = made_by.emplace(library, s.path);
+    if (!s.refused.empty() || SourceKindOf(s.path) == SourceKind::Kdx) continue;
+    const auto [first, added] = made_by.emplace(SameFileKey(s.library), s.path);
     if (!added) s.refused = "the library " + s.library + " is made from " + first->second;
   }
   return true;
+}
+
+fs::path SameFileKey(const std::string& path) {
+  std::error_code ec;
+  // Through the links that exist: a link to a source is the source.
+  fs::path key = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) key = fs::absolute(path, ec);
+  return key.lexically_normal();
 }
 
 bool UpToDate(const Source& source) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
 
 // The files a source's library is made from, as its conversion reads them.
 std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames);
+
+// One key for every spelling of a file (relative, through links, with "..").
+std::filesystem::path SameFileKey(const std::string& path);
 
 // True when the library exists and is newer than every one of the inputs.
 bool UpToDate(const Source& source);

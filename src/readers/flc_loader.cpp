@@ -1,8 +1,10 @@
 #include "readers/flc_loader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include <unistd.h>
 
 #include "common/memory_limit.h"
 #include "common/zorvan_error.h"
@@ -30,10 +32,6 @@ enum ChunkType : uint16_t {
   kFliCopy = 16,
   kPstamp = 18,
 };
-
-std::string SystemMessage() {
-  return std::strerror(errno);
-}
 
 // Copies and fills of palette indices. Most packets hold a few pixels: a few word stores, which
 // may overlap, cover them without the start-up cost of a block copy.
@@ -527,13 +525,37 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
   return result;
 }
 
+namespace {
+thread_local uint64_t t_alerts_asked = 0;
+// While a reader decodes on this thread: whether it has rung already.
+thread_local bool* t_reader_rang = nullptr;
+
+class ReaderAlerts {
+ public:
+  explicit ReaderAlerts(bool& rang) : outer_(std::exchange(t_reader_rang, &rang)) {}
+  ~ReaderAlerts() { t_reader_rang = outer_; }
+
+ private:
+  bool* outer_;
+};
+}  // namespace
+
 void SoundAlert() {
-  const bool written = std::fputc('\a', stdout) != EOF;
-  if (!written || std::fflush(stdout) != 0) {
-    const std::string reason = SystemMessage();
-    std::clearerr(stdout);
-    throw ZorvanError("Ошибка вывода звукового сигнала: " + reason);
+  ++t_alerts_asked;
+  if (t_reader_rang != nullptr) {
+    if (*t_reader_rang) return;
+    *t_reader_rang = true;
   }
+  // Heard only at a terminal; on a pipe or in a file it would be a stray byte in what the
+  // program writes (a report on standard output among them). A bell that cannot ring is no
+  // reason to stop a conversion.
+  if (isatty(STDERR_FILENO) == 1) {
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "\a", 1);
+  }
+}
+
+uint64_t SoundAlertsAsked() {
+  return t_alerts_asked;
 }
 
 bool TFLCLoader::Open(const std::string& file_name) {
@@ -679,6 +701,7 @@ Status<> TFLCLoader::ReadFrame() {
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
   Changes.Track();
   const bool indexed = KeepIndices || ReadAsPlayed;
+  const ReaderAlerts alerts(rang_);
   const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header,
                                  indexed ? &Indices : nullptr, &Changes);
   if (PaletteChange != nullptr) *PaletteChange = change;

@@ -72,8 +72,11 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
 // only beside another reason. Raises ZorvanError on a read error.
 std::string ReadAsPlayedMends(const std::string& file_name);
 
-// The reader's audible warning: BEL on standard output. Raises ZorvanError if it cannot be written.
+// The reader's audible warning: BEL on standard error when that is a terminal, never on standard
+// output; a reader rings it at most once for all the frames it reads. Raises nothing.
 void SoundAlert();
+// How many warnings this thread has asked for, rung or not.
+uint64_t SoundAlertsAsked();
 
 class TFLCLoader {
  public:
@@ -120,7 +123,9 @@ class TFLCLoader {
   Status<> NextPlayedFrame();
 
   InputFile file_;
-  bool rgb_current_ = true;  // Frame is up to date even though the indices are exact
+  bool rgb_current_ = true;
+  bool rang_ = false;  // the audible warning has been given for this file  // Frame is up to date
+                       // even though the indices are exact
 };
 
 }  // namespace zorvan

@@ -225,7 +225,7 @@ TEST(Cli, EachEndingClosesWithItsOwnLine) {
     ConversionResult result;
     const char* line;
   } cases[] = {
-      {{ConversionEnd::Done, 4, "/d/a.KDX", "", false}, ""},
+      {{ConversionEnd::Done, 4, "/d/a.KDX", "", false}, "/d/a.KDX: 4 frames stored\n"},
       {{ConversionEnd::Refused, 0, "", "IMG файл не известного формата", false},
        "a.img: no library was written: IMG файл не известного формата\n"},
       {{ConversionEnd::Refused, 0, "", "Плохой флик", true},

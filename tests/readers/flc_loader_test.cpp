@@ -65,12 +65,11 @@ struct OpenFlic {
   bool opened = false;
 };
 
-// How many BEL characters `action` writes to standard output.
+// How many warnings `action` asks for.
 int AlertsDuring(const std::function<void()>& action) {
-  ::testing::internal::CaptureStdout();
+  const uint64_t before = SoundAlertsAsked();
   action();
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
+  return static_cast<int>(SoundAlertsAsked() - before);
 }
 
 std::vector<uint8_t> PaletteBytes(const std::vector<Rgb>& palette) {
@@ -615,43 +614,85 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the warning ---
 
-// Standard output pointed at a full device for the lifetime of the object.
-class StdoutToFullDevice {
+// Standard error on a terminal of its own (a pseudo-terminal whose other side the test reads),
+// standard output in a file, for the lifetime of the object.
+class StreamsOnTerminal {
  public:
-  StdoutToFullDevice() {
+  StreamsOnTerminal() {
     std::fflush(stdout);
-    saved_ = dup(1);
-    const int full = open("/dev/full", O_WRONLY);
-    if (full >= 0) {
-      dup2(full, 1);
-      close(full);
-      ok_ = true;
-    }
+    std::fflush(stderr);
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    std::FILE* file = std::tmpfile();
+    if (terminal < 0 || file == nullptr) return;
+    out_file_ = file;
+    saved_out_ = dup(1);
+    saved_err_ = dup(2);
+    dup2(fileno(file), 1);
+    dup2(terminal, 2);
+    close(terminal);
+    ok_ = true;
   }
-  ~StdoutToFullDevice() {
-    std::fflush(stdout);
-    std::clearerr(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
+  ~StreamsOnTerminal() { Restore(); }
   bool ok() const { return ok_; }
 
+  // What reached the terminal and standard output.
+  std::pair<std::string, std::string> Written() {
+    Restore();
+    std::string terminal, out;
+    char buf[256];
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) terminal.append(buf, size_t(n));
+    if (out_file_) {
+      std::rewind(out_file_);
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, out_file_)) > 0;) out.append(buf, n);
+    }
+    return {terminal, out};
+  }
+
  private:
-  int saved_ = -1;
+  void Restore() {
+    if (!ok_) return;
+    std::fflush(stdout);
+    dup2(saved_out_, 1);
+    dup2(saved_err_, 2);
+    close(saved_out_);
+    close(saved_err_);
+    ok_ = false;
+  }
+
+  int master_ = -1, saved_out_ = -1, saved_err_ = -1;
+  std::FILE* out_file_ = nullptr;
   bool ok_ = false;
 };
 
-TEST(FlcLoader, AlertThatCannotBeWrittenIsRaisedOutOfReadFrame) {
-  EXPECT_EQ(AlertsDuring([] { SoundAlert(); }), 1);
-
+// Unknown chunks used to ring BEL on standard output, where a JSON report goes, once for every
+// chunk: now one ring for the whole file, on the terminal alone, and nothing when stderr is none.
+TEST(FlcLoader, WarningRingsOnceOnTheTerminalAndNeverOnStandardOutput) {
   FlicBuilder builder(1, 1);
+  builder.Frame().Chunk(25, {}).Chunk(26, {}).Chunk(27, {});
   builder.Frame().Chunk(25, {});
   OpenFlic flic(builder);
   ASSERT_TRUE(flic.loader.ReadHeader().ok());
-  StdoutToFullDevice full;
-  if (!full.ok()) GTEST_SKIP() << "no /dev/full";
-  EXPECT_THROW(SoundAlert(), ZorvanError);
-  EXPECT_THROW(flic.loader.ReadFrame(), ZorvanError);
+  StreamsOnTerminal streams;
+  if (!streams.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  int asked = 0;
+  bool read = false;
+  asked =
+      AlertsDuring([&] { read = flic.loader.ReadFrame().ok() && flic.loader.ReadFrame().ok(); });
+  const auto [terminal, out] = streams.Written();
+  EXPECT_TRUE(read);
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(terminal, "\a");
+  EXPECT_EQ(out, "");
+
+  // Standard error in a file: no byte at all.
+  ::testing::internal::CaptureStderr();
+  OpenFlic again(builder);
+  ASSERT_TRUE(again.loader.ReadHeader().ok());
+  EXPECT_TRUE(again.loader.ReadFrame().ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // --- real files ---

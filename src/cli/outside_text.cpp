@@ -1,0 +1,151 @@
+#include "cli/outside_text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace zorvan::cli {
+
+namespace {
+
+// The length of the well-formed UTF-8 character at text[i], 0 when the byte starts none.
+size_t Utf8Length(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char c = byte(0);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;   // overlong below
+    if (c == 0xED) high = 0x9F;  // surrogates above
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;  // past U+10FFFF above
+  } else {
+    return 0;
+  }
+  if (i + n > text.size() || byte(1) < low || byte(1) > high) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+std::string Hex(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02x", c);
+  return text;
+}
+
+}  // namespace
+
+std::string Shown(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) {
+      shown += Hex(c);
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      shown += Hex(c) + Hex(static_cast<unsigned char>(text[++i]));
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8Length(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      json += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      json += escaped;
+    } else {
+      json.append(text, i, n);
+    }
+    i += n;
+  }
+  return json + "\"";
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char b : bytes) {
+    hex += kDigits[static_cast<unsigned char>(b) >> 4];
+    hex += kDigits[static_cast<unsigned char>(b) & 15];
+  }
+  return hex;
+}
+
+std::optional<std::string> DepfilePath(std::string_view path, bool target, std::string* why) {
+  // Ninja reads only these (and the escapes below) as part of a name; everything else ends one.
+  static const char kPlain[] = "+,/_:.~(){}%@[]!-";
+  std::string escaped;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       c >= 0x80 || std::strchr(kPlain, c) != nullptr;
+    const char next = i + 1 < path.size() ? path[i + 1] : '\0';
+    // A backslash that ends the name would join the next line; before "#" Ninja keeps one
+    // backslash too many.
+    const bool bad_backslash = c == '\\' && (next == '\0' || next == '#');
+    if (bad_backslash || c == '=' || (target && c == '%') ||
+        (!plain && c != ' ' && c != '#' && c != '$' && c != '\\')) {
+      if (why != nullptr) {
+        const bool control = c < 0x20 || c == 0x7F;
+        const std::string which = c == '\n'   ? "a newline"
+                                  : c == '\t' ? "a tab"
+                                  : control   ? "the control character " + Hex(c)
+                                              : "'" + std::string(1, static_cast<char>(c)) + "'";
+        const char* reader = control                ? "no build tool"
+                             : c == '=' || c == '%' ? "Make"
+                             : c == '\\'            ? "Make or Ninja"
+                                                    : "Ninja";
+        *why = "the name '" + Shown(path) + "' cannot be written in a depfile: " + reader +
+               " would not read " + which + " in it back";
+      }
+      return std::nullopt;
+    }
+    if (c == ' ' || c == '#') {
+      // The backslashes before it are doubled, so that they stay backslashes.
+      for (size_t k = i; k > 0 && path[k - 1] == '\\'; --k) escaped += '\\';
+      escaped += '\\';
+    } else if (c == '$') {
+      escaped += '$';
+    } else if (c == ':') {
+      escaped += '\\';
+    }
+    escaped += static_cast<char>(c);
+  }
+  return escaped;
+}
+
+}  // namespace zorvan::cli

@@ -1,0 +1,221 @@
+// Names and files sent to do harm: the tool's output stays readable, its depfiles stay true, and
+// nothing it writes lands on what it reads.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include "cli/cli_run.h"
+#include "cli/outside_text.h"
+#include "support/img_builder.h"
+#include "support/temp_dir.h"
+
+namespace zorvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunTool;
+using testing::TempDir;
+using testing::WriteSmallFlic;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A command line through the shell, in folder; its exit code, stdout and stderr.
+testing::CliRun Shell(const std::string& folder, const std::string& command) {
+  const std::string out = folder + "/.stdout", err = folder + "/.stderr";
+  const int status = std::system(
+      ("cd '" + folder + "' && { " + command + "; } >'" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+QJsonObject OnlyLine(const std::string& out) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
+  return doc.object();
+}
+
+bool StrictUtf8(const std::string& text) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = decoder(QByteArray::fromStdString(text));
+  return !decoder.hasError();
+}
+
+// Outside bytes reach neither the terminal raw nor the report unreplaced, and the report keeps the
+// exact bytes beside.
+TEST(CliHostile, NamesAreEscapedOnTheTerminalAndValidInTheReport) {
+  TempDir dir;
+  // \x1b]0;..\x07 retitles a terminal; E0 80 80 is an overlong form, ED A0 80 a surrogate.
+  const std::string name =
+      dir.file(std::string("t\x1b]0;owned\x07\xe0\x80\x80\xed\xa0\x80\xff.img"));
+  testing::WriteFileBytes(name, {'n', 'o'});
+  auto r = RunTool({"convert", "--no-settings", "--report", "json", name});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("t\\x1b]0;owned\\x07"), std::string::npos) << r.err;
+  EXPECT_TRUE(StrictUtf8(r.out)) << r.out;
+  const QJsonObject line = OnlyLine(r.out);
+  EXPECT_EQ(line.value("source_bytes").toString().toStdString(), cli::HexBytes(name));
+  EXPECT_EQ(QByteArray::fromHex(line.value("source_bytes").toString().toLatin1()).toStdString(),
+            name);
+  EXPECT_TRUE(line.value("library_bytes").isString());
+
+  // An IMG title's escape sequence, in the status line.
+  const std::string img = dir.file("title.img");
+  testing::ImgBuilder()
+      .Record()
+      .Block(2, 0, testing::ImgRun(5, 12))
+      .Trailer("\x1b[2J", 1)
+      .WriteTo(img);
+  r = RunTool({"convert", "--no-settings", "--img-width", "4", "--img-height", "3", img});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\x1b[2J"), std::string::npos) << r.err;
+}
+
+TEST(CliHostile, AReportThatCannotBeWrittenFailsTheRun) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("a.flc"));
+  const auto r = Shell(dir.path().string(),
+                       ZORVAN_CLI " convert --no-settings --report json a.flc >/dev/full");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write the report"), std::string::npos) << r.err;
+}
+
+// A finished conversion closes with the library and its frames, the reason in the report is the
+// one on stderr, whole.
+TEST(CliHostile, EndingsSayWhatHappenedInFull) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("a.flc"));
+  WriteSmallFlic(dir.file("open.flc"), 2);  // bit 0 clear: not marked finished
+  auto r = RunTool({"convert", "--no-settings", "--report", "json", dir.file("a.flc")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(dir.file("a.KDX") + ": 4 frames stored\n"), std::string::npos) << r.err;
+  r = RunTool({"convert", "--no-settings", "--report", "json", dir.file("open.flc")});
+  EXPECT_EQ(r.code, 1);
+  const std::string reason = OnlyLine(r.out).value("reason").toString().toStdString();
+  EXPECT_NE(reason.find("--accept-unfinished"), std::string::npos) << reason;
+  EXPECT_NE(r.err.find("no library was written: " + reason + "\n"), std::string::npos) << r.err;
+}
+
+// Converting every file of a folder twice: the libraries of the first run are refused as sources
+// the second time, and take no name from the real sources.
+TEST(CliHostile, ALibraryGivenAsASourceClaimsNoName) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("walk.flc"));
+  auto r = RunTool({"convert", "--no-settings", "--yes", dir.file("walk.flc")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = RunTool({"convert", "--no-settings", "--yes", dir.file("walk.KDX"), dir.file("walk.flc")});
+  EXPECT_EQ(r.code, 1);  // the library is refused as a source
+  EXPECT_NE(r.err.find("walk.KDX: a KDX library already"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir.file("walk.KDX") + ": 4 frames stored"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("is made from"), std::string::npos) << r.err;
+}
+
+// No output lands on a file that the run reads, nor the depfile on a library; nothing is written
+// before the refusal.
+TEST(CliHostile, NoOutputOverAnInput) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("w.flc"));
+  const auto before = testing::ReadFileBytes(dir.file("w.flc"));
+  auto r =
+      RunTool({"convert", "--no-settings", "--yes", "-o", dir.file("w.flc"), dir.file("w.flc")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("would be written over its source"), std::string::npos) << r.err;
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("w.flc")), before);
+  // The same file under another spelling.
+  r = RunTool(
+      {"convert", "--no-settings", "--yes", "-o", dir.file("sub/../w.flc"), dir.file("w.flc")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("w.flc")), before);
+
+  r = RunTool({"convert", "--no-settings", "--yes", "-o", dir.file("x.KDX"), "--depfile",
+               dir.file("x.KDX"), dir.file("w.flc")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("the depfile " + dir.file("x.KDX") + " would be written over the library"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("x.KDX")));
+  r = RunTool(
+      {"convert", "--no-settings", "--yes", "--depfile", dir.file("w.flc"), dir.file("w.flc")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("w.flc")), before);
+  EXPECT_FALSE(fs::exists(dir.file("w.KDX")));
+}
+
+// The names a depfile of a library and its source carries (a "%" only in a source: in a library's
+// name it makes a pattern) are read back by Make and by Ninja as
+// the very files; a name that one of them would read as another fails its source, with the
+// reason, and no depfile names it.
+TEST(CliHostile, DepfilesAreReadBackByMakeAndNinja) {
+  const bool make = std::system("command -v make >/dev/null 2>&1") == 0;
+  const bool ninja = std::system("command -v ninja >/dev/null 2>&1") == 0;
+  if (!make && !ninja) GTEST_SKIP() << "neither make nor ninja is installed";
+  const std::string readable[] = {"sp ace",      "do$llar",      "co:lon",    "ha#sh",
+                                  "back\\slash", "back\\ space", "-lead",     "\xff\xfe",
+                                  "br[a]ck",     "paren(s)",     "at@,plus+", "tilde~!"};
+  for (const std::string& stem : readable) {
+    SCOPED_TRACE(stem);
+    TempDir dir;
+    const std::string source = stem + ".flc", library = stem + ".KDX";
+    WriteSmallFlic(dir.file(source));
+    auto r = RunTool({"convert", "--no-settings", "--yes", "-o", dir.file(library), "--depfile",
+                      dir.file("lib.d"), dir.file(source)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string folder = dir.path().string();
+    if (make) {
+      // The first rule is the default goal; the match-anything rule tells what Make read.
+      std::ofstream(dir.file("Makefile")) << "MAKEFLAGS += -r\ninclude lib.d\n"
+                                             "%:: ; $(file >got,$@|$^)\n";
+      fs::remove(dir.file(library));
+      const auto m = Shell(folder, "make -s");
+      EXPECT_EQ(m.code, 0) << m.err;
+      EXPECT_EQ(Slurp(dir.file("got")), dir.file(library) + "|" + dir.file(source) + "\n");
+    }
+    if (ninja) {
+      std::ofstream(dir.file("build.ninja"))
+          << "rule r\n  command = cp lib.d $out.d && touch $out\n"
+             "  depfile = $out.d\n  deps = gcc\n"
+             "build out: r\n";
+      const auto n = Shell(folder, "ninja && ninja -t deps out");
+      EXPECT_EQ(n.code, 0) << n.out << n.err;
+      EXPECT_NE(n.out.find("\n    " + dir.file(source) + "\n"), std::string::npos) << n.out;
+    }
+  }
+  // What one of them would read as another name.
+  const std::pair<std::string, std::string> unreadable[] = {
+      {"new\nline", "a newline"}, {"ta\tb", "a tab"},      {"eq=x", "'='"},
+      {"q\"uote", "'\"'"},        {"sq'uote", "'''"},      {"star*", "'*'"},
+      {"semi;colon", "';'"},      {"back\\#hash", "'\\'"}, {"per%cent", "'%'"},
+      {"cr\r", "\\x0d"}};
+  for (const auto& [stem, why] : unreadable) {
+    SCOPED_TRACE(stem);
+    TempDir dir;
+    WriteSmallFlic(dir.file(stem + ".flc"));
+    WriteSmallFlic(dir.file("fine.flc"));
+    auto r = RunTool({"convert", "--no-settings", "--yes", "--report", "json", "--depfile",
+                      dir.file("all.d"), dir.file(stem + ".flc"), dir.file("fine.flc")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot be written in a depfile"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file(stem + ".KDX")));
+    EXPECT_EQ(Slurp(dir.file("all.d")), dir.file("fine.KDX") + ": " + dir.file("fine.flc") + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
