@@ -1,9 +1,12 @@
 // The dither's quality against the default reduction, on clips of our own: writes them, and
 // measures the libraries that zorvan-cli made of them.
 //
-//   zorvan-bench-dither clips DIR           writes the clips; prints "NAME FIRST_FILE" per clip
-//   zorvan-bench-dither measure NAME DEFAULT.KDX DITHERED.KDX
+//   zorvan-bench-dither clips DIR [FLIC...]  writes the clips; prints "NAME FIRST_FILE" per clip.
+//       Each FLIC given (a game's own animation) becomes a clip of numbered pictures too: its
+//       first frames as players show them, the middle 256 x 160 of each.
+//   zorvan-bench-dither measure NAME DEFAULT.KDX DITHERED.KDX [SOURCE_DIR]
 //       prints: NAME error_default error_dithered still_changed_default still_changed_dithered
+//       The source is the numbered BMP pictures in SOURCE_DIR, or else the clip rendered again.
 //   zorvan-bench-dither picture DIR         writes the before/after picture's source (DIR/...)
 //   zorvan-bench-dither compose DEFAULT.KDX DITHERED.KDX OUT.bmp
 //       the two first frames side by side, in palette colours, for zorvan-cli to store as is
@@ -12,13 +15,16 @@
 // sigma 1 pixel in linear light first (about what the eye merges at a normal distance), averaged
 // over every pixel of every frame. still_changed counts the library pixels that change from one
 // frame to the next where the source's pixel did not.
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +32,7 @@
 #include "bench_support.h"
 #include "kdx/kdx_format.h"
 #include "kdx/kdx_reader.h"
+#include "readers/flc_loader.h"
 #include "support/bmp_fixture.h"
 
 namespace {
@@ -94,6 +101,15 @@ Frame Render(const std::string& clip, int t) {
         } else {
           p = Sky(x, y);
         }
+      } else if (clip == "pulse") {  // a still photograph whose brightness pulses
+        const Rgb c = Photo(x + 300, y + 100);
+        const double gain = 0.45 + 0.55 * (0.5 + 0.5 * std::sin(t * 0.3));
+        p = {Byte(c.r * gain / 255), Byte(c.g * gain / 255), Byte(c.b * gain / 255)};
+      } else if (clip == "foliage") {  // a photograph of fine detail, panned two pixels a frame
+        const double fine = Noise((x + 2 * t) / 6.0, y / 6.0, 11);
+        const Rgb c = Photo(x + 2 * t + 900, y + 40);
+        p = {Byte(c.r * (0.5 + 0.6 * fine) / 255), Byte(c.g * (0.4 + 0.8 * fine) / 255),
+             Byte(c.b * (0.5 + 0.5 * fine) / 255)};
       } else {  // "still": one photograph, again and again
         p = Photo(x + 500, y + 300);
       }
@@ -114,13 +130,100 @@ Frame RenderScene(zorvan::bench::Scene& scene, int t) {
   return f;
 }
 
-const char* const kPictureClips[] = {"gradients", "photo", "sprite", "still"};
+// A busy texture: a cyclic cellular automaton of 14 states (a cell takes the next state where a
+// neighbour holds it), which grows into fine waves and spirals, each state a mid-tone colour.
+std::vector<Frame> CellularAutomaton() {
+  constexpr int kStates = 14;
+  std::vector<uint8_t> cells(static_cast<size_t>(kWidth) * kHeight), next(cells.size());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      cells[y * kWidth + x] = static_cast<uint8_t>(Hash(x, y, 5) * kStates) % kStates;
+    }
+  }
+  const auto colour = [](int state) {
+    const double h = 2 * M_PI * state / kStates;
+    return Rgb{Byte(0.5 + 0.3 * std::sin(h)), Byte(0.45 + 0.3 * std::sin(h + 2.1)),
+               Byte(0.4 + 0.3 * std::sin(h + 4.2))};
+  };
+  std::vector<Frame> frames;
+  for (int step = 0; step < 40 + kFrames; ++step) {
+    if (step >= 40) {  // the first steps are the noise settling into its waves
+      Frame f(cells.size());
+      for (size_t i = 0; i < f.size(); ++i) f[i] = colour(cells[i]);
+      frames.push_back(std::move(f));
+    }
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t c = cells[y * kWidth + x], want = static_cast<uint8_t>((c + 1) % kStates);
+        bool eaten = false;
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = (x + dx + kWidth) % kWidth, ny = (y + dy + kHeight) % kHeight;
+          eaten = eaten || cells[ny * kWidth + nx] == want;
+        }
+        next[y * kWidth + x] = eaten ? want : c;
+      }
+    }
+    cells.swap(next);
+  }
+  return frames;
+}
+
+const char* const kPictureClips[] = {"gradients", "photo", "sprite", "still", "pulse", "foliage"};
 
 std::vector<Frame> Source(const std::string& clip) {
+  if (clip == "automaton") return CellularAutomaton();
   std::vector<Frame> frames;
   zorvan::bench::Scene scene(kWidth, kHeight);
   for (int t = 0; t < kFrames; ++t) {
     frames.push_back(clip == "scene" ? RenderScene(scene, t) : Render(clip, t));
+  }
+  return frames;
+}
+
+// The numbered BMP pictures of a folder, in name order.
+std::vector<Frame> SourcePictures(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".bmp") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Frame> frames;
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    zorvan::MemoryPicture picture(1, 1);
+    if (!zorvan::testing::DecodeBmp(bytes, picture) || picture.Width() != kWidth ||
+        picture.Height() != kHeight) {
+      throw std::runtime_error("not a 256 x 160 picture: " + file.string());
+    }
+    frames.emplace_back(picture.Pixels().begin(), picture.Pixels().end());
+  }
+  if (frames.empty()) throw std::runtime_error("no pictures in " + dir.string());
+  return frames;
+}
+
+// A FLIC's first frames as players show them, the middle 256 x 160 of each (black where the
+// animation is smaller).
+std::vector<Frame> FlicFrames(const std::string& path) {
+  zorvan::TFLCLoader reader;
+  reader.ReadAsPlayed = true;
+  if (!reader.Open(path) || !reader.ReadHeader().ok()) throw std::runtime_error("bad " + path);
+  const int width = reader.Header.Width(), height = reader.Header.Height();
+  const int left = (width - kWidth) / 2, top = (height - kHeight) / 2;
+  std::vector<Frame> frames;
+  for (uint32_t i = 0; i < std::min<uint32_t>(reader.PlayedFrames, kFrames); ++i) {
+    if (!reader.ReadFrame().ok()) break;
+    const uint8_t* rgb = reader.RgbFrame();
+    Frame f(static_cast<size_t>(kWidth) * kHeight, Rgb{0, 0, 0});
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int sx = x + left, sy = y + top;
+        if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+        const uint8_t* p = rgb + 3 * (static_cast<size_t>(sy) * width + sx);
+        f[static_cast<size_t>(y) * kWidth + x] = {p[0], p[1], p[2]};
+      }
+    }
+    frames.push_back(std::move(f));
   }
   return frames;
 }
@@ -268,8 +371,9 @@ Frame InColours(const std::vector<uint8_t>& colours) {
   return f;
 }
 
-void Measure(const std::string& clip, const std::string& plain, const std::string& dithered) {
-  const std::vector<Frame> source = Source(clip);
+void Measure(const std::string& clip, const std::string& plain, const std::string& dithered,
+             const std::string& source_dir) {
+  const std::vector<Frame> source = source_dir.empty() ? Source(clip) : SourcePictures(source_dir);
   std::printf("%s", clip.c_str());
   std::vector<size_t> still_changed;
   for (const std::string& path : {plain, dithered}) {
@@ -295,16 +399,24 @@ void Measure(const std::string& clip, const std::string& plain, const std::strin
 
 int main(int argc, char** argv) try {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "clips" && argc == 3) {
+  if (command == "clips" && argc >= 3) {
     const std::filesystem::path dir = argv[2];
-    for (const char* clip : kPictureClips) {
+    const auto write_clip = [&](const std::string& clip, const std::vector<Frame>& frames) {
       std::filesystem::create_directories(dir / clip);
-      for (int t = 0; t < kFrames; ++t) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%04d.bmp", clip, t);
-        WriteBmp((dir / clip / name).string(), kWidth, kHeight, Render(clip, t));
+      for (size_t t = 0; t < frames.size(); ++t) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%04zu.bmp", clip.c_str(), t);
+        WriteBmp((dir / clip / name).string(), kWidth, kHeight, frames[t]);
       }
-      std::printf("%s %s\n", clip, (dir / clip / (std::string(clip) + "0000.bmp")).c_str());
+      std::printf("%s %s\n", clip.c_str(), (dir / clip / (clip + "0000.bmp")).c_str());
+    };
+    for (const char* clip : kPictureClips) write_clip(clip, Source(clip));
+    write_clip("automaton", CellularAutomaton());
+    for (int i = 3; i < argc; ++i) {
+      std::string name = std::filesystem::path(argv[i]).stem().string();
+      name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }),
+                 name.end());
+      write_clip(name, FlicFrames(argv[i]));
     }
     std::filesystem::create_directories(dir / "scene");
     const auto flic = zorvan::bench::SyntheticFlic(kWidth, kHeight, kFrames);
@@ -315,8 +427,8 @@ int main(int argc, char** argv) try {
     std::printf("scene %s\n", path.c_str());
     return 0;
   }
-  if (command == "measure" && argc == 5) {
-    Measure(argv[2], argv[3], argv[4]);
+  if (command == "measure" && (argc == 5 || argc == 6)) {
+    Measure(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
     return 0;
   }
   if (command == "picture" && argc == 3) {  // the gradients' and the sprite's first frames, halved

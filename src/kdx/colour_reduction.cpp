@@ -354,6 +354,10 @@ KdxColour ReducePixelReference(uint8_t r, uint8_t g, uint8_t b, const ColourOffs
 namespace {
 
 constexpr unsigned kLevelStep = 85;  // the palette's levels are 0, 85, 170 and 255
+// A channel value this close to a level takes it. Game art on a palette of six-bit values lies a
+// few steps off the levels; dithered, it would scatter dots a whole level away over colours that
+// rounding gets within a step or two.
+constexpr unsigned kSnapSteps = 4;
 
 // Every channel value in linear light (the sRGB transfer function).
 const std::array<double, 256>& LinearValues() {
@@ -379,7 +383,8 @@ uint8_t DitherInput(uint8_t v, int32_t offset) {
 // uses it directly.
 bool TakesUpper(unsigned v, unsigned rank, int32_t strength) {
   const unsigned lower = v / kLevelStep * kLevelStep;
-  if (lower == 255) return false;
+  if (lower == 255 || v - lower <= kSnapSteps) return false;
+  if (lower + kLevelStep - v <= kSnapSteps) return true;
   const std::array<double, 256>& linear = LinearValues();
   const double fraction =
       (linear[v] - linear[lower]) / (linear[lower + kLevelStep] - linear[lower]);

@@ -53,7 +53,8 @@ void LookUpColoursWith(ReduceKernel kernel, const ColourTable& table, const uint
 // place: what does not change in the source does not change in the library. The strength (1-100
 // percent) narrows the thresholds' spread around one half, towards rounding to the nearer level
 // in linear light. A channel that is a palette level before the offsets keeps that level, so
-// pictures in the palette's colours pass unchanged whatever the offsets are.
+// pictures in the palette's colours pass unchanged whatever the offsets are; one within four
+// steps of a level (after them) takes that level.
 inline constexpr int32_t kDitherStrengthMax = 100;
 
 // The mask turned into channel values for one strength: made when the strength changes, read at

@@ -30,8 +30,8 @@ TEST(DitherMask, IsWhatTheGeneratorMakesAndRanksEveryPlaceOnce) {
 // The power spectrum of the pattern that picks the positions of the lowest `count` ranks,
 // averaged in rings of radial frequency (cycles per pixel, 0.5 at most), relative to white
 // noise's of the same density. Blue noise has next to none at low frequencies and most of its
-// energy at high ones. The mask's dots are dashes of three places, and dashes laid at random would
-// have about three times white noise's power at low frequencies.
+// energy at high ones. The mask's dots are dashes of two places, and dashes laid at random would
+// have about twice white noise's power at low frequencies.
 struct Rings {
   double low, high;  // below 0.1 and above 0.3 cycles a pixel
 };
@@ -76,12 +76,12 @@ TEST(DitherMask, IsBlueNoiseAtEveryDensity) {
   for (size_t count : {256u, 1024u, 2048u, 3072u, 3840u}) {
     const Rings rings = Spectrum(count);
     SCOPED_TRACE(count);
-    EXPECT_LT(rings.low, 0.35);  // white noise: 1, dashes at random: about 3
+    EXPECT_LT(rings.low, 0.35);  // white noise: 1, dashes at random: about 2
     EXPECT_GT(rings.high, 0.7);  // the energy lies in the fine detail
   }
 }
 
-// What keeps dithered libraries small: along a row the places go up a dash at a time (22 dashes
+// What keeps dithered libraries small: along a row the places go up a dash at a time (32 dashes
 // a row), so at any fraction a row changes colour only between dashes, besides the one dash that
 // is part way up; and half-way up every even row is set and no odd one.
 TEST(DitherMask, GoesUpInDashesAlongARowAndInAlternateRowsAtHalf) {
@@ -95,7 +95,7 @@ TEST(DitherMask, GoesUpInDashesAlongARowAndInAlternateRowsAtHalf) {
       }
     }
     SCOPED_TRACE(count);
-    ASSERT_LE(changes, kDitherMaskSide * 22 + 2);
+    ASSERT_LE(changes, kDitherMaskSide * 32 + 2);
   }
   for (size_t i = 0; i < kDitherMaskCells; ++i) {
     ASSERT_EQ(kDitherMask[i] < kDitherMaskCells / 2, i / kDitherMaskSide % 2 == 0) << i;
@@ -154,7 +154,8 @@ TEST(Dither, PaletteColoursPassUnchangedWhateverTheOffsetsAndStrength) {
 }
 
 // Over one whole mask, a flat channel value takes the upper level at the share of the places that
-// keeps its brightness in linear light; a weaker dither rounds towards the nearer level.
+// keeps its brightness in linear light; a weaker dither rounds towards the nearer level. Within
+// four steps of a level, the value takes that level everywhere.
 TEST(Dither, AFlatColourKeepsItsBrightnessInLinearLight) {
   const auto linear = [](double v) {
     v /= 255;
@@ -176,6 +177,12 @@ TEST(Dither, AFlatColourKeepsItsBrightnessInLinearLight) {
       up_weak += c == lower / 85 + 1;
     }
     SCOPED_TRACE(v);
+    if (v - lower <= 4 || lower + 85 - v <= 4) {
+      const size_t all = v - lower <= 4 ? 0 : kDitherMaskCells;
+      EXPECT_EQ(up_full, all);
+      EXPECT_EQ(up_weak, all);
+      continue;
+    }
     EXPECT_NEAR(double(up_full) / kDitherMaskCells, fraction, 1.0 / kDitherMaskCells);
     if (fraction < 0.4) {
       EXPECT_EQ(up_weak, 0u);

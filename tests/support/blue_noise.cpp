@@ -10,8 +10,9 @@ namespace zorvan {
 namespace {
 
 constexpr int kSide = 64;
-// A row's dashes from its first column on: ten of three places, one of two, again.
-constexpr int kDashWidths[] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2};
+// A row's dashes from its first column on: 32 of two places.
+constexpr int kDashWidths[] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                               2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 
 struct Dash {
   int x, y, width;  // x: the first column
