@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -221,6 +223,15 @@ void LibraryViewer::CreateControls() {
 
   PlayTimer = new QTimer(this);
   SetFps(kGifDefaultFps);
+  LibraryWatcher = new QFileSystemWatcher(this);
+  ReloadTimer = new QTimer(this);
+  ReloadTimer->setSingleShot(true);
+  ReloadTimer->setInterval(150);
+  connect(LibraryWatcher, &QFileSystemWatcher::fileChanged, this,
+          [this] { LibraryMayHaveChanged(); });
+  connect(LibraryWatcher, &QFileSystemWatcher::directoryChanged, this,
+          [this] { LibraryMayHaveChanged(); });
+  connect(ReloadTimer, &QTimer::timeout, this, [this] { Guarded([this] { ReloadLibrary(); }); });
   for (const QKeySequence& keys :
        {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
     auto* shortcut = new QShortcut(keys, this);
@@ -343,10 +354,14 @@ void LibraryViewer::OpenLibrary(const QString& path) {
     w->setEnabled(FrameCount() > 0);
   }
 
-  show();
-  raise();
-  activateWindow();
-  ViewArea->setFocus();
+  read_stamp_ = FileStamp();
+  WatchLibrary();
+  if (!reloading_) {
+    show();
+    raise();
+    activateWindow();
+    ViewArea->setFocus();
+  }
   ShowPosition(0);
   SetZoom(FittingZoom());
   if (!damage_.isEmpty()) {
@@ -612,6 +627,73 @@ void LibraryViewer::SaveGif() {
                                 .arg(target)
                                 .arg(FrameCount())
                                 .arg(Fps()));
+}
+
+// --- Reading again ---------------------------------------------------------------------------
+
+QString LibraryViewer::FileStamp() const {
+  const QFileInfo file(path_);
+  if (!file.exists()) return {};
+  // A library renamed over the old one is another file, changed at another moment.
+  return QStringLiteral("%1 %2 %3")
+      .arg(file.size())
+      .arg(file.lastModified().toMSecsSinceEpoch())
+      .arg(file.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+void LibraryViewer::WatchLibrary() {
+  const QString folder = QFileInfo(path_).absolutePath();
+  for (const QStringList& watched : {LibraryWatcher->files(), LibraryWatcher->directories()}) {
+    for (const QString& p : watched)
+      if (p != path_ && p != folder) LibraryWatcher->removePath(p);
+  }
+  if (!LibraryWatcher->directories().contains(folder)) LibraryWatcher->addPath(folder);
+  if (!LibraryWatcher->files().contains(path_) && QFileInfo::exists(path_))
+    LibraryWatcher->addPath(path_);
+}
+
+void LibraryViewer::LibraryMayHaveChanged() {
+  // A closed viewer reads the library when it is opened again.
+  if (path_.isEmpty() || !isVisible()) return;
+  WatchLibrary();  // the file replaced by a rename is watched again
+  // Another file of the folder changed (a temporary being written beside it): nothing to read.
+  if (FileStamp() == read_stamp_) return;
+  ReloadTimer->start();
+}
+
+void LibraryViewer::ReloadLibrary() {
+  if (path_.isEmpty()) return;
+  const QString stamp = FileStamp();
+  if (stamp.isEmpty()) {
+    read_stamp_ = stamp;
+    StatusLabel->SetWholeText(
+        QStringLiteral("Файл %1 удалён; показано прочитанное раньше").arg(path_));
+    return;
+  }
+  const int position = position_;
+  const int zoom = zoom_;
+  const bool playing = Playing();
+  reloading_ = true;
+  try {
+    OpenLibrary(path_);
+  } catch (const ZorvanError& e) {
+    // Half written by another program, say: what was shown stays, and the next change is read.
+    reloading_ = false;
+    read_stamp_ = stamp;
+    StatusLabel->SetWholeText(
+        QStringLiteral("%1; показано прочитанное раньше").arg(FromStd(e.what())));
+    return;
+  }
+  reloading_ = false;
+  ShowPosition(position);
+  SetZoom(zoom);
+  if (playing) {
+    Play();
+  } else {
+    Pause();
+  }
+  StatusLabel->SetWholeText(QStringLiteral("Библиотека прочитана заново в %1")
+                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 }  // namespace zorvan::ui

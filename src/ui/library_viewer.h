@@ -15,6 +15,7 @@
 #include "ui/elided_label.h"
 #include "ui/message_box.h"
 
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -71,6 +72,10 @@ class LibraryViewer : public QWidget {
   // library opens with the frames that can be read and a message naming the first entry that
   // cannot.
   void OpenLibrary(const QString& path);
+  // Reads the open library again, as it is now on the disk, keeping the frame shown (the last
+  // one when there are fewer now), the zoom, the speed and whether it plays. Happens by itself
+  // when the file is written or replaced; a file that cannot be read keeps what was shown.
+  void ReloadLibrary();
 
   // The frames that can be shown, in directory order, and which one is shown (its place among
   // them, and its entry in the directory).
@@ -127,6 +132,10 @@ class LibraryViewer : public QWidget {
   QPushButton* SaveGifButton;
   ElidedLabel* StatusLabel;
   QTimer* PlayTimer;
+  // Tells of changes to the open library: the file, and its folder, where a library replaced by
+  // a rename shows (the file's own watch goes with the file it replaced).
+  QFileSystemWatcher* LibraryWatcher;
+  QTimer* ReloadTimer;  // a burst of changes is read once, when it is over
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -152,6 +161,13 @@ class LibraryViewer : public QWidget {
   int zoom_ = 1;
   bool has_place_ = false;
   bool updating_ = false;  // the controls are being set to the frame shown
+  // Hot reload: what the file was when it was read, and whether a read is a reload (which keeps
+  // the view and leaves the focus where the user works).
+  void WatchLibrary();
+  void LibraryMayHaveChanged();
+  QString FileStamp() const;
+  QString read_stamp_;
+  bool reloading_ = false;
 };
 
 }  // namespace zorvan::ui

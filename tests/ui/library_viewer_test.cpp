@@ -175,6 +175,86 @@ TEST_F(ViewerTest, EntriesThatShareARecordEachShowIt) {
                         "записей: 2"));
 }
 
+// A library saved again while it is open, as a watching zorvan-cli or another program saves it:
+// read again at once, with the view the user had; a damaged save shown as damaged, an unreadable
+// one leaving what was shown, each read again at the next save.
+TEST_F(ViewerTest, ReadsTheLibraryAgainWhenItIsSavedKeepingTheView) {
+  const std::string path = dir.file("walk.KDX");
+  const auto library = [](int frames, uint8_t first_colour) {
+    KdxBuilder b(4, 2);
+    for (int i = 0; i < frames; ++i) b.Frame(Filled(8, uint8_t(first_colour + i)));
+    return b;
+  };
+  const auto renamed_over = [&](const std::vector<uint8_t>& bytes) {
+    WriteFileBytes(path + ".new", bytes);
+    std::filesystem::rename(path + ".new", path);
+  };
+  library(5, 1).WriteTo(path);
+  viewer.OpenLibrary(Q(path));
+  viewer.Pause();
+  viewer.ShowPosition(3);
+  viewer.SetZoom(5);
+  viewer.SetFps(20);
+  const KdxBuilder three = library(3, 30);
+  const std::vector<uint8_t> whole = three.Bytes();
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + three.RecordOffset(2) + 4);
+
+  struct Step {
+    const char* what;
+    std::function<void()> save;
+    bool playing;  // before the save, and after it
+    const char* status;
+    int frames;
+    int position;  // -1: it plays, so any
+    int colour;    // of the frame shown, when paused
+    bool damaged;
+  } steps[] = {
+      {"replaced by a rename", [&] { renamed_over(library(6, 10).Bytes()); }, false,
+       "Библиотека прочитана заново в ", 6, 3, 13, false},
+      {"written in place, fewer frames", [&] { library(2, 20).WriteTo(path); }, false,
+       "Библиотека прочитана заново в ", 2, 1, 21, false},
+      {"replaced while it plays", [&] { renamed_over(library(4, 40).Bytes()); }, true,
+       "Библиотека прочитана заново в ", 4, -1, 0, false},
+      {"a damaged save", [&] { renamed_over(cut); }, false, "Библиотека прочитана заново в ", 2, 1,
+       31, true},
+      {"no library at all",
+       [&] {
+         renamed_over({'n', 'o'});
+       },
+       false, "показано прочитанное раньше", 2, 1, 31, true},
+      {"a good save after them", [&] { renamed_over(library(5, 50).Bytes()); }, false,
+       "Библиотека прочитана заново в ", 5, 1, 51, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    boxes.boxes.clear();
+    viewer.StatusLabel->SetWholeText(QString());
+    if (step.playing) {
+      viewer.Play();
+    } else {
+      viewer.Pause();
+      viewer.ShowPosition(3);  // the last frame, where there are fewer
+    }
+    step.save();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        viewer.StatusLabel->WholeText().contains(QString::fromUtf8(step.status)), 30000);
+    EXPECT_EQ(viewer.FrameCount(), step.frames);
+    EXPECT_EQ(viewer.Zoom(), 5);
+    EXPECT_EQ(viewer.Fps(), 20);
+    EXPECT_EQ(viewer.Playing(), step.playing);
+    EXPECT_EQ(viewer.LibraryPath(), Q(path));
+    if (step.position >= 0) {
+      EXPECT_EQ(viewer.Position(), step.position);
+      EXPECT_EQ(ColourNumbers(viewer.FrameShown()), Filled(8, uint8_t(step.colour)));
+    }
+    EXPECT_EQ(!viewer.Damage().isEmpty(), step.damaged);
+    // A damaged library is told as when it is opened, once.
+    const bool newly_damaged =
+        step.damaged && std::string(step.status).find("заново") != std::string::npos;
+    EXPECT_EQ(boxes.boxes.size(), newly_damaged ? 1u : 0u);
+  }
+}
+
 TEST_F(ViewerTest, ADamagedLibraryOpensWithWhatCanBeRead) {
   const KdxBuilder good =
       KdxBuilder(4, 2).Frame(Filled(8, 1)).Frame(Filled(8, 2)).Frame(Filled(8, 3));
