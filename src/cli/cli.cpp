@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -479,6 +480,22 @@ FileReport Refuse(const std::string& file, const std::string& why, std::FILE* er
   return {"refused", 0, 0, 0, why, 0};
 }
 
+// Which file lies at a path, and when it was written: a file written in its place (a library
+// renamed over the one before) is another.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  int64_t seconds;
+  int64_t nanoseconds;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 // Converts one source through host, its messages on err.
 FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertRequest& request,
                          std::FILE* err) {
@@ -510,6 +527,8 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
   }
   host.BeginFile(path);
+  const std::string library = source.placed ? target : source.library;
+  const std::optional<FileIdentity> library_before = IdentityOf(library);
   ConversionResult result;
   try {
     result = ConvertFile(host, ConversionJob{path, kind, target, {}});
@@ -517,6 +536,11 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
     result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
   } catch (const std::exception& e) {
     result = {ConversionEnd::Failed, 0, {}, e.what()};
+  }
+  // A library this conversion wrote but did not finish never counts as up to date.
+  if (!result.ok() && result.end != ConversionEnd::Refused) {
+    const std::optional<FileIdentity> after = IdentityOf(library);
+    if (after && after != library_before) MarkUnfinished(library);
   }
   // The note that came with a refusal is part of its reason, on stderr and in the report alike.
   if (!result.ok() && !host.Note().empty()) result.reason += "; " + host.Note();

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "conversion/source_kind.h"
 #include "kdx/kdx_saver.h"
@@ -170,18 +175,57 @@ fs::path SameFileKey(const std::string& path) {
   return key.lexically_normal();
 }
 
+namespace {
+
+// When a file last changed, its contents or its place: a picture moved over another keeps its
+// old modification time, but not its old change time.
+std::optional<timespec> ChangedAt(const std::string& path, bool with_place) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  timespec t = info.st_mtim;
+  if (with_place && (info.st_ctim.tv_sec > t.tv_sec ||
+                     (info.st_ctim.tv_sec == t.tv_sec && info.st_ctim.tv_nsec > t.tv_nsec)))
+    t = info.st_ctim;
+  return t;
+}
+
+bool Later(const timespec& a, const timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// The frame count in a library's header; nothing when it cannot be read.
+std::optional<uint32_t> LibraryFrameCount(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char head[22];
+  if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+  return uint32_t(head[20]) | uint32_t(head[21]) << 8;
+}
+
+}  // namespace
+
 bool UpToDate(const Source& source) {
   std::error_code ec;
   if (!fs::is_regular_file(source.library, ec)) return false;
-  const fs::file_time_type made = fs::last_write_time(source.library, ec);
-  if (ec) return false;
+  const std::optional<timespec> made = ChangedAt(source.library, false);
+  // A library whose conversion did not finish carries the time 0 (see MarkUnfinished), older
+  // than any source.
+  if (!made || (made->tv_sec == 0 && made->tv_nsec == 0)) return false;
   for (const std::string& input : source.inputs) {
-    const fs::file_time_type changed = fs::last_write_time(input, ec);
+    const std::optional<timespec> changed = ChangedAt(input, true);
     // As Make counts it: a file of the same time as the library does not make it out of date
     // (a source written just before a fast conversion often has the very same time).
-    if (ec || changed > made) return false;
+    if (!changed || Later(*changed, *made)) return false;
   }
+  // A sequence stores a frame for each of its pictures: one that has lost or gained pictures
+  // since is not the sequence its library was made from.
+  if (source.inputs.size() > 1 && LibraryFrameCount(source.library) != source.inputs.size())
+    return false;
   return true;
+}
+
+void MarkUnfinished(const std::string& library) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  ::utimensat(AT_FDCWD, library.c_str(), times, 0);
 }
 
 }  // namespace zorvan::cli

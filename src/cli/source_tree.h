@@ -43,7 +43,12 @@ std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& f
 // One key for every spelling of a file (relative, through links, with "..").
 std::filesystem::path SameFileKey(const std::string& path);
 
-// True when the library exists and is newer than every one of the inputs.
+// True when the library exists, its conversion finished, it is newer than every one of the
+// inputs (their contents and their places), and it holds a frame for each picture of a sequence.
 bool UpToDate(const Source& source);
+
+// Marks a library that its conversion left unfinished (a bad frame, a failed write, a cut): its
+// modification time becomes 0 (1970), so that neither --newer nor Make takes it for up to date.
+void MarkUnfinished(const std::string& library);
 
 }  // namespace zorvan::cli

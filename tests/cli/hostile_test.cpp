@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -214,6 +216,76 @@ TEST(CliHostile, DepfilesAreReadBackByMakeAndNinja) {
     EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file(stem + ".KDX")));
     EXPECT_EQ(Slurp(dir.file("all.d")), dir.file("fine.KDX") + ": " + dir.file("fine.flc") + "\n");
+  }
+}
+
+void WritePng(const std::string& path, QRgb colour) {
+  QImage picture(4, 3, QImage::Format_RGB32);
+  picture.fill(colour);
+  ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+}
+
+// A library counts as up to date only when the conversion that made it finished, from the
+// sources as they are now: a failure leaves nothing that a later --newer run (or Make) skips.
+TEST(CliHostile, OnlyAFinishedLibraryIsUpToDate) {
+  const std::string convert = ZORVAN_CLI
+      " convert --no-settings --yes --newer --report json --img-width 4 "
+      "--img-height 3 ";
+  auto result = [](const testing::CliRun& r) {
+    return OnlyLine(r.out).value("result").toString().toStdString();
+  };
+  {
+    SCOPED_TRACE("bad first frame");
+    TempDir dir;
+    WriteSmallFlic(dir.file("a.flc"));
+    auto bytes = testing::ReadFileBytes(dir.file("a.flc"));
+    bytes.resize(128 + 10);  // the first frame is cut
+    testing::WriteFileBytes(dir.file("a.flc"), bytes);
+    auto r = Shell(dir.path().string(), convert + "a.flc");
+    EXPECT_EQ(r.code, 1) << r.err;
+    ASSERT_TRUE(fs::exists(dir.file("a.KDX")));  // empty, as a bad frame leaves it
+    r = Shell(dir.path().string(), convert + "a.flc");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(result(r), "up-to-date") << r.out;
+  }
+  {
+    SCOPED_TRACE("full disk");
+    TempDir dir;
+    testing::FlicBuilder b(16, 8);
+    b.FrameCount(3000);
+    b.Frame()
+        .Color256({{0, std::vector<testing::Rgb>(256, {255, 0, 0})}})
+        .ByteRun(std::vector<uint8_t>(16 * 8, 1));
+    b.RingFrame().ByteRun(std::vector<uint8_t>(16 * 8, 1));
+    b.WriteTo(dir.file("big.flc"));
+    auto r = Shell(dir.path().string(),
+                   "trap '' XFSZ; ulimit -f 16; " + convert + "--accept-unfinished big.flc");
+    EXPECT_EQ(r.code, 1) << r.err;
+    if (fs::exists(dir.file("big.KDX"))) {
+      r = Shell(dir.path().string(), convert + "--accept-unfinished big.flc");
+      EXPECT_NE(result(r), "up-to-date") << r.out;
+    }
+  }
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "picture removed" : "picture replaced by an older one");
+    TempDir dir;
+    for (int k = 0; k < 5; ++k)
+      WritePng(dir.file("run000" + std::to_string(k) + ".png"), qRgb(0, 0, 255));
+    WritePng(dir.file("old.png"), qRgb(255, 0, 0));
+    fs::last_write_time(dir.file("old.png"),
+                        fs::last_write_time(dir.file("old.png")) - std::chrono::hours(1));
+    auto r = Shell(dir.path().string(), convert + "run0000.png");
+    ASSERT_EQ(result(r), "done") << r.out << r.err;
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(result(r), "up-to-date") << r.out;
+    if (removed) {
+      fs::remove(dir.file("run0002.png"));
+    } else {
+      fs::rename(dir.file("old.png"), dir.file("run0003.png"));
+    }
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(result(r), "done") << r.out;
+    EXPECT_EQ(OnlyLine(r.out).value("frames").toInt(), removed ? 2 : 5);
   }
 }
 
