@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
@@ -10,11 +11,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zorvan::editor {
@@ -76,6 +80,16 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("DrawForm"));
   setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
   CreateControls();
+  closeAction = new QAction(this);
+  closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+  closeAction->setShortcutContext(Qt::WindowShortcut);
+  addAction(closeAction);
+  connect(closeAction, &QAction::triggered, this, &TDrawForm::CloseAsked);
+  // The sample text keeps Ctrl+Z for its own typing; nothing else in the panel has text of the
+  // user's to undo.
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (child != ebSampleText) child->installEventFilter(this);
+  }
   // Narrower, the panel's controls would crowd over one another; shorter, the panel scrolls.
   setMinimumSize(PanelWidth() + ScrollBarWidth() + 120,
                  std::min(controlPanel->minimumSizeHint().height(), 12 * fontMetrics().height()));
@@ -88,6 +102,9 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 TDrawForm::~TDrawForm() = default;
 
 void TDrawForm::CreateControls() {
+  imageView = new ImageView(this);
+  imageView->setObjectName(QStringLiteral("imageView"));
+  imageView->runDialog = [this](QDialog& dialog) { return runDialog(dialog); };
   controlPanel = new QFrame(this);
   controlPanel->setObjectName(QStringLiteral("controlPanel"));
   controlPanel->setFrameShape(QFrame::StyledPanel);
@@ -137,7 +154,25 @@ void TDrawForm::CreateControls() {
 
   auto* rest = new QGridLayout;
   rest->addWidget(Label("Tool", cbTool), 0, 0);
-  rest->addWidget(cbTool, 0, 1);
+  // Undo and redo of the view's edit history beside the tool: a row of their own would make the
+  // panel taller than the window's first height.
+  auto* tool_row = new QHBoxLayout;
+  tool_row->setSpacing(1);
+  // The list may be narrower than its widest item needs with the arrow's room to spare; the
+  // items' text still shows whole.
+  cbTool->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("RoundRect")) +
+                          3 * fontMetrics().averageCharWidth());
+  tool_row->addWidget(cbTool, 1);
+  for (QToolButton** button : {&undoButton, &redoButton}) {
+    *button = new QToolButton;
+    (*button)->setAutoRaise(true);
+    tool_row->addWidget(*button);
+  }
+  undoButton->setDefaultAction(imageView->UndoAction());
+  redoButton->setDefaultAction(imageView->RedoAction());
+  undoButton->setObjectName(QStringLiteral("undoButton"));
+  redoButton->setObjectName(QStringLiteral("redoButton"));
+  rest->addLayout(tool_row, 0, 1);
   rest->addWidget(Label("Sample Text for TextOut", ebSampleText), 1, 0, 1, 2);
   rest->addWidget(ebSampleText, 2, 0, 1, 2);
   rest->addLayout(pair(btnFont, ebFont), 3, 0, 1, 2);
@@ -160,10 +195,6 @@ void TDrawForm::CreateControls() {
   controlPanelArea->setWidgetResizable(true);
   controlPanelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   controlPanelArea->setWidget(controlPanel);
-
-  imageView = new ImageView(this);
-  imageView->setObjectName(QStringLiteral("imageView"));
-  imageView->runDialog = [this](QDialog& dialog) { return runDialog(dialog); };
 
   colourDialog = new QColorDialog(this);
   colourDialog->setObjectName(QStringLiteral("colourDialog"));
@@ -234,7 +265,33 @@ void TDrawForm::ShowPicture(const QImage& picture) {
 }
 
 QImage TDrawForm::TakePicture() const {
+  imageView->MarkTaken();
   return imageView->CopyPicture();
+}
+
+void TDrawForm::CloseAsked() {
+  if (imageView->HasChangesNotTaken()) {
+    QMessageBox box(QMessageBox::Question, tr("Close"),
+                    tr("The changes to this picture have not been taken back into the "
+                       "conversion. Close the editor? They stay here until the next picture "
+                       "comes in."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    runDialog(box);
+    if (box.clickedButton() != box.button(QMessageBox::Yes)) return;
+  }
+  close();
+}
+
+bool TDrawForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : {imageView->UndoAction(), imageView->RedoAction()}) {
+      // Eaten unaccepted, the key is left to the window's shortcut.
+      if (action->shortcuts().contains(pressed)) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // --- Mouse --------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "editor/image_view.h"
 
+class QAction;
 class QColorDialog;
 class QComboBox;
 class QFontDialog;
@@ -18,6 +19,7 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 
 namespace zorvan::editor {
 
@@ -56,6 +58,10 @@ class TDrawForm : public QWidget {
   void OnFillColourClicked();
   void OnFontClicked();
 
+  // Esc: hides the editor, asking first when the picture has changes not yet taken back.
+  void CloseAsked();
+  QAction* closeAction;
+
   // The picture point under a window point of the view, rounded half to even.
   QPoint PicturePoint(QPoint window) const;
 
@@ -76,6 +82,8 @@ class TDrawForm : public QWidget {
   // a small screen).
   QScrollArea* controlPanelArea;
   ImageView* imageView;
+  QToolButton* undoButton;
+  QToolButton* redoButton;
   QComboBox* cbLineStyle;
   QSpinBox* speLineWidth;
   QPushButton* btnLineColor;
@@ -94,6 +102,8 @@ class TDrawForm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Keeps the panel's spin box from taking the undo and redo keys for its own text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();

@@ -151,6 +151,23 @@ void ImageView::CreateActions() {
     connect(action, &QAction::triggered, this, command);
     return action;
   };
+  // The history's own actions, so that their state and text follow it.
+  undo_ = history_->createUndoAction(this);
+  undo_->setIcon(CommandIcon("undo"));
+  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo_ = history_->createRedoAction(this);
+  redo_->setIcon(CommandIcon("redo"));
+  redo_->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction* action : {undo_, redo_}) {
+    // The keys work wherever the editor window has the focus (TDrawForm keeps the panel's fields
+    // from taking them for their own text). The buttons are the editor's: the toolbar is full.
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+  // QUndoStack names them after the step ("Undo Draw"); the hint stays short and names the keys.
+  undo_->setToolTip(QStringLiteral("Undo (Ctrl+Z)"));
+  redo_->setToolTip(QStringLiteral("Redo (Ctrl+Shift+Z, Ctrl+Y)"));
   add("Open", "open", [this] { OpenPicture(); });
   save_ = add("Save", "save", [this] { SavePicture(); });
   copy_ = add("Copy", "copy", [this] { CopyToClipboard(); });
@@ -185,17 +202,6 @@ void ImageView::CreateActions() {
   add("Zoom In", "zoom-in", [this] { ZoomIn(); });
   add("Zoom Out", "zoom-out", [this] { ZoomOut(); });
   add("Image Information", "information", [this] { ShowInformation(); });
-
-  // Not on the toolbar: the keys work wherever the window has the focus, except in a text field,
-  // which keeps them for its own text.
-  undo_ = history_->createUndoAction(this);
-  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  redo_ = history_->createRedoAction(this);
-  redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-  for (QAction* action : {undo_, redo_}) {
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-  }
   UpdateActions();
 }
 
@@ -217,6 +223,14 @@ void ImageView::LoadPicture(const QImage& picture) {
 
 QImage ImageView::CopyPicture() const {
   return picture_.copy();
+}
+
+bool ImageView::HasChangesNotTaken() const {
+  return !history_->isClean();
+}
+
+void ImageView::MarkTaken() {
+  history_->setClean();
 }
 
 void ImageView::ApplyPicture(const QImage& part, const QRect& area) {
@@ -286,11 +300,14 @@ void ImageView::SetZoomFactor(double zoom) {
 }
 
 void ImageView::ZoomIn(std::optional<QPoint> at) {
-  ZoomAround(zoom_ * (1 + kZoomStep), at);
+  // A fitted zoom a hair below a whole one steps past it, not onto what looks the same.
+  const int next = std::max(kMinZoomStep, int(std::floor(zoom_ + 1e-6)) + 1);
+  if (next <= kMaxZoomStep) ZoomAround(next, at);
 }
 
 void ImageView::ZoomOut(std::optional<QPoint> at) {
-  ZoomAround(zoom_ * (1 - kZoomStep), at);
+  const int next = std::min(kMaxZoomStep, int(std::ceil(zoom_ - 1e-6)) - 1);
+  if (next >= kMinZoomStep) ZoomAround(next, at);
 }
 
 void ImageView::ZoomAround(double zoom, std::optional<QPoint> at) {

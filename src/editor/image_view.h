@@ -43,7 +43,10 @@ class ImageView : public QWidget {
     bool operator==(const Outline&) const = default;
   };
 
-  static constexpr double kZoomStep = 0.1;  // of the current scale
+  // Pixel art is edited at whole zooms: the steps go from 1x to 16x in whole numbers, and only
+  // fitting gives a zoom between them (or below 1x, for a picture larger than the view).
+  static constexpr int kMinZoomStep = 1;
+  static constexpr int kMaxZoomStep = 16;
   static constexpr double kMinZoom = 1.0 / 32;
   static constexpr double kMaxZoom = 64;
 
@@ -61,8 +64,9 @@ class ImageView : public QWidget {
   // Window pixels per picture pixel. Setting it ends any fitting.
   double ZoomFactor() const { return zoom_; }
   void SetZoomFactor(double zoom);
-  // One zoom step in or out. The picture point under a window point of the view stays where it
-  // is; without a point, the one in the middle of the picture area.
+  // One zoom step in or out: the next whole zoom above or below the current one, within
+  // kMinZoomStep..kMaxZoomStep. The picture point under a window point of the view stays where
+  // it is; without a point, the one in the middle of the picture area.
   void ZoomIn(std::optional<QPoint> at = std::nullopt);
   void ZoomOut(std::optional<QPoint> at = std::nullopt);
   FitStyle Fit() const { return fit_; }
@@ -109,6 +113,9 @@ class ImageView : public QWidget {
   QUndoStack* History() const { return history_; }
   QAction* UndoAction() const { return undo_; }
   QAction* RedoAction() const { return redo_; }
+  // Changes made since the picture came in or was last taken out.
+  bool HasChangesNotTaken() const;
+  void MarkTaken();
 
   // How the view's dialogs (file choice, information, errors) are run.
   DialogRunner runDialog = RunModal;

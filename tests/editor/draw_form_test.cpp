@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QWheelEvent>
 
@@ -409,8 +411,9 @@ TEST_F(DrawFormTest, CtrlClicksZoomInWithTheLeftButtonAndOutWithAnyOtherDrawingN
     Qt::MouseButton button;
     double zoom;
   };
+  // Whole steps: from 2x to 3x in, to 1x out.
   for (const Case& c :
-       {Case{Qt::LeftButton, 2.2}, Case{Qt::RightButton, 1.8}, Case{Qt::MiddleButton, 1.8}}) {
+       {Case{Qt::LeftButton, 3}, Case{Qt::RightButton, 1}, Case{Qt::MiddleButton, 1}}) {
     SCOPED_TRACE(c.button);
     ShowAt(2);
     const QPoint at = WindowPointOf(view(), {20, 20});
@@ -464,7 +467,7 @@ TEST_F(DrawFormTest, EveryZoomKeepsThePicturePointUnderThePointer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ShowAt(3, 40, 30);
+    ShowAt(4, 40, 30);
     const QPoint at = WindowPointOf(view(), c.picture_point);
     const double zoom = view().ZoomFactor();
     c.zoom(at);
@@ -626,6 +629,96 @@ TEST_F(DrawFormTest, CtrlZUndoesTheLastShapeAndCtrlShiftZRedoesIt) {
   // A new picture starts a new history.
   form.ShowPicture(Plain(400, 300, kGrey));
   EXPECT_EQ(Changed(keys(undo), kGrey), QRect());
+}
+
+// The keys are the window's wherever the focus is: a spin box would otherwise take Ctrl+Z for its
+// own digits. The sample text keeps them for its own typing.
+TEST_F(DrawFormTest, UndoAndRedoKeysAndButtonsActWhereverTheFocusIs) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ChooseTool("Rectangle");
+  ShowAt(2);
+  const QImage blank = form.TakePicture();
+  DragInPicture(view(), {5, 5}, {20, 15});
+  const QImage drawn = form.TakePicture();
+
+  struct Case {
+    const char* focus;
+    QWidget* holder;
+  };
+  const Case cases[] = {{"the view", view().Surface()},
+                        {"the line width", form.speLineWidth},
+                        {"the tool list", form.cbTool},
+                        {"a colour button", form.btnLineColor}};
+  const auto key = [](int key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    c.holder->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.holder->hasFocus(); }));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view().Picture(), blank);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(view().Picture(), drawn);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view().Picture(), drawn);
+    EXPECT_EQ(form.speLineWidth->value(), 1);
+  }
+  form.ebSampleText->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.ebSampleText->hasFocus(); }));
+  form.ebSampleText->selectAll();
+  QTest::keyClicks(form.ebSampleText, "Hi");
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.ebSampleText->text(), "Sample Text");
+  EXPECT_EQ(view().Picture(), drawn);
+
+  // The buttons beside the tool list, with their icons, follow the history.
+  ASSERT_FALSE(form.undoButton->icon().isNull());
+  ASSERT_FALSE(form.redoButton->icon().isNull());
+  EXPECT_TRUE(form.undoButton->isEnabled());
+  EXPECT_FALSE(form.redoButton->isEnabled());
+  form.undoButton->click();
+  EXPECT_EQ(view().Picture(), blank);
+  EXPECT_FALSE(form.undoButton->isEnabled());
+  form.redoButton->click();
+  EXPECT_EQ(view().Picture(), drawn);
+}
+
+TEST_F(DrawFormTest, EscClosesTheEditorAskingFirstWhenChangesWereNotTakenBack) {
+  struct Case {
+    const char* what;
+    bool draw, take_back;
+    std::optional<QMessageBox::StandardButton> answer;  // none: no question expected
+    bool open_after;
+  };
+  const Case cases[] = {
+      {"nothing changed", false, false, std::nullopt, false},
+      {"changes taken back", true, true, std::nullopt, false},
+      {"changes kept: no", true, false, QMessageBox::No, true},
+      {"changes kept: yes", true, false, QMessageBox::Yes, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    if (c.draw) DragInPicture(view(), {5, 5}, {20, 15});
+    if (c.take_back) form.TakePicture();
+    dialogs.shown.clear();
+    dialogs.answer = [&](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      if (box && c.answer) box->button(*c.answer)->click();
+      return true;
+    };
+    form.speLineWidth->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(dialogs.shown.size(), c.answer ? 1u : 0u);
+    EXPECT_EQ(form.isVisible(), c.open_after);
+  }
+  dialogs.answer = nullptr;
 }
 
 }  // namespace

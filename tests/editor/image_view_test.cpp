@@ -102,18 +102,33 @@ TEST_F(ImageViewTest, FitStylesScaleThePictureIntoTheView) {
   EXPECT_DOUBLE_EQ(view().ZoomFactor(), fitted);
 }
 
-TEST_F(ImageViewTest, ZoomStepsAreTenPercentOfTheCurrentScale) {
+TEST_F(ImageViewTest, ZoomStepsAreWholeNumbersFromOneToSixteenAndOnlyFittingGoesBetween) {
+  struct Case {
+    double from;
+    double in, out;  // the zoom after one step each way
+  };
+  const Case cases[] = {
+      {1, 2, 1},     {2, 3, 1},    {4.25, 5, 4}, {2.9999999, 4, 2},
+      {0.4, 1, 0.4}, {16, 16, 15}, {23, 23, 16},  // 23x: a tiny picture fitted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    view().SetZoomFactor(c.from);
+    view().ZoomIn();
+    EXPECT_DOUBLE_EQ(view().ZoomFactor(), c.in);
+    view().SetZoomFactor(c.from);
+    view().ZoomOut();
+    EXPECT_DOUBLE_EQ(view().ZoomFactor(), c.out);
+  }
+  // From a fitted zoom, the first step lands on a whole one and ends the fitting.
   Run("Fit Best");
-  const double fitted = view().ZoomFactor();
   Run("Zoom In");
   EXPECT_EQ(view().Fit(), FitStyle::None);
-  EXPECT_NEAR(view().ZoomFactor(), fitted * 1.1, 1e-9);
-  Run("Zoom Out");
-  EXPECT_NEAR(view().ZoomFactor(), fitted * 1.1 * 0.9, 1e-9);
-  for (int i = 0; i < 200; ++i) view().ZoomOut();
-  EXPECT_DOUBLE_EQ(view().ZoomFactor(), ImageView::kMinZoom);
-  for (int i = 0; i < 200; ++i) view().ZoomIn();
-  EXPECT_DOUBLE_EQ(view().ZoomFactor(), ImageView::kMaxZoom);
+  EXPECT_EQ(view().ZoomFactor(), std::round(view().ZoomFactor()));
+  for (int i = 0; i < 40; ++i) view().ZoomOut();
+  EXPECT_DOUBLE_EQ(view().ZoomFactor(), ImageView::kMinZoomStep);
+  for (int i = 0; i < 40; ++i) view().ZoomIn();
+  EXPECT_DOUBLE_EQ(view().ZoomFactor(), ImageView::kMaxZoomStep);
 }
 
 TEST_F(ImageViewTest, RotationsAndFlipsMoveThePixelsAndCanBeUndone) {
