@@ -1,0 +1,191 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/byte_reader.h"
+#include "common/result.h"
+
+namespace zorvan {
+
+// The bytes of an Aseprite file, read at chosen offsets: the file on disk (cel pixels are read
+// again for each frame composed, so a long animation never lies in memory whole) or a buffer.
+class AseBytes {
+ public:
+  virtual ~AseBytes() = default;
+  virtual uint64_t Size() const = 0;
+  // True when all of dest came from offset on.
+  virtual bool ReadAt(uint64_t offset, std::span<uint8_t> dest) = 0;
+};
+
+// The file at path, or nothing when it cannot be opened for reading.
+std::unique_ptr<AseBytes> OpenAseFile(const std::string& path);
+// Bytes held by the caller for as long as the reader is used.
+std::unique_ptr<AseBytes> AseBytesInMemory(std::span<const uint8_t> bytes);
+
+enum class AseBlendMode : uint16_t {
+  Normal = 0,
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+  ColorDodge,
+  ColorBurn,
+  HardLight,
+  SoftLight,
+  Difference,
+  Exclusion,
+  Hue,
+  Saturation,
+  Color,
+  Luminosity,
+  Addition,
+  Subtract,
+  Divide,
+};
+inline constexpr uint16_t kAseBlendModes = 19;
+
+enum class AseTagDirection : uint8_t { Forward = 0, Reverse, PingPong, PingPongReverse };
+
+struct AseLayer {
+  uint16_t flags = 0;
+  uint16_t type = 0;  // 0 image, 1 group, 2 tilemap
+  uint16_t level = 0;
+  uint16_t blend = 0;
+  uint8_t opacity = 255;
+  std::string name;
+  uint32_t tileset = 0;
+  int32_t parent = -1;  // the group it lies in, or -1
+  // Drawn at all: visible itself and in every group above it, not a reference layer.
+  bool shown = false;
+  // Its own opacity times that of every group above it (the opacity the header says is valid).
+  uint8_t opacity_in_groups = 255;
+
+  bool Visible() const { return flags & 1; }
+  bool Background() const { return flags & 8; }
+  bool Reference() const { return flags & 64; }
+  bool Group() const { return type == 1; }
+};
+
+struct AseTag {
+  uint16_t from = 0;
+  uint16_t to = 0;
+  AseTagDirection direction = AseTagDirection::Forward;
+  uint16_t repeat = 0;  // 0: once (for ping-pong, once each way)
+  std::string name;
+};
+
+// Where a cel's pixels lie in the file and what its header says of them.
+struct AseCel {
+  uint16_t layer = 0;
+  int16_t x = 0;
+  int16_t y = 0;
+  uint8_t opacity = 255;
+  uint16_t type = 0;  // 0 raw, 1 linked, 2 compressed image, 3 compressed tilemap
+  int16_t z_index = 0;
+  uint16_t link = 0;  // the frame a linked cel shows
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint16_t bits_per_tile = 32;
+  uint32_t tile_id_mask = 0x1fffffff;
+  uint32_t x_flip_mask = 0;
+  uint32_t y_flip_mask = 0;
+  uint32_t diagonal_flip_mask = 0;
+  uint64_t data_offset = 0;  // in the file
+  uint32_t data_size = 0;
+  uint32_t chunk = 0;  // its place in its frame, counted from 1, for the reasons
+};
+
+struct AseTileset {
+  uint32_t id = 0;
+  uint32_t flags = 0;
+  uint32_t count = 0;
+  uint16_t tile_width = 0;
+  uint16_t tile_height = 0;
+  std::vector<uint8_t> pixels;  // tile_width x (tile_height x count), in the sprite's depth
+  bool EmptyIsZero() const { return flags & 4; }
+};
+
+using AsePalette = std::array<std::array<uint8_t, 4>, 256>;
+
+struct AseFrame {
+  uint16_t duration = 0;  // milliseconds
+  std::vector<AseCel> cels;
+  uint32_t palette = 0;  // index into AsepriteFile::Palettes()
+};
+
+// An Aseprite file (.aseprite, .ase): its header, layers, palettes, tags and tilesets read at
+// open, and any frame composed on demand as Aseprite exports the whole sprite. Every size and
+// offset in the file is checked before it is used; a damaged file gives a reason naming the frame
+// and the chunk.
+class AsepriteFile {
+ public:
+  // Reads the file's structure; the cels' pixels are left where they lie. The reason when the
+  // bytes are not an Aseprite file or are damaged.
+  // Nothing derived from the file (a tileset's pixels) may take more than budget bytes.
+  Status<> Open(std::unique_ptr<AseBytes> bytes, uint64_t budget = uint64_t{512} << 20);
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t Depth() const { return depth_; }
+  int32_t FrameCount() const { return static_cast<int32_t>(frames_.size()); }
+  const std::vector<AseFrame>& Frames() const { return frames_; }
+  const std::vector<AseLayer>& Layers() const { return layers_; }
+  const std::vector<AseTag>& Tags() const { return tags_; }
+  const std::vector<AsePalette>& Palettes() const { return palettes_; }
+  uint8_t TransparentIndex() const { return transparent_index_; }
+  // The names of the layers that are not drawn because they or a group above them are hidden.
+  std::vector<std::string> HiddenLayers() const;
+
+  // Composes frame (counted from 0) into rgba: Width x Height x 4 bytes, red, green, blue, alpha,
+  // rows from the top, not premultiplied; transparent where no layer draws. The reason, naming
+  // the frame and the cel's chunk, when a cel's pixels are damaged.
+  Status<> ComposeFrame(int32_t frame, std::span<uint8_t> rgba);
+
+ private:
+  Status<> ReadFrameChunks(int32_t frame, std::span<const uint8_t> body, uint64_t body_offset,
+                           uint32_t chunks);
+  Status<> ReadLayerChunk(ByteReader& chunk);
+  Status<> ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32_t index, AseFrame& frame);
+  Status<> ReadTagsChunk(ByteReader& chunk);
+  Status<> ReadPaletteChunk(ByteReader& chunk, AsePalette& palette);
+  Status<> ReadOldPaletteChunk(ByteReader& chunk, AsePalette& palette, bool six_bit);
+  Status<> ReadTilesetChunk(ByteReader& chunk);
+  Status<> CheckLayers();
+  const AseCel* Resolve(int32_t frame, const AseCel& cel) const;
+  Status<> DrawCel(int32_t frame, const AseCel& cel, const AseCel& data, std::span<uint8_t> rgba);
+
+  std::unique_ptr<AseBytes> bytes_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t depth_ = 32;
+  uint32_t header_flags_ = 0;
+  uint16_t speed_ = 100;
+  uint8_t transparent_index_ = 0;
+  std::vector<AseLayer> layers_;
+  std::vector<AseFrame> frames_;
+  std::vector<AseTag> tags_;
+  std::vector<AsePalette> palettes_;
+  std::vector<AseTileset> tilesets_;
+  uint64_t budget_ = 0;
+  std::vector<uint8_t> chunk_;    // the chunk being read at open
+  std::vector<uint8_t> payload_;  // the cel being drawn, as it lies in the file
+  std::vector<uint8_t> row_;      // one of its rows, inflated
+};
+
+// The frames (counted from 0) of tag in the order Aseprite's export of that tag gives them:
+// reversed for a reverse tag, there and back for ping-pong, repeated as its count says.
+std::vector<int32_t> TagFrameOrder(const AseTag& tag);
+
+// Blends one pixel of src (not premultiplied) over dest with the blend mode and an opacity of
+// 0-255, as Aseprite composes its layers.
+void AseBlendPixel(uint8_t* dest, const uint8_t* src, uint16_t mode, uint8_t opacity);
+
+}  // namespace zorvan
