@@ -313,7 +313,10 @@ Status<> AsepriteFile::ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32
   cel.type = r.u16();
   cel.z_index = r.s16();
   r.skip(5);
-  const auto which = [&] { return Format("ячейка слоя %u", unsigned{cel.layer}); };
+  const auto which = [&] {
+    return cel.layer < layers_.size() ? "ячейка слоя " + layers_[cel.layer].name
+                                      : Format("ячейка слоя %u", unsigned{cel.layer});
+  };
   uint64_t inflated = 0;
   switch (cel.type) {
     case 1:
@@ -348,7 +351,7 @@ Status<> AsepriteFile::ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32
     return Damaged(which() + Format(": %u x %u точек не умещаются в блоке", cel.width, cel.height));
   if ((cel.type == 2 || cel.type == 3) &&
       inflated > uint64_t{cel.data_size} * kDeflateMaxRatio + kDeflateSlack)
-    return Damaged(which() + Format(": %u x %u не может дать столько сжатых данных (%u байт)",
+    return Damaged(which() + Format(": %u x %u точек не получить из %u байт сжатых данных",
                                     cel.width, cel.height, cel.data_size));
   frame.cels.push_back(cel);
   return Status<>::Ok();
@@ -433,8 +436,8 @@ Status<> AsepriteFile::ReadTilesetChunk(ByteReader& r) {
   const uint64_t bytes =
       uint64_t{set.tile_width} * set.tile_height * set.count * static_cast<uint64_t>(depth_ / 8);
   if (bytes > budget_ || bytes > uint64_t{compressed} * kDeflateMaxRatio + kDeflateSlack)
-    return Damaged(Format("набор плиток %s: %u плиток %u x %u не может быть в %u байт",
-                          name.c_str(), set.count, set.tile_width, set.tile_height, compressed));
+    return Damaged(Format("набор плиток %s: %u плиток %u x %u не получить из %u байт", name.c_str(),
+                          set.count, set.tile_width, set.tile_height, compressed));
   set.pixels.resize(bytes);
   Inflater inflater(data);
   if (!inflater.Fill(set.pixels))
@@ -643,8 +646,19 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
   return Status<>::Ok();
 }
 
+uint64_t TagFrameCount(const AseTag& tag) {
+  const uint64_t span = uint64_t{tag.to} - tag.from + 1;
+  const bool ping_pong = tag.direction == AseTagDirection::PingPong ||
+                         tag.direction == AseTagDirection::PingPongReverse;
+  const uint64_t passes = tag.repeat != 0 ? tag.repeat : (ping_pong ? 2 : 1);
+  if (!ping_pong || span == 1) return span * passes;
+  return span + (passes - 1) * (span - 1);
+}
+
 std::vector<int32_t> TagFrameOrder(const AseTag& tag) {
   std::vector<int32_t> order;
+  if (tag.from > tag.to) return order;
+  order.reserve(TagFrameCount(tag));
   const int32_t from = tag.from;
   const int32_t to = tag.to;
   const bool ping_pong = tag.direction == AseTagDirection::PingPong ||

@@ -183,6 +183,9 @@ class AsepriteFile {
 // The frames (counted from 0) of tag in the order Aseprite's export of that tag gives them:
 // reversed for a reverse tag, there and back for ping-pong, repeated as its count says.
 std::vector<int32_t> TagFrameOrder(const AseTag& tag);
+// How many frames TagFrameOrder gives, told before they are listed (a tag may repeat 65535 frames
+// 65535 times).
+uint64_t TagFrameCount(const AseTag& tag);
 
 // Blends one pixel of src (not premultiplied) over dest with the blend mode and an opacity of
 // 0-255, as Aseprite composes its layers.
