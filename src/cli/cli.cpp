@@ -746,11 +746,11 @@ std::string ClockTime() {
 void Watch(const ConvertRequest& request, const std::vector<Source>& sources,
            ConversionSettings& settings, std::set<std::string>& made, int stop_fd, std::FILE* out,
            std::FILE* err, std::FILE* in) {
-  SourceWatcher watcher(
-      {request.files, request.recurse, request.place, AnimationFrameCount, request.depfile},
-      sources, err);
+  SourceWatcher watcher({request.files, request.recurse, request.place, AnimationFrameCount,
+                         request.depfile, request.watch_quiet},
+                        sources, err);
   if (!watcher.Start()) return;
-  std::fprintf(err, "zorvan-cli: watching %zu folders for changes (Ctrl+C ends)\n",
+  std::fprintf(err, "zorvan-cli: watching for changes (folders watched: %zu; Ctrl+C ends)\n",
                watcher.WatchedFolders());
   std::fflush(err);
   const auto json = [&](const Source& s, const FileReport& r) {
@@ -762,10 +762,10 @@ void Watch(const ConvertRequest& request, const std::vector<Source>& sources,
     if (r.ok()) made.insert(NormalPath(s.library));
     if (r.ok()) {
       std::fprintf(err, "zorvan-cli: %s %s made from %s: %u frames, %.0f ms\n", ClockTime().c_str(),
-                   s.library.c_str(), s.path.c_str(), r.frames, r.milliseconds);
+                   Shown(s.library).c_str(), Shown(s.path).c_str(), r.frames, r.milliseconds);
     } else {
       std::fprintf(err, "zorvan-cli: %s %s: %s; converted again at its next change\n",
-                   ClockTime().c_str(), s.path.c_str(), r.result);
+                   ClockTime().c_str(), Shown(s.path).c_str(), r.result);
     }
     std::fflush(err);
     json(s, r);
@@ -786,13 +786,19 @@ void Watch(const ConvertRequest& request, const std::vector<Source>& sources,
     std::error_code ec;
     const bool kept = std::filesystem::exists(s.library, ec);
     const std::string why = kept ? "no longer a source; its library is kept" : "no longer a source";
-    std::fprintf(err, "zorvan-cli: %s %s: %s%s%s\n", ClockTime().c_str(), s.path.c_str(),
-                 why.c_str(), kept ? ": " : "", kept ? s.library.c_str() : "");
+    std::fprintf(err, "zorvan-cli: %s %s: %s%s%s\n", ClockTime().c_str(), Shown(s.path).c_str(),
+                 why.c_str(), kept ? ": " : "", kept ? Shown(s.library).c_str() : "");
     std::fflush(err);
     json(s, FileReport{"gone", 0, 0, 0, why, 0});
   };
+  // As in the first pass: a source whose names no depfile carries is refused, and the depfile
+  // is never written over a file the run reads or writes.
+  bool depfile_fits = true;
+  actions.prepare = [&](std::vector<Source>& now) {
+    if (!request.depfile.empty()) depfile_fits = CheckDepfile(request.depfile, now, err);
+  };
   actions.sources = [&](const std::vector<Source>& now) {
-    if (!request.depfile.empty()) WriteDepfile(request.depfile, now, err);
+    if (!request.depfile.empty() && depfile_fits) WriteDepfile(request.depfile, now, err);
   };
   watcher.Run(actions, stop_fd);
 }

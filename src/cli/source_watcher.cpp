@@ -297,6 +297,7 @@ void SourceWatcher::Apply(Burst& burst, const WatchActions& actions) {
   }
   std::vector<Source> now;
   if (!GatherSources(run_.args, run_.recurse, run_.place, run_.frames, now, err_)) return;
+  if (actions.prepare) actions.prepare(now);
 
   std::map<std::string, const Source*> before;
   for (const Source& s : sources_) before[NormalPath(s.path)] = &s;

@@ -26,6 +26,8 @@ struct WatchedRun {
 
 // What the watch asks of its run after a burst of changes.
 struct WatchActions {
+  // Looks at the sources found after a burst before anything is done with them.
+  std::function<void(std::vector<Source>&)> prepare;
   // Converts these sources, in their order, reporting each as the first pass does.
   std::function<void(const std::vector<Source>&)> convert;
   // Tells that a source is one no more (its file removed, or claimed by a sequence): its library
