@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "conversion/convert_flic.h"
+#include "conversion/settings_for_writer.h"
 #include "kdx/kdx_saver.h"
 #include "readers/flc_loader.h"
 #include "support/temp_dir.h"
@@ -127,7 +128,8 @@ bool CheckStore(const std::string& path, const testing::TempDir& dir) {
     return Report("store", false, "cannot read " + path);
   }
   ConversionSettings settings;
-  TKDXSaver writer(settings, nullptr, reader.Header.Frames() + 1, reader.Header.Width(),
+  SettingsForWriter writer_settings{settings};
+  TKDXSaver writer(writer_settings, nullptr, reader.Header.Frames() + 1, reader.Header.Width(),
                    reader.Header.Height());
   if (!writer.OpenLibrary(dir.file("STORE.FLC")).ok())
     return Report("store", false, "cannot create the library");
@@ -138,10 +140,9 @@ bool CheckStore(const std::string& path, const testing::TempDir& dir) {
     bool stored = false;
     total += Count([&] {
       writer.ReduceFrame(reader.Frame.data());
-      stored = writer.WriteFrame(false).ok();
+      stored = writer.Store(false).ok();
     });
     if (!stored) return Report("store", false, "frame " + std::to_string(i) + " not stored");
-    ++writer.Entry.FrameIndex;
   }
   return Report("store", total == 0,
                 std::to_string(frames) + " frames reduced and stored: " + std::to_string(total) +

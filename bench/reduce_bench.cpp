@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "conversion/settings_for_writer.h"
 #include "kdx/colour_reduction.h"
 #include "kdx/kdx_saver.h"
 
@@ -75,16 +76,17 @@ BENCHMARK(BM_ReduceReference)->ArgName("offsets")->Arg(1)->Arg(0);
 void ReduceFrame(benchmark::State& state, bool dither) {
   const std::vector<uint8_t>& rgb = SourceFrame();
   ConversionSettings settings;
+  SettingsForWriter writer_settings{settings};
   settings.SetDither(dither);
   const ColourOffsets o = OffsetsFor(state);
   settings.SetUseColourOffsets(state.range(0) != 0);
   settings.SetOffsetRed(o.red);
   settings.SetOffsetGreen(o.green);
   settings.SetOffsetBlue(o.blue);
-  TKDXSaver writer(settings, nullptr, 1, kWidth, kHeight);
+  TKDXSaver writer(writer_settings, nullptr, 1, kWidth, kHeight);
   for (auto _ : state) {
     writer.ReduceFrame(rgb.data());
-    benchmark::DoNotOptimize(writer.FrameBuffer.data());
+    benchmark::DoNotOptimize(writer.FrameBuffer().data());
     benchmark::ClobberMemory();
   }
   Account(state);

@@ -19,16 +19,16 @@ std::string Parenthesised(const std::string& reason) {
 
 // Why FinishLibrary left the library under the writer's name as it was.
 std::string OldLibraryKept(const TKDXSaver& writer) {
-  return FormatText(writer.Entry.FrameIndex == 0
+  return FormatText(writer.FramesStored() == 0
                         ? "Библиотека KDX %s не заменена: не сохранено ни одного кадра"
                         : "Библиотека KDX %s не заменена: прежняя осталась как была",
-                    writer.LibraryPath.c_str());
+                    writer.LibraryPath().c_str());
 }
 
 }  // namespace
 
 ConversionScope::ConversionScope(ConversionHost& host)
-    : host_(host), saved_progress_max_(host.ProgressMax()) {}
+    : host_(host), writer_settings_(host.Settings()), saved_progress_max_(host.ProgressMax()) {}
 
 void ConversionScope::Enter(const std::string* source) {
   ConversionControl& c = host_.Control();
@@ -46,12 +46,7 @@ ConversionScope::~ConversionScope() {
   viewer.reset();
   // An error between the library's creation and its frame loop leaves it open; finished here, it
   // counts what it holds. The error on its way out is the one the user is told.
-  if (writer) {
-    try {
-      FinishLibrary(*writer);
-    } catch (...) {
-    }
-  }
+  if (writer) static_cast<void>(writer->Finish());
   writer.reset();
   host_.SetProgressPosition(0);
   host_.SetProgressMax(saved_progress_max_);
@@ -61,7 +56,7 @@ std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int3
                                                        int32_t height) {
   ConversionHost& host = host_;
   return std::make_unique<TKDXSaver>(
-      host.Settings(),
+      writer_settings_,
       [&host](const std::string& text, const std::string& caption) {
         return host.AskOkCancel(text, caption);
       },
@@ -95,15 +90,15 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
 }
 
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {
-  if (writer->KeptOldLibrary) {
+  if (writer->KeptOldLibrary()) {
     // Nothing was written after all; why, the user has not been told yet.
     if (!reason.empty()) reason += "; ";
     return ConversionResult::Refused(reason + OldLibraryKept(*writer));
   }
-  ConversionResult result{end, writer->Entry.FrameIndex, writer->LibraryPath, std::move(reason),
+  ConversionResult result{end, writer->FramesStored(), writer->LibraryPath(), std::move(reason),
                           shown};
-  result.frame_width = writer->FrameWidth;
-  result.frame_height = writer->FrameHeight;
+  result.frame_width = writer->FrameWidth();
+  result.frame_height = writer->FrameHeight();
   return result;
 }
 
@@ -157,17 +152,14 @@ namespace {
 
 // Counts a frame the writer stored, or tells why it could not store it.
 bool CountStored(ConversionHost& host, TKDXSaver& writer, const WriteStatus& stored) {
-  if (stored.ok()) {
-    ++writer.Entry.FrameIndex;
-    return true;
-  }
-  const unsigned index = writer.Entry.FrameIndex;
+  if (stored.ok()) return true;
+  const unsigned index = writer.FramesStored();
   switch (stored.error.failure) {
     case WriteFailure::DirectoryFull:
       // Nothing is wrong with what was stored; the library simply has no more room.
       host.MessageBox(FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с "
                                  "%u не сохранены.",
-                                 writer.AnnouncedCount, index + 1),
+                                 writer.AnnouncedCount(), index + 1),
                       "Предупреждение", MessageIcon::Warning);
       return false;
     case WriteFailure::CodesTooLong:
@@ -190,52 +182,37 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, const WriteStatus& sto
 
 bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {
   if (!write_frames) {
-    writer.FramesLeftOut = true;
+    writer.LeaveOut();
     return true;
   }
-  return CountStored(host, writer, writer.WriteFrame(duplicate));
+  return CountStored(host, writer, writer.Store(duplicate));
 }
 
 bool StoreRepeat(ConversionHost& host, TKDXSaver& writer) {
-  return CountStored(host, writer, writer.WriteRepeat());
+  return CountStored(host, writer, writer.Repeat());
 }
 
 void FinishLibrary(TKDXSaver& writer) {
-  if (!writer.File) return;  // finished already, or never created
-  const std::string path = writer.LibraryPath;
-  const unsigned stored = writer.Entry.FrameIndex;
-  // A cancel or a bad source frame is the end the source or the user chose, and its frames are
-  // kept; a failed write (a full disk, an I/O error) is neither, and an empty library is no
-  // library: the one that lay under the name before is worth more than either. A library the user
-  // chose to leave without frames is theirs to have, as after a cancel.
-  const bool empty_by_chance = stored == 0 && !writer.FramesLeftOut;
-  if (writer.ReplacesLibrary && (empty_by_chance || writer.WriteFailed)) {
-    writer.DiscardLibrary();
-    writer.KeptOldLibrary = true;
-    return;
-  }
-  if (stored != writer.FrameCount) {
-    writer.FrameCount = writer.Entry.FrameIndex;
-    if (WriteStatus fixed = writer.WriteHeader(); !fixed.ok()) {
-      const std::string reason = Parenthesised(fixed.error.reason);
-      writer.DiscardLibrary();
-      throw ZorvanError(
-          FormatText("Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
-                     "не сохранена",
-                     path.c_str(), reason.c_str()));
-    }
-  }
-  if (WriteStatus closed = writer.CloseLibrary(); !closed.ok()) {
+  if (!writer.LibraryOpen()) return;
+  const std::string path = writer.LibraryPath();
+  const WriteStatus finished = writer.Finish();
+  if (finished.ok()) return;
+  const std::string reason = Parenthesised(finished.error.reason);
+  if (finished.error.failure == WriteFailure::NotClosed) {
     throw ZorvanError(FormatText("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена",
-                                 path.c_str(), Parenthesised(closed.error.reason).c_str()));
+                                 path.c_str(), reason.c_str()));
   }
+  throw ZorvanError(
+      FormatText("Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
+                 "не сохранена",
+                 path.c_str(), reason.c_str()));
 }
 
 void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error) {
   std::string note;
   try {
     FinishLibrary(writer);
-    if (writer.KeptOldLibrary) note = OldLibraryKept(writer);
+    if (writer.KeptOldLibrary()) note = OldLibraryKept(writer);
   } catch (const ZorvanError& e) {
     note = e.what();
   } catch (...) {

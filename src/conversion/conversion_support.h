@@ -9,6 +9,7 @@
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_job.h"
 #include "conversion/conversion_result.h"
+#include "conversion/settings_for_writer.h"
 #include "kdx/kdx_saver.h"
 #include "preview/can_viewer.h"
 #include "readers/colour_key.h"
@@ -58,6 +59,7 @@ class ConversionScope {
 
  private:
   ConversionHost& host_;
+  SettingsForWriter writer_settings_;  // outlives the writer, which reads through it
   int32_t saved_progress_max_;
   bool entered_ = false;
   bool named_source_ = false;

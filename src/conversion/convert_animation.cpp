@@ -30,15 +30,14 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   if (!library.ok()) return library.error;
 
   const std::string status = FormatText("%s : %d x %d пиксел", library.value->c_str(),
-                                        int{writer.FrameWidth}, int{writer.FrameHeight});
+                                        int{writer.FrameWidth()}, int{writer.FrameHeight()});
   host.SetStatusText(status);
   host.SetOwnHint(status);
   scope.viewer = std::make_unique<TCanViewer>(frames.frame, writer, frames.width, frames.height,
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;
-  viewer.Indexed = frames.indexed;
+  viewer.SetIndexedSource(frames.indexed);
 
-  writer.Entry.FrameIndex = 0;
   host.SetProgressMax(static_cast<int32_t>(frames.count));
   // The ring frame repeats the first one, so with it the bar counts the frames done less one.
   const int32_t first_position = frames.ring_frame ? 0 : 1;

@@ -37,7 +37,6 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;
 
-  writer.Entry.FrameIndex = 0;
   reader.CurrentNumber = reader.FirstNumber;
   ConversionEnd end = ConversionEnd::Done;
   std::string unreadable;
@@ -51,7 +50,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
                          ? loaded.error.text
                          : FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
                                       picture.c_str(), loaded.error.text.c_str(),
-                                      unsigned{writer.Entry.FrameIndex});
+                                      unsigned{writer.FramesStored()});
         end = ConversionEnd::Failed;
         break;
       }

@@ -80,7 +80,7 @@ struct ImgOutput {
           return false;
         first_copy = first_copy && duplicate;
       } else {
-        writer.FramesLeftOut = true;
+        writer.LeaveOut();
       }
       --hold_count;
       host.SetProgressPosition(++output_frames);
@@ -156,16 +156,15 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
 
   // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
   // draws each number as itself.
-  scope.viewer = std::make_unique<TCanViewer>(writer.FrameBuffer.data(), writer, writer.SourceWidth,
-                                              writer.SourceHeight, host.Preview(),
-                                              control.RunningCount > 1, settings);
+  scope.viewer = std::make_unique<TCanViewer>(writer.FrameBuffer().data(), writer,
+                                              writer.SourceWidth(), writer.SourceHeight(),
+                                              host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;
-  writer.Entry.FrameIndex = 0;
-  reader.Output = writer.FrameBuffer;
-  for (uint8_t k = 0; k < 64; ++k) writer.TranslationTable[k] = k;
+  reader.Output = writer.FrameBuffer();
+  for (uint8_t k = 0; k < 64; ++k) writer.SetTranslation(k, k);
   control.LastPaletteChange = 0;
   // Blocks need not paint the whole frame; what the first ones leave unpainted is black.
-  std::fill(writer.FrameBuffer.begin(), writer.FrameBuffer.end(), uint8_t{0});
+  std::fill(writer.FrameBuffer().begin(), writer.FrameBuffer().end(), uint8_t{0});
   reader.Rewind();
 
   WithFrameCountFixUp(writer, [&] {

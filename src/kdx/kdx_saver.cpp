@@ -84,7 +84,7 @@ std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name) {
   return result;
 }
 
-TKDXSaver::TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace,
+TKDXSaver::TKDXSaver(WriterSettings& settings, ConfirmReplaceFn confirm_replace,
                      int64_t frame_count, int32_t source_width, int32_t source_height,
                      LibraryFileFactory file_factory)
     : settings_(settings),
@@ -104,45 +104,74 @@ TKDXSaver::TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_repl
   CheckFrameMemory(source_bytes + 2 * window_bytes, source_larger ? source_width : frame_width,
                    source_larger ? source_height : frame_height);
 
-  SourceWidth = static_cast<uint16_t>(source_width);
-  SourceHeight = static_cast<uint16_t>(source_height);
-  FrameWidth = static_cast<uint16_t>(frame_width);
-  FrameHeight = static_cast<uint16_t>(frame_height);
-  FrameCount = static_cast<uint16_t>(std::clamp<int64_t>(frame_count, 0, kKdxMaxCount));
-  TranslationTable.fill(0);
-  FrameBuffer.resize(size_t{SourceWidth} * SourceHeight);
-  Codes.resize(size_t{FrameWidth} * FrameHeight);
-  PreviousCodes.resize(Codes.size());
+  source_width_ = static_cast<uint16_t>(source_width);
+  source_height_ = static_cast<uint16_t>(source_height);
+  frame_width_ = static_cast<uint16_t>(frame_width);
+  frame_height_ = static_cast<uint16_t>(frame_height);
+  frame_count_ = static_cast<uint16_t>(std::clamp<int64_t>(frame_count, 0, kKdxMaxCount));
+  translation_table_.fill(0);
+  frame_buffer_.resize(size_t{source_width_} * source_height_);
+  codes_.resize(size_t{frame_width_} * frame_height_);
+  previous_codes_.resize(codes_.size());
 
   // Linked last: nothing below can throw, so a failed creation never leaves the settings
   // pointing into a writer that does not exist.
-  PreviousLink = settings_.LinkStartPosition(StartPositionLink{&StartX, &StartY});
+  previous_link_ = settings_.LinkStartPosition(StartPositionLink{&start_x_, &start_y_});
   SetStart(settings_.StartX(), settings_.StartY());
 }
 
 TKDXSaver::~TKDXSaver() {
-  settings_.SetStartPositionLink(PreviousLink);
-  if (File) {
+  settings_.SetStartPositionLink(previous_link_);
+  if (file_) {
     try {
-      static_cast<void>(File->Close());
+      static_cast<void>(file_->Close());
     } catch (...) {
       // Only an error's way out leaves the library open; that error is the one to tell.
     }
   }
 }
 
-WriteStatus TKDXSaver::CloseLibrary() {
-  if (!File) return WriteStatus::Ok();
-  Status<> closed = File->Close();
-  File.reset();
+WriteStatus TKDXSaver::Store(bool duplicate) {
+  WriteStatus stored = WriteFrame(duplicate);
+  if (stored.ok()) ++entry_.FrameIndex;
+  return stored;
+}
+
+WriteStatus TKDXSaver::Repeat() {
+  WriteStatus stored = WriteRepeat();
+  if (stored.ok()) ++entry_.FrameIndex;
+  return stored;
+}
+
+WriteStatus TKDXSaver::Finish() {
+  if (!file_) return WriteStatus::Ok();  // finished already, or never created
+  // A cancel or a bad source frame is the end the source or the user chose, and its frames are
+  // kept; a failed write (a full disk, an I/O error) is neither, and an empty library is no
+  // library: the one that lay under the name before is worth more than either. A library the user
+  // chose to leave without frames is theirs to have, as after a cancel.
+  const bool empty_by_chance = entry_.FrameIndex == 0 && !frames_left_out_;
+  if (replaces_library_ && (empty_by_chance || WriteFailed())) {
+    DiscardLibrary();
+    kept_old_library_ = true;
+    return WriteStatus::Ok();
+  }
+  if (entry_.FrameIndex != frame_count_) {
+    frame_count_ = entry_.FrameIndex;
+    if (WriteStatus fixed = WriteHeader(); !fixed.ok()) {
+      DiscardLibrary();
+      return fixed;
+    }
+  }
+  Status<> closed = file_->Close();
+  file_.reset();
   if (closed.ok()) return WriteStatus::Ok();
-  return WriteStatus::Error({WriteFailure::Io, std::move(closed.error)});
+  return WriteStatus::Error({WriteFailure::NotClosed, std::move(closed.error)});
 }
 
 void TKDXSaver::DiscardLibrary() {
-  if (!File) return;
-  File->Discard();
-  File.reset();
+  if (!file_) return;
+  file_->Discard();
+  file_.reset();
 }
 
 bool TKDXSaver::ConfirmReplace(const std::string& path) {
@@ -162,12 +191,12 @@ Result<std::string, WriteError> TKDXSaver::OpenLibrary(const std::string& source
   Result<std::unique_ptr<LibraryFile>> file =
       file_factory_ ? file_factory_(path) : Result<std::unique_ptr<LibraryFile>>::Error("");
   if (!file.ok()) return Opened::Error({WriteFailure::NotCreated, std::move(file.error)});
-  File = std::move(*file.value);
-  LibraryPath = path;
-  ReplacesLibrary = std::filesystem::exists(std::filesystem::status(path, ec));
+  file_ = std::move(*file.value);
+  library_path_ = path;
+  replaces_library_ = std::filesystem::exists(std::filesystem::status(path, ec));
 
   const std::array<uint8_t, 8> name = KdxEntryName(path);
-  std::copy(name.begin(), name.end(), Entry.Name);
+  std::copy(name.begin(), name.end(), entry_.Name);
   // A library whose header cannot be written is no library; its failure (Io) tells this apart from
   // a declined replace.
   if (WriteStatus header = WriteHeader(); !header.ok()) return Opened::Error(header.error);
@@ -227,12 +256,13 @@ void TKDXSaver::Reduce(const uint8_t* source, const SourceBox& box, uint64_t tab
   // The frame itself again changes nothing more than it did; any other than the next one, the
   // changes do not describe.
   const bool only_changes =
-      changes && !changes->all && changes->rows.size() == SourceHeight && reduced_ &&
+      changes && !changes->all && changes->rows.size() == source_height_ && reduced_ &&
       reduced_->source == source && reduced_->table == table && reduced_->offsets == offsets &&
       reduced_->dither == dither_strength && reduced_->box == box &&
       (changes->frame == reduced_->frame || changes->frame == reduced_->frame + 1);
-  if (!only_changes && box.left == 0 && box.right == SourceWidth) {
-    reduce_run(box.top * SourceWidth, (box.bottom - box.top) * SourceWidth);  // whole rows: one run
+  if (!only_changes && box.left == 0 && box.right == source_width_) {
+    reduce_run(box.top * source_width_,
+               (box.bottom - box.top) * source_width_);  // whole rows: one run
   } else {
     for (size_t row = box.top; row < box.bottom; ++row) {
       size_t left = box.left, right = box.right;
@@ -240,7 +270,7 @@ void TKDXSaver::Reduce(const uint8_t* source, const SourceBox& box, uint64_t tab
         left = std::max<size_t>(left, changes->rows[row].begin);
         right = std::min<size_t>(right, changes->rows[row].end);
       }
-      if (left < right) reduce_run(row * SourceWidth + left, right - left);
+      if (left < right) reduce_run(row * source_width_ + left, right - left);
     }
   }
   if (changes) {
@@ -270,10 +300,10 @@ void TKDXSaver::ReduceRgbBox(const uint8_t* source, const SourceBox& box,
                              const FrameChanges* changes) {
   const ColourOffsets offsets = Offsets();
   const DitherThresholds* dither = Dithering();
-  uint8_t* out = FrameBuffer.data();
+  uint8_t* out = frame_buffer_.data();
   Reduce(source, box, 0, dither, changes, [&](size_t at, size_t n) {
     if (!dither) return ReduceRgb(source + 3 * at, n, out + at, offsets);
-    ForEachRow(at, n, SourceWidth, [&](size_t at, size_t x, size_t y, size_t n) {
+    ForEachRow(at, n, source_width_, [&](size_t at, size_t x, size_t y, size_t n) {
       DitherRgb(*dither, source + 3 * at, n, out + at, offsets, x, y);
     });
   });
@@ -285,17 +315,17 @@ void TKDXSaver::ReduceIndexedBox(const IndexedPixels& source, const SourceBox& b
   const ColourTable& table = ReductionTable(source.palette);
   const ColourOffsets offsets = Offsets();
   const DitherThresholds* dither = Dithering();
-  uint8_t* out = FrameBuffer.data();
+  uint8_t* out = frame_buffer_.data();
   Reduce(source.indices, box, table_generation_, dither, changes, [&](size_t at, size_t n) {
     if (!dither) return LookUpColours(table, source.indices + at, n, out + at);
-    ForEachRow(at, n, SourceWidth, [&](size_t at, size_t x, size_t y, size_t n) {
+    ForEachRow(at, n, source_width_, [&](size_t at, size_t x, size_t y, size_t n) {
       DitherIndices(*dither, source.palette, source.indices + at, n, out + at, offsets, x, y);
     });
   });
 }
 
 void TKDXSaver::ReduceFrame(const uint8_t* source, const FrameChanges* changes) {
-  ReduceRgbBox(source, SourceBox{0, 0, SourceWidth, SourceHeight}, changes);
+  ReduceRgbBox(source, SourceBox{0, 0, source_width_, source_height_}, changes);
 }
 
 void TKDXSaver::ReduceWindow(const uint8_t* source, const FrameChanges* changes) {
@@ -303,7 +333,7 @@ void TKDXSaver::ReduceWindow(const uint8_t* source, const FrameChanges* changes)
 }
 
 void TKDXSaver::ReduceFrame(const IndexedPixels& source, const FrameChanges* changes) {
-  ReduceIndexedBox(source, SourceBox{0, 0, SourceWidth, SourceHeight}, changes);
+  ReduceIndexedBox(source, SourceBox{0, 0, source_width_, source_height_}, changes);
 }
 
 void TKDXSaver::ReduceWindow(const IndexedPixels& source, const FrameChanges* changes) {

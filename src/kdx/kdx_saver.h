@@ -10,15 +10,17 @@
 #include "common/frame_changes.h"
 #include "kdx/colour_reduction.h"
 #include "kdx/kdx_writer.h"
-#include "settings/conversion_settings.h"
+#include "kdx/writer_settings.h"
 
 namespace zorvan {
 
 // Asks the user whether an existing library may be replaced: (text, caption) -> OK pressed.
 using ConfirmReplaceFn = std::function<bool(const std::string& text, const std::string& caption)>;
 
-// The writer as the conversions use it: frame size and start position from the settings, the
-// library's name, and the question before an existing library is replaced.
+// The writer as the conversions use it, owning a library's whole life: created at the frame size
+// and start position of the settings, opened under its name (asking before it replaces a file),
+// told each frame to store or leave out, and finished: kept, counting exactly the frames stored,
+// or dropped so that the library it would replace stays.
 class TKDXSaver : public TKDXw_Global {
  public:
   // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535 (below 0, 0).
@@ -26,7 +28,7 @@ class TKDXSaver : public TKDXw_Global {
   // is wider or higher than 65535 (or has a negative side), when even a one-colour KDX frame
   // would code to more than 65535 bytes, or when the machine cannot hold the buffers.
   // ConfirmReplace may be empty: an existing library is then never replaced.
-  TKDXSaver(ConversionSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
+  TKDXSaver(WriterSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
             int32_t source_width, int32_t source_height,
             LibraryFileFactory file_factory = CreateDiskLibraryFile);
   ~TKDXSaver();
@@ -39,13 +41,34 @@ class TKDXSaver : public TKDXw_Global {
   // cannot be created (NotCreated) or when its header cannot be written (Io).
   Result<std::string, WriteError> OpenLibrary(const std::string& source,
                                               const std::string& target = {});
-  // Closes the library and puts it under its name; an error (Io) when that fails, and what lay
-  // there before then stays. The destructor closes a library still open without a word: only an
-  // error's way out leaves one open.
-  WriteStatus CloseLibrary();
-  // Drops the library unfinished, for one whose header cannot be made to count what it holds:
-  // nothing is put under its name, and a library that was there before stays as it was.
+  // Stores FrameBuffer as the next frame (its own record, or an entry that shares the record of
+  // the frame before when it repeats it and duplicate is off) and counts it; on an error nothing
+  // is counted, and the writer goes on as if the frame had not been offered.
+  WriteStatus Store(bool duplicate);
+  // Stores one more entry that shares the record of the frame stored before it, and counts it.
+  WriteStatus Repeat();
+  // A frame went by that the user chose not to write: a library left empty that way is what was
+  // asked for, and it replaces the old one as any finished library does.
+  void LeaveOut() { frames_left_out_ = true; }
+  // Ends the library, however the conversion ended: the header fix-up makes it count exactly the
+  // frames stored, and the close puts it under its name. A library that would replace an existing
+  // one is dropped instead (KeptOldLibrary) when it holds no frame by chance (not because the user
+  // chose to write none) or a write of it failed. An error, and nothing is put in place, when the
+  // fix-up (Io) or the close (NotClosed) fails: a library whose header could not be fixed up would
+  // claim frames it does not hold. Once finished (or never opened), it does nothing.
+  WriteStatus Finish();
+  // Drops the library unfinished: nothing is put under its name, and a library that was there
+  // before stays as it was.
   void DiscardLibrary();
+
+  // The frames stored so far.
+  uint32_t FramesStored() const { return entry_.FrameIndex; }
+  // The library's full path, once OpenLibrary has created it.
+  const std::string& LibraryPath() const { return library_path_; }
+  // Finish dropped the library so that the one under its name stays as it was.
+  bool KeptOldLibrary() const { return kept_old_library_; }
+  // The library is open: created and not yet finished or dropped.
+  bool LibraryOpen() const { return file_ != nullptr; }
 
   // Reduces an RgbFrame of SourceWidth x SourceHeight pixels into FrameBuffer, with the colour
   // settings as they are at this moment.
@@ -60,17 +83,6 @@ class TKDXSaver : public TKDXw_Global {
   // every pixel is a lookup of its index.
   void ReduceFrame(const IndexedPixels& source, const FrameChanges* changes = nullptr);
   void ReduceWindow(const IndexedPixels& source, const FrameChanges* changes = nullptr);
-
-  StartPositionLink PreviousLink;
-  std::string LibraryPath;  // the library's full path, once OpenLibrary has created it
-  // A file lay under the library's name when OpenLibrary created it; FinishLibrary replaces such
-  // a library only with one that holds frames and was written without a failed write.
-  bool ReplacesLibrary = false;
-  // FinishLibrary dropped the library so that the one under its name stays as it was.
-  bool KeptOldLibrary = false;
-  // A frame went by that the user chose not to write: a library left empty that way is what was
-  // asked for, and it replaces the old one as any finished library does.
-  bool FramesLeftOut = false;
 
  private:
   bool ConfirmReplace(const std::string& path);
@@ -108,9 +120,15 @@ class TKDXSaver : public TKDXw_Global {
   };
   std::optional<Reduced> reduced_;
 
-  ConversionSettings& settings_;
+  WriterSettings& settings_;
   ConfirmReplaceFn confirm_replace_;
   LibraryFileFactory file_factory_;
+  StartPositionLink previous_link_;
+  std::string library_path_;
+  // A file lay under the library's name when OpenLibrary created it.
+  bool replaces_library_ = false;
+  bool kept_old_library_ = false;
+  bool frames_left_out_ = false;
 };
 
 // Library name helpers, exposed for tests.

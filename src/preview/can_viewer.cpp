@@ -31,7 +31,7 @@ TCanViewer::TCanViewer(uint8_t* source, TKDXSaver& writer, int32_t width, int32_
       width_(width),
       height_(height) {
   // The frame buffer is read as Width x Height bytes, so the sizes must be the writer's.
-  assert(width == writer.SourceWidth && height == writer.SourceHeight);
+  assert(width == writer.SourceWidth() && height == writer.SourceHeight());
 
   ImageBounds = Image.Bounds();
   SavedHeight = Image.Height();
@@ -84,7 +84,7 @@ void TCanViewer::DrawIndexed(bool repaint) {
   // The table's numbers are palette colours; one beyond the palette is drawn black.
   std::array<Rgb, 256> colours;
   for (size_t i = 0; i < colours.size(); ++i) {
-    const uint8_t k = Writer.TranslationTable[i];
+    const uint8_t k = Writer.TranslationTable()[i];
     colours[i] = k < KdxPalette.size() ? KdxPalette[k] : Rgb{0, 0, 0};
   }
   DrawPreview(colours, BoxNow());
@@ -93,14 +93,14 @@ void TCanViewer::DrawIndexed(bool repaint) {
 
 TCanViewer::FrameBox TCanViewer::BoxNow() const {
   if (!settings_.ShowFrameBox()) return FrameBox{};
-  const int64_t x = Writer.StartX;
-  const int64_t y = Writer.StartY;
-  return FrameBox{true, ToInt32(x - 2), ToInt32(y - 2), ToInt32(x + Writer.FrameWidth),
-                  ToInt32(y + Writer.FrameHeight)};
+  const int64_t x = Writer.StartX();
+  const int64_t y = Writer.StartY();
+  return FrameBox{true, ToInt32(x - 2), ToInt32(y - 2), ToInt32(x + Writer.FrameWidth()),
+                  ToInt32(y + Writer.FrameHeight())};
 }
 
 void TCanViewer::DrawPreview(std::span<const Rgb> palette, const FrameBox& box) {
-  Image.PutPicture(IndexedPicture{width_, height_, palette, Writer.FrameBuffer});
+  Image.PutPicture(IndexedPicture{width_, height_, palette, Writer.FrameBuffer()});
   if (box.shown) Image.Rectangle(box.left, box.top, box.right, box.bottom);
 }
 

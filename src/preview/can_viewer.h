@@ -58,8 +58,15 @@ class TCanViewer final : private DeferredDrawing {
   // Copies the picture over the source frame as red-green-blue pixels.
   void ReadBack();
 
+  // Where the source frame may be held as indices; none, as at creation: it never is.
+  void SetIndexedSource(IndexedSource* indexed) { Indexed = indexed; }
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+ private:
   uint8_t* SourceFrame;
-  IndexedSource* Indexed = nullptr;  // where the source frame may be held as indices
+  IndexedSource* Indexed = nullptr;
   DrawingSurface& Image;
   PixelRect ImageBounds;
   int32_t SavedHeight;
@@ -67,10 +74,6 @@ class TCanViewer final : private DeferredDrawing {
   bool RestoreSize;
   TKDXSaver& Writer;
 
-  int32_t Width() const { return width_; }
-  int32_t Height() const { return height_; }
-
- private:
   // The frame box where the writer's window lies now.
   struct FrameBox {
     bool shown = false;

@@ -6,15 +6,9 @@
 #include <string>
 #include <utility>
 
-namespace zorvan {
+#include "common/start_position_link.h"
 
-// A link to the start-position pair (X, then Y) of the running KDX writer. Both pointers are null
-// when no writer is linked.
-struct StartPositionLink {
-  int32_t* X = nullptr;
-  int32_t* Y = nullptr;
-  bool IsSet() const { return X != nullptr && Y != nullptr; }
-};
+namespace zorvan {
 
 // The one live record of conversion options. Every setter holds its value within the field's
 // range, so whatever reaches it (the dialog, the settings file, the command line) stays valid.

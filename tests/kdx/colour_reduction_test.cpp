@@ -3,6 +3,7 @@
 #include <memory>
 #include <random>
 
+#include "conversion/settings_for_writer.h"
 #include "kdx/colour_reduction.h"
 #include "kdx_test_util.h"
 #include "support/temp_dir.h"
@@ -150,21 +151,25 @@ TEST(ColourReduction, EveryKernelLooksUpTheTableAsThePlainLookupDoes) {
 TEST(ColourReduction, ReduceFrameFollowsTheSettingsAtEachCall) {
   testing::TempDir dir;
   ConversionSettings settings;
-  TKDXSaver writer(settings, nullptr, 1, 5, 1);
+  SettingsForWriter writer_settings{settings};
+  TKDXSaver writer(writer_settings, nullptr, 1, 5, 1);
   const Bytes rgb = {0, 0, 0, 63, 63, 63, 255, 128, 64, 64, 64, 64, 190, 190, 190};
   writer.ReduceFrame(rgb.data());
   // Defaults: offsets on, all +1.
-  EXPECT_EQ(writer.FrameBuffer, (Bytes{0, 21, 27, 21, 42}));
+  EXPECT_EQ(Bytes(writer.FrameBuffer().begin(), writer.FrameBuffer().end()),
+            (Bytes{0, 21, 27, 21, 42}));
   settings.SetOffsetRed(-1);
   writer.ReduceFrame(rgb.data());
-  EXPECT_EQ(writer.FrameBuffer, (Bytes{0, 20, 27, 20, 42}));
+  EXPECT_EQ(Bytes(writer.FrameBuffer().begin(), writer.FrameBuffer().end()),
+            (Bytes{0, 20, 27, 20, 42}));
   settings.SetUseColourOffsets(false);
   writer.ReduceFrame(rgb.data());
-  EXPECT_EQ(writer.FrameBuffer, (Bytes{0, 0, 27, 21, 42}));
+  EXPECT_EQ(Bytes(writer.FrameBuffer().begin(), writer.FrameBuffer().end()),
+            (Bytes{0, 0, 27, 21, 42}));
   settings.SetUseColourOffsets(true);
   settings.SetOffsetRed(255);
   writer.ReduceFrame(rgb.data());
-  for (uint8_t c : writer.FrameBuffer) EXPECT_EQ(c & 3, 3);
+  for (uint8_t c : writer.FrameBuffer()) EXPECT_EQ(c & 3, 3);
 }
 
 }  // namespace

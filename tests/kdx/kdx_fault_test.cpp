@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "conversion/settings_for_writer.h"
 #include "kdx/kdx_reader.h"
 #include "kdx/kdx_saver.h"
 #include "kdx_test_util.h"
@@ -40,29 +41,26 @@ struct Outcome {
 Outcome Convert(const std::shared_ptr<LibraryFileFaults>& faults, bool retry) {
   testing::TempDir dir;
   ConversionSettings settings;
+  SettingsForWriter writer_settings{settings};
   Outcome run;
   const std::vector<Bytes> frames = Frames();
   {
-    TKDXSaver w(settings, nullptr, int64_t(frames.size()), 6, 3,
+    TKDXSaver w(writer_settings, nullptr, int64_t(frames.size()), 6, 3,
                 testing::FailingLibraryFileFactory(faults));
     const auto opened = w.OpenLibrary(dir.file("walk.flc"));
     run.opened = opened.ok();
     if (!opened.ok()) run.open_failure = opened.error.failure;
     if (run.opened) {
-      w.Entry.FrameIndex = 0;
       for (size_t i = 0; i < frames.size(); ++i) {
-        w.FrameBuffer = frames[i];
-        const WriteStatus written = w.WriteFrame(false);
-        if (written.ok()) {
-          ++w.Entry.FrameIndex;
-          continue;
-        }
+        std::copy(frames[i].begin(), frames[i].end(), w.FrameBuffer().begin());
+        const WriteStatus written = w.Store(false);
+        if (written.ok()) continue;
         EXPECT_EQ(written.error.failure, WriteFailure::Io);
         EXPECT_EQ(written.error.reason, testing::kInjectedFault);
         if (!retry) break;
         --i;
       }
-      run.stored = w.Entry.FrameIndex;
+      run.stored = w.FramesStored();
       testing::FixUpCount(w);
     }
   }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "conversion/settings_for_writer.h"
 #include "kdx/kdx_reader.h"
 #include "kdx/kdx_saver.h"
-#include "settings/conversion_settings.h"
+#include "support/kdx_writer_probe.h"
 
 namespace zorvan::testing {
 
@@ -30,31 +32,27 @@ struct ReplaceQuestion {
 };
 
 // Creates a writer and opens its library for source; fails the test when it cannot.
-inline std::unique_ptr<TKDXSaver> OpenWriter(ConversionSettings& settings,
-                                             const std::string& source, int64_t frames,
-                                             int32_t width, int32_t height,
+inline std::unique_ptr<TKDXSaver> OpenWriter(WriterSettings& settings, const std::string& source,
+                                             int64_t frames, int32_t width, int32_t height,
                                              ConfirmReplaceFn confirm = nullptr,
                                              LibraryFileFactory factory = CreateDiskLibraryFile) {
   auto writer = std::make_unique<TKDXSaver>(settings, std::move(confirm), frames, width, height,
                                             std::move(factory));
   if (!writer->OpenLibrary(source).ok()) return nullptr;
-  writer->Entry.FrameIndex = 0;
   return writer;
 }
 
 // Stores frame_buffer as the next frame, as the conversions do.
 inline bool StoreFrame(TKDXSaver& w, const Bytes& frame_buffer, bool duplicate = false) {
-  w.FrameBuffer = frame_buffer;
-  if (!w.WriteFrame(duplicate).ok()) return false;
-  ++w.Entry.FrameIndex;
-  return true;
+  std::copy(frame_buffer.begin(), frame_buffer.end(), w.FrameBuffer().begin());
+  return w.Store(duplicate).ok();
 }
 
-// The header fix-up after the last frame.
+// The header fix-up after the last frame, alone: what the format leaves when the library is then
+// closed whatever the fix-up did (Finish would drop a library whose fix-up failed).
 inline bool FixUpCount(TKDXSaver& w) {
-  if (w.Entry.FrameIndex == w.FrameCount) return true;
-  w.FrameCount = w.Entry.FrameIndex;
-  return w.WriteHeader().ok();
+  if (w.FramesStored() == w.FrameCount()) return true;
+  return KdxWriterProbe::WriteHeaderCounting(w, static_cast<uint16_t>(w.FramesStored())).ok();
 }
 
 inline uint16_t U16At(const Bytes& b, size_t at) {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "common/zorvan_error.h"
+#include "conversion/settings_for_writer.h"
 #include "kdx/kdx_reader.h"
 #include "kdx/kdx_saver.h"
 #include "kdx_test_util.h"
@@ -51,13 +52,14 @@ class KdxWriterTest : public ::testing::Test {
 
   TempDir dir;
   ConversionSettings settings;
+  SettingsForWriter writer_settings{settings};
 };
 
 TEST_F(KdxWriterTest, ElevenAnnouncedSixStored) {
   {
-    auto w = OpenWriter(settings, Source(), 11, 6, 3);
+    auto w = OpenWriter(writer_settings, Source(), 11, 6, 3);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->AnnouncedCount, 11u);
+    EXPECT_EQ(w->AnnouncedCount(), 11u);
     ASSERT_TRUE(StoreFrame(*w, kExample));
     for (uint8_t i = 1; i < 6; ++i) ASSERT_TRUE(StoreFrame(*w, Frame(i)));
     ASSERT_TRUE(FixUpCount(*w));
@@ -91,7 +93,7 @@ TEST_F(KdxWriterTest, ElevenAnnouncedSixStored) {
 
 TEST_F(KdxWriterTest, NoFramesLeavesOnlyTheHeader) {
   {
-    auto w = OpenWriter(settings, Source(), 5, 6, 3);
+    auto w = OpenWriter(writer_settings, Source(), 5, 6, 3);
     ASSERT_TRUE(w);
     ASSERT_TRUE(FixUpCount(*w));
   }
@@ -102,10 +104,10 @@ TEST_F(KdxWriterTest, NoFramesLeavesOnlyTheHeader) {
 
 TEST_F(KdxWriterTest, OnePixelFrame) {
   {
-    auto w = OpenWriter(settings, Source(), 1, 1, 1);
+    auto w = OpenWriter(writer_settings, Source(), 1, 1, 1);
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, {7}));
-    EXPECT_EQ(w->Entry.CodeLength, 1u);
+    EXPECT_EQ(w->Entry().CodeLength, 1u);
   }
   const Bytes file = Library();
   EXPECT_EQ(Bytes(file.begin() + 48, file.end()), (Bytes{1, 0, 1, 0, 7}));
@@ -133,7 +135,7 @@ TEST_F(KdxWriterTest, RepeatsShareTheLastStoredRecord) {
   settings.SetCustomHeight(2);  // the last row lies outside the window
   for (const Case& c : cases) {
     {
-      auto w = OpenWriter(settings, Source(), int64_t(c.frames.size()), 6, 3,
+      auto w = OpenWriter(writer_settings, Source(), int64_t(c.frames.size()), 6, 3,
                           [](const std::string&, const std::string&) { return true; });
       ASSERT_TRUE(w);
       for (const Bytes& f : c.frames) ASSERT_TRUE(StoreFrame(*w, f, c.duplicate));
@@ -165,13 +167,11 @@ TEST_F(KdxWriterTest, RepeatsShareTheLastStoredRecord) {
 
 TEST_F(KdxWriterTest, WriteRepeatPointsAtTheLastRecord) {
   {
-    auto w = OpenWriter(settings, Source(), 3, 6, 3);
+    auto w = OpenWriter(writer_settings, Source(), 3, 6, 3);
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, Frame(1)));
-    ASSERT_TRUE(w->WriteRepeat().ok());
-    ++w->Entry.FrameIndex;
-    ASSERT_TRUE(w->WriteRepeat().ok());
-    ++w->Entry.FrameIndex;
+    ASSERT_TRUE(w->Repeat().ok());
+    ASSERT_TRUE(w->Repeat().ok());
   }
   const testing::DecodedLibrary lib = DecodeAll(Library());
   ASSERT_EQ(lib.frames.size(), 3u);
@@ -190,15 +190,15 @@ TEST_F(KdxWriterTest, StartPositionEditMovesTheWindowFromTheNextFrame) {
   settings.SetCustomHeight(1);
   const Bytes source = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
   {
-    auto w = OpenWriter(settings, Source(), 10, 4, 3);
+    auto w = OpenWriter(writer_settings, Source(), 10, 4, 3);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->StartX, 2);
+    EXPECT_EQ(w->StartX(), 2);
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(StoreFrame(*w, source, true));
     // The dialog's edits reach the running writer through the link.
     settings.SetStartX(3);
     settings.SetStartY(2);
-    EXPECT_EQ(w->StartX, 3);
-    EXPECT_EQ(w->StartY, 2);
+    EXPECT_EQ(w->StartX(), 3);
+    EXPECT_EQ(w->StartY(), 2);
     for (int i = 6; i < 10; ++i) ASSERT_TRUE(StoreFrame(*w, source, true));
   }
   const testing::DecodedLibrary lib = DecodeAll(Library());
@@ -211,18 +211,20 @@ TEST_F(KdxWriterTest, StartPositionEditMovesTheWindowFromTheNextFrame) {
 TEST_F(KdxWriterTest, NestedWritersStackTheirLinks) {
   EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
   {
-    TKDXSaver outer(settings, nullptr, 1, 4, 4);
-    EXPECT_EQ(settings.CurrentStartPositionLink().X, &outer.StartX);
+    TKDXSaver outer(writer_settings, nullptr, 1, 4, 4);
+    EXPECT_TRUE(settings.CurrentStartPositionLink().IsSet());
     {
-      TKDXSaver inner(settings, nullptr, 1, 4, 4);
-      EXPECT_EQ(settings.CurrentStartPositionLink().X, &inner.StartX);
+      TKDXSaver inner(writer_settings, nullptr, 1, 4, 4);
+      settings.SetStartY(2);
+      EXPECT_EQ(inner.StartY(), 2);
+      EXPECT_EQ(outer.StartY(), 1);
       settings.SetStartX(3);
-      EXPECT_EQ(inner.StartX, 3);
-      EXPECT_EQ(outer.StartX, 1);
+      EXPECT_EQ(inner.StartX(), 3);
+      EXPECT_EQ(outer.StartX(), 1);
     }
-    EXPECT_EQ(settings.CurrentStartPositionLink().Y, &outer.StartY);
+    EXPECT_TRUE(settings.CurrentStartPositionLink().IsSet());
     settings.SetStartY(4);
-    EXPECT_EQ(outer.StartY, 4);
+    EXPECT_EQ(outer.StartY(), 4);
   }
   EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
 }
@@ -237,12 +239,12 @@ TEST_F(KdxWriterTest, FrameSizeFromTheSettings) {
   for (const Case& c :
        {Case{0, 128, 64}, Case{1, 128, 7}, Case{2, 300, 7}, Case{3, 33, 44}, Case{-1, 128, 7}}) {
     settings.SetFrameSizeMode(c.mode);
-    TKDXSaver w(settings, nullptr, 1, 300, 7);
-    EXPECT_EQ(w.FrameWidth, c.width) << c.mode;
-    EXPECT_EQ(w.FrameHeight, c.height) << c.mode;
-    EXPECT_EQ(w.FrameBuffer.size(), 300u * 7);
-    EXPECT_EQ(w.Codes.size(), size_t{c.width} * c.height);
-    EXPECT_EQ(w.PreviousCodes.size(), w.Codes.size());
+    TKDXSaver w(writer_settings, nullptr, 1, 300, 7);
+    EXPECT_EQ(w.FrameWidth(), c.width) << c.mode;
+    EXPECT_EQ(w.FrameHeight(), c.height) << c.mode;
+    EXPECT_EQ(w.FrameBuffer().size(), 300u * 7);
+    EXPECT_EQ(KdxWriterProbe::CodesSize(w), size_t{c.width} * c.height);
+    EXPECT_EQ(KdxWriterProbe::PreviousCodesSize(w), KdxWriterProbe::CodesSize(w));
   }
 }
 
@@ -260,7 +262,7 @@ TEST_F(KdxWriterTest, FrameSizeBeyondTheFormatIsRefusedBeforeAnyFile) {
   for (const Case& c : cases) {
     settings.SetFrameSizeMode(c.mode);
     try {
-      TKDXSaver w(settings, nullptr, 1, c.width, c.height);
+      TKDXSaver w(writer_settings, nullptr, 1, c.width, c.height);
       ADD_FAILURE() << "accepted " << c.width << " x " << c.height;
     } catch (const ZorvanError& e) {
       EXPECT_STREQ(e.what(), c.message);
@@ -270,23 +272,23 @@ TEST_F(KdxWriterTest, FrameSizeBeyondTheFormatIsRefusedBeforeAnyFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   // The largest size the format holds is taken.
   settings.SetFrameSizeMode(0);
-  EXPECT_NO_THROW(TKDXSaver(settings, nullptr, 1, 65535, 1));
+  EXPECT_NO_THROW(TKDXSaver(writer_settings, nullptr, 1, 65535, 1));
 }
 
 TEST_F(KdxWriterTest, FrameCountIsHeldToSixteenBits) {
   for (auto [given, held] : {std::pair<int64_t, uint16_t>{70000, 65535}, {65535, 65535}, {-3, 0}}) {
-    auto w = OpenWriter(settings, Source(), given, 1, 1,
+    auto w = OpenWriter(writer_settings, Source(), given, 1, 1,
                         [](const std::string&, const std::string&) { return true; });
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->FrameCount, held);
-    EXPECT_EQ(w->AnnouncedCount, held);
-    EXPECT_EQ(w->NextOffset, 32 + 16 * int64_t{held});
+    EXPECT_EQ(w->FrameCount(), held);
+    EXPECT_EQ(w->AnnouncedCount(), held);
+    EXPECT_EQ(KdxWriterProbe::NextOffset(*w), 32 + 16 * int64_t{held});
     if (held == 65535) {
       // The last slot holds a frame; there is none after it.
-      w->Entry.FrameIndex = 65534;
+      KdxWriterProbe::SetFramesStored(*w, 65534);
       ASSERT_TRUE(StoreFrame(*w, {9}));
-      EXPECT_EQ(w->Entry.DataOffset, 32u + 16u * 65535);
-      EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::DirectoryFull);
+      EXPECT_EQ(w->Entry().DataOffset, 32u + 16u * 65535);
+      EXPECT_EQ(Failure(w->Store(false)), WriteFailure::DirectoryFull);
     }
     w.reset();
     const Bytes file = Library();
@@ -298,17 +300,17 @@ TEST_F(KdxWriterTest, FrameCountIsHeldToSixteenBits) {
 }
 
 TEST_F(KdxWriterTest, NoEntryBeyondTheAnnouncedDirectory) {
-  auto w = OpenWriter(settings, Source(), 2, 6, 3);
+  auto w = OpenWriter(writer_settings, Source(), 2, 6, 3);
   ASSERT_TRUE(w);
   ASSERT_TRUE(StoreFrame(*w, Frame(1)));
   ASSERT_TRUE(StoreFrame(*w, Frame(2)));
-  const int64_t next = w->NextOffset;
-  EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::DirectoryFull);
-  EXPECT_EQ(Failure(w->WriteRepeat()), WriteFailure::DirectoryFull);
-  EXPECT_EQ(w->NextOffset, next);
+  const int64_t next = KdxWriterProbe::NextOffset(*w);
+  EXPECT_EQ(Failure(w->Store(false)), WriteFailure::DirectoryFull);
+  EXPECT_EQ(Failure(w->Repeat()), WriteFailure::DirectoryFull);
+  EXPECT_EQ(KdxWriterProbe::NextOffset(*w), next);
+  EXPECT_EQ(w->FramesStored(), 2u);
   // A later header never claims more entries than were reserved.
-  w->FrameCount = 3;
-  ASSERT_TRUE(w->WriteHeader().ok());
+  ASSERT_TRUE(KdxWriterProbe::WriteHeaderCounting(*w, 3).ok());
   w.reset();
   const Bytes file = Library();
   EXPECT_EQ(file.size(), size_t(next));
@@ -318,16 +320,16 @@ TEST_F(KdxWriterTest, NoEntryBeyondTheAnnouncedDirectory) {
 TEST_F(KdxWriterTest, CodesLongerThanTheFormatHoldsAreNotStored) {
   Bytes busy(300 * 300);
   for (size_t i = 0; i < busy.size(); ++i) busy[i] = static_cast<uint8_t>(i % 2);
-  auto w = OpenWriter(settings, Source(), 3, 300, 300);
+  auto w = OpenWriter(writer_settings, Source(), 3, 300, 300);
   ASSERT_TRUE(w);
   ASSERT_TRUE(StoreFrame(*w, Bytes(300 * 300, 5)));
-  const KdxDirectoryEntry before = w->Entry;
-  const int64_t next = w->NextOffset;
-  w->FrameBuffer = busy;
-  EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::CodesTooLong);
-  EXPECT_EQ(w->NextOffset, next);
-  EXPECT_EQ(w->Entry.CodeLength, before.CodeLength);
-  EXPECT_EQ(w->Entry.DataOffset, before.DataOffset);
+  const KdxDirectoryEntry before = w->Entry();
+  const int64_t next = KdxWriterProbe::NextOffset(*w);
+  std::copy(busy.begin(), busy.end(), w->FrameBuffer().begin());
+  EXPECT_EQ(Failure(w->Store(false)), WriteFailure::CodesTooLong);
+  EXPECT_EQ(KdxWriterProbe::NextOffset(*w), next);
+  EXPECT_EQ(w->Entry().CodeLength, before.CodeLength);
+  EXPECT_EQ(w->Entry().DataOffset, before.DataOffset);
   // The writer goes on as if the frame had not been offered.
   ASSERT_TRUE(StoreFrame(*w, Bytes(300 * 300, 6)));
   ASSERT_TRUE(FixUpCount(*w));
@@ -338,15 +340,17 @@ TEST_F(KdxWriterTest, CodesLongerThanTheFormatHoldsAreNotStored) {
 }
 
 TEST_F(KdxWriterTest, NoRecordBeyondFourGibibytes) {
-  auto w = OpenWriter(settings, Source(), 2, 6, 3);
+  auto w = OpenWriter(writer_settings, Source(), 2, 6, 3);
   ASSERT_TRUE(w);
   ASSERT_TRUE(StoreFrame(*w, Frame(1)));
-  const KdxDirectoryEntry before = w->Entry;
+  const KdxDirectoryEntry before = w->Entry();
   // As if the library had grown to just below 4 GiB: this record would end past it.
-  w->NextOffset = int64_t{UINT32_MAX} - 5;
-  w->FrameBuffer = Frame(2);
-  EXPECT_EQ(Failure(w->WriteFrame(false)), WriteFailure::FileTooLarge);
-  EXPECT_EQ(w->Entry.DataOffset, before.DataOffset);
+  KdxWriterProbe::SetNextOffset(*w, int64_t{UINT32_MAX} - 5);
+  const Bytes frame = Frame(2);
+  std::copy(frame.begin(), frame.end(), w->FrameBuffer().begin());
+  EXPECT_EQ(Failure(w->Store(false)), WriteFailure::FileTooLarge);
+  EXPECT_EQ(w->FramesStored(), 1u);
+  EXPECT_EQ(w->Entry().DataOffset, before.DataOffset);
   w.reset();
   EXPECT_EQ(Library().size(), 32u + 32u + 4u + before.CodeLength);
 }
@@ -380,11 +384,11 @@ TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSourceAsOnDisk) {
        {std::tuple<std::string, std::string, std::string>{"walk.flc", "walk.KDX", "WALK    "},
         {"кот.flc", "кот.KDX", "\xEA\xEE\xF2     "}}) {
     {
-      TKDXSaver w(settings, nullptr, 1, 1, 1);
+      TKDXSaver w(writer_settings, nullptr, 1, 1, 1);
       const auto opened = w.OpenLibrary(dir.file(source));
       ASSERT_TRUE(opened.ok());
       EXPECT_EQ(*opened.value, dir.file(handed_back));
-      EXPECT_EQ(std::string(w.Entry.Name, w.Entry.Name + 8), entry);
+      EXPECT_EQ(std::string(w.Entry().Name, w.Entry().Name + 8), entry);
     }
     EXPECT_TRUE(std::filesystem::exists(dir.path() / KdxLibraryPath(source)));
   }
@@ -395,7 +399,7 @@ TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
   testing::WriteFileBytes(dir.file("walk.KDX"), old_library);
   ReplaceQuestion question;
   {
-    auto w = std::make_unique<TKDXSaver>(settings, question.Fn(), 1, 6, 3);
+    auto w = std::make_unique<TKDXSaver>(writer_settings, question.Fn(), 1, 6, 3);
     EXPECT_EQ(Failure(w->OpenLibrary(Source())), WriteFailure::ReplaceDeclined);
   }
   EXPECT_EQ(question.asked, 1);
@@ -404,12 +408,12 @@ TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
   EXPECT_EQ(Library(), old_library);
 
   // No one to ask: the library stays.
-  EXPECT_FALSE(OpenWriter(settings, Source(), 1, 6, 3, nullptr));
+  EXPECT_FALSE(OpenWriter(writer_settings, Source(), 1, 6, 3, nullptr));
   EXPECT_EQ(Library(), old_library);
 
   question.answer = true;
   {
-    auto w = OpenWriter(settings, Source(), 1, 6, 3, question.Fn());
+    auto w = OpenWriter(writer_settings, Source(), 1, 6, 3, question.Fn());
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, kExample));
   }
@@ -420,14 +424,14 @@ TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
 TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
   ReplaceQuestion question;
   {
-    TKDXSaver w(settings, question.Fn(), 1, 6, 3);
+    TKDXSaver w(writer_settings, question.Fn(), 1, 6, 3);
     const auto opened = w.OpenLibrary(dir.file("missing/walk.flc"));
     EXPECT_EQ(Failure(opened), WriteFailure::NotCreated);
     EXPECT_EQ(opened.error.reason, std::strerror(ENOENT));
   }
   auto faults = std::make_shared<testing::LibraryFileFaults>();
   faults->fail_create = true;
-  EXPECT_FALSE(OpenWriter(settings, Source(), 1, 6, 3, question.Fn(),
+  EXPECT_FALSE(OpenWriter(writer_settings, Source(), 1, 6, 3, question.Fn(),
                           testing::FailingLibraryFileFactory(faults)));
   EXPECT_EQ(question.asked, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -435,7 +439,7 @@ TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
 
 TEST_F(KdxWriterTest, DestroyingClosesTheLibraryAndSwallowsAFailedClose) {
   {
-    auto w = OpenWriter(settings, Source(), 1, 6, 3);
+    auto w = OpenWriter(writer_settings, Source(), 1, 6, 3);
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, kExample));
   }
@@ -443,7 +447,7 @@ TEST_F(KdxWriterTest, DestroyingClosesTheLibraryAndSwallowsAFailedClose) {
   auto faults = std::make_shared<testing::LibraryFileFaults>();
   faults->fail_close = true;
   {
-    auto w = OpenWriter(settings, dir.file("other.flc"), 1, 6, 3, nullptr,
+    auto w = OpenWriter(writer_settings, dir.file("other.flc"), 1, 6, 3, nullptr,
                         testing::FailingLibraryFileFactory(faults));
     ASSERT_TRUE(w);
     ASSERT_TRUE(StoreFrame(*w, kExample));
@@ -451,7 +455,7 @@ TEST_F(KdxWriterTest, DestroyingClosesTheLibraryAndSwallowsAFailedClose) {
   EXPECT_EQ(faults->closes, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.file("other.KDX")));
   // A writer whose library was never opened has nothing to close.
-  { TKDXSaver w(settings, nullptr, 1, 6, 3); }
+  { TKDXSaver w(writer_settings, nullptr, 1, 6, 3); }
 }
 
 }  // namespace

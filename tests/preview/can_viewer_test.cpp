@@ -1,4 +1,5 @@
 #include "preview/can_viewer.h"
+#include "conversion/settings_for_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,15 @@ bool Decline(const std::string&, const std::string&) {
   return false;
 }
 
-ConversionSettings& WithFrameSize(ConversionSettings& s, int32_t frame_w, int32_t frame_h) {
+// The writer's view of s, once s asks for the frame size.
+WriterSettings& WithFrameSize(ConversionSettings& s, SettingsForWriter& seen, int32_t frame_w,
+                              int32_t frame_h) {
   if (frame_w > 0) {
     s.SetFrameSizeMode(3);
     s.SetCustomWidth(frame_w);
     s.SetCustomHeight(frame_h);
   }
-  return s;
+  return seen;
 }
 
 // A writer (never opened: the preview needs only its buffers and fields) and a source frame
@@ -36,7 +39,7 @@ struct Rig {
   Rig(int32_t w, int32_t h, int32_t frame_w = 0, int32_t frame_h = 0)
       : width(w),
         height(h),
-        writer(WithFrameSize(settings, frame_w, frame_h), Decline, 1, w, h),
+        writer(WithFrameSize(settings, writer_settings, frame_w, frame_h), Decline, 1, w, h),
         frame(static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + kCanary, 0xCC) {}
 
   uint8_t* Pixel(int32_t x, int32_t y) { return frame.data() + 3 * (y * width + x); }
@@ -47,6 +50,7 @@ struct Rig {
 
   int32_t width, height;
   ConversionSettings settings;
+  SettingsForWriter writer_settings{settings};
   TKDXSaver writer;
   std::vector<uint8_t> frame;
 };
@@ -70,7 +74,7 @@ TEST(CanViewer, FiveWideFrameIsShownUprightAndReadBack) {
   TCanViewer viewer(rig.frame.data(), rig.writer, 5, 3, picture, false, rig.settings);
   viewer.ConvertAndShow(true);
 
-  const std::vector<uint8_t>& reduced = rig.writer.FrameBuffer;
+  const std::span<const uint8_t> reduced = rig.writer.FrameBuffer();
   ASSERT_NE(reduced[0], reduced[10]) << "top and bottom rows must differ to show the orientation";
   ASSERT_NE(reduced[0], reduced[4]) << "left and right columns must differ";
   EXPECT_EQ(picture.Width(), 5);
@@ -110,10 +114,10 @@ TEST(CanViewer, ConvertWithoutShowFillsTheFrameBufferOnly) {
   MemoryPicture picture(64, 40, kGreen);
   TCanViewer viewer(rig.frame.data(), rig.writer, 4, 2, picture, false, rig.settings);
   const std::vector<Rgb> before(picture.Pixels().begin(), picture.Pixels().end());
-  std::fill(rig.writer.FrameBuffer.begin(), rig.writer.FrameBuffer.end(), uint8_t{0xEE});
+  std::fill(rig.writer.FrameBuffer().begin(), rig.writer.FrameBuffer().end(), uint8_t{0xEE});
 
   viewer.ConvertAndShow(false);
-  for (uint8_t c : rig.writer.FrameBuffer) EXPECT_LT(c, 64);
+  for (uint8_t c : rig.writer.FrameBuffer()) EXPECT_LT(c, 64);
   EXPECT_EQ(std::vector<Rgb>(picture.Pixels().begin(), picture.Pixels().end()), before);
   EXPECT_EQ(picture.InvalidateCount(), 0);
 
@@ -124,19 +128,20 @@ TEST(CanViewer, ConvertWithoutShowFillsTheFrameBufferOnly) {
 
 TEST(CanViewer, DrawIndexedGoesThroughTheTranslationTable) {
   Rig rig(6, 1);
-  for (int i = 0; i < 64; ++i) rig.writer.TranslationTable[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 64; ++i) rig.writer.SetTranslation(uint8_t(i), uint8_t(i));
   const std::vector<uint8_t> buffer = {0, 5, 63, 64, 200, 255};
-  rig.writer.FrameBuffer = buffer;
+  std::copy(buffer.begin(), buffer.end(), rig.writer.FrameBuffer().begin());
   MemoryPicture picture(64, 40, kGreen);
   picture.SetBounds(kBounds);
-  TCanViewer viewer(rig.writer.FrameBuffer.data(), rig.writer, 6, 1, picture, false, rig.settings);
+  TCanViewer viewer(rig.writer.FrameBuffer().data(), rig.writer, 6, 1, picture, false,
+                    rig.settings);
 
   viewer.DrawIndexed(false);
   const std::vector<Rgb> expected = {KdxPalette[0], KdxPalette[5], KdxPalette[63],
                                      kBlack,        kBlack,        kBlack};
   EXPECT_EQ(std::vector<Rgb>(picture.Pixels().begin(), picture.Pixels().end()), expected);
   EXPECT_EQ(picture.InvalidateCount(), 0);
-  EXPECT_EQ(rig.writer.FrameBuffer, buffer);
+  EXPECT_TRUE(std::ranges::equal(rig.writer.FrameBuffer(), buffer));
 
   viewer.DrawIndexed(true);
   EXPECT_EQ(picture.InvalidateCount(), 1);
@@ -149,10 +154,11 @@ TEST(CanViewer, FrameBoxIsAnExclusiveOrOutlineJustOutsideTheWindow) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   Rig rig(8, 5, 4, 2);
   rig.settings.SetShowFrameBox(true);
-  for (int i = 0; i < 64; ++i) rig.writer.TranslationTable[i] = static_cast<uint8_t>(i);
-  std::fill(rig.writer.FrameBuffer.begin(), rig.writer.FrameBuffer.end(), uint8_t{21});
+  for (int i = 0; i < 64; ++i) rig.writer.SetTranslation(uint8_t(i), uint8_t(i));
+  std::fill(rig.writer.FrameBuffer().begin(), rig.writer.FrameBuffer().end(), uint8_t{21});
   MemoryPicture picture(64, 40, kGreen);
-  TCanViewer viewer(rig.writer.FrameBuffer.data(), rig.writer, 8, 5, picture, false, rig.settings);
+  TCanViewer viewer(rig.writer.FrameBuffer().data(), rig.writer, 8, 5, picture, false,
+                    rig.settings);
 
   struct Case {
     int32_t start_x, start_y;
@@ -170,8 +176,8 @@ TEST(CanViewer, FrameBoxIsAnExclusiveOrOutlineJustOutsideTheWindow) {
   };
   // One converter throughout: the box follows the writer's start position at each drawing.
   for (const Case& c : cases) {
-    rig.writer.StartX = c.start_x;
-    rig.writer.StartY = c.start_y;
+    rig.settings.SetStartX(c.start_x);  // through the link, as the dialog moves it
+    rig.settings.SetStartY(c.start_y);
     rig.settings.SetShowFrameBox(c.show);
     viewer.DrawIndexed(false);
     std::vector<std::string> map;
@@ -237,12 +243,12 @@ TEST(CanViewer, OnlyAFrameLookedAtIsDrawnAndWithTheFrameBoxOfItsOwnTime) {
     fill(85);
     viewer.ConvertAndShow(true);
     fill(255);
-    rig.writer.StartX = 3;
-    rig.writer.StartY = 2;
+    rig.settings.SetStartX(3);
+    rig.settings.SetStartY(2);
     viewer.ConvertAndShow(true);
     // The window moves after the frame was reduced: the box stays where it was for that frame.
-    rig.writer.StartX = 1;
-    rig.writer.StartY = 1;
+    rig.settings.SetStartX(1);
+    rig.settings.SetStartY(1);
     EXPECT_EQ(picture.drawn, 0);
     EXPECT_EQ(picture.InvalidateCount(), 2);
     EXPECT_EQ(picture.Pixel(0, 0), kWhite);

@@ -1,4 +1,5 @@
 #include "ui/settings_dialog.h"
+#include "conversion/settings_for_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -232,13 +233,14 @@ TEST_F(DialogTest, StartPositionMovesOnlyTheRunningWriter) {
   EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
   EXPECT_EQ(settings.StartX(), 5);
   {
-    TKDXSaver writer(settings, {}, 3, 32, 16);
-    EXPECT_EQ(writer.StartX, 5);
+    SettingsForWriter writer_settings{settings};
+    TKDXSaver writer(writer_settings, {}, 3, 32, 16);
+    EXPECT_EQ(writer.StartX(), 5);
     // Frame 1 is cut at the old place; the edit moves the window for the next frame.
     dialog.startXEdit->setValue(9);
     dialog.startYEdit->setValue(3);
-    EXPECT_EQ(writer.StartX, 9);
-    EXPECT_EQ(writer.StartY, 3);
+    EXPECT_EQ(writer.StartX(), 9);
+    EXPECT_EQ(writer.StartY(), 3);
   }
   EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
   dialog.startXEdit->setValue(2);
