@@ -175,8 +175,12 @@ QToolButton* TImageForm::AddToolButton(QWidget* bar, ToolImage image, const char
 }
 
 void TImageForm::SetToolImage(QToolButton* button, ToolImage image) {
-  button->setIcon(
-      QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kToolImageFiles[image]))));
+  // One icon per picture for the window's life: an icon made anew at each switch would leave
+  // its scaled copies behind in Qt's pixmap cache, keyed by an icon that no longer exists.
+  QIcon& icon = tool_icons_[image];
+  if (icon.isNull())
+    icon = QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kToolImageFiles[image])));
+  button->setIcon(icon);
   button->setProperty("imageIndex", image);
 }
 

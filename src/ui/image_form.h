@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
@@ -269,6 +270,7 @@ class TImageForm : public QMainWindow {
   bool caption_flashed_ = false;
   QElapsedTimer conversion_time_;
   QTimer* counter_tick_;
+  QIcon tool_icons_[kImageTakeBack + 1];
   TAboutBox* about_box_ = nullptr;
   HelpWindow* help_window_ = nullptr;
 };

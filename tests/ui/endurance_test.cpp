@@ -4,7 +4,7 @@
 // and seeded random input (clicks, drags, wheel turns, keys) to every window and box it shows.
 //
 // Both run briefly here; scripts/soak runs them long. Environment:
-//   ZORVAN_SOAK_CONVERSIONS  conversions of the soak (default 60)
+//   ZORVAN_SOAK_CONVERSIONS  conversions of the soak (default 60; scripts/soak runs 10000)
 //   ZORVAN_RANDOM_SECONDS    length of the random-input run (default 8)
 //   ZORVAN_RANDOM_SEED       its seed (default: taken from the clock, and printed for a replay)
 //   ZORVAN_RANDOM_TRACE=1    every random event on stderr
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -117,10 +118,17 @@ enum class Twist { None, PauseAndStep, Cancel, ColourEdit, Nested, Editor, Count
 
 TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
   const long conversions = EnvNumber("ZORVAN_SOAK_CONVERSIONS", 60);
-  const long baseline_at = conversions >= 500 ? 50 : conversions / 5;
+  // Measured from the 50th conversion on (from the middle of a shorter run), when every kind of
+  // conversion and every window has been through once: from there a flat program stays flat.
+  const long baseline_at = std::min(50L, conversions / 2);
   ui::TImageForm& form = program->form;
-  BoxRecorder boxes;  // answers OK: every library is replaced
-  form.messageBox = boxes.Function();
+  // Every box is answered OK (every library is replaced) and only counted: a recorder would keep
+  // each one and grow with the run.
+  long boxes = 0;
+  form.messageBox = [&boxes](QWidget*, const ui::MessageRequest&) {
+    ++boxes;
+    return true;
+  };
   const char* const sources[] = {"a.flc", "c.img", "d0000.bmp", "b.flc"};
   const auto start = std::chrono::steady_clock::now();
   double baseline = 0, peak = 0;
@@ -203,7 +211,7 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
       conversions + nested, nested, edits, minutes, baseline, baseline_at, last, peak);
   RecordProperty("resident_growth_kib", static_cast<int>((last - baseline) * 1024));
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back, so it only grows there
-  EXPECT_LE(last - baseline, 10.0);
+  EXPECT_LE(last - baseline, 2.0);
 #endif
   EXPECT_TRUE(std::filesystem::exists(dir.file("a.KDX")));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
