@@ -242,6 +242,10 @@ void PrintConvertUsage(std::FILE* out) {
                "                          the window program's form, instead of the window\n"
                "                          program's own one (%s)\n"
                "  --no-settings           use the built-in defaults below, no settings file\n"
+               "  --sheet-cell W H        cut each picture as a sprite sheet into cells of W x H\n"
+               "                          pixels, read left to right, top to bottom, and\n"
+               "                          convert them as an animation (the same as\n"
+               "                          --sheet-cell-width W --sheet-cell-height H)\n"
                "Options given here win over the settings file.\n",
                WindowProgramSettingsFile().string().c_str());
   ConversionSettings defaults;
@@ -401,6 +405,21 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
       request.files.push_back(a);
       continue;
     }
+    if (a == "--sheet-cell") {
+      // Two values: the cell's width, then its height.
+      int32_t sides[2] = {0, 0};
+      for (int32_t& side : sides) {
+        const std::string text = i + 1 < args.size() ? args[++i] : std::string();
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), side);
+        if (ec != std::errc() || end != text.data() + text.size() || side < 1 || side > 65535) {
+          std::fprintf(err, "zorvan-cli: --sheet-cell needs a width and a height, each 1..65535\n");
+          return false;
+        }
+      }
+      settings.SetSheetCellWidth(sides[0]);
+      settings.SetSheetCellHeight(sides[1]);
+      continue;
+    }
     std::string name = a.substr(2);
     std::string value;
     bool has_value = false;
@@ -531,7 +550,8 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   const std::optional<FileIdentity> library_before = IdentityOf(library);
   ConversionResult result;
   try {
-    result = ConvertFile(host, ConversionJob{path, kind, target, {}});
+    result =
+        ConvertFile(host, ConversionJob{path, kind, target, OptionsFor(host.Settings(), kind)});
   } catch (const std::bad_alloc&) {
     result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
   } catch (const std::exception& e) {

@@ -98,6 +98,13 @@ std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path)
   return std::move(*opened.value);
 }
 
+Result<std::unique_ptr<FrameSource>> ConsoleHost::OpenSheet(const std::string& path,
+                                                            const SheetGrid& grid) {
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) return Result<std::unique_ptr<FrameSource>>::Error(module.error);
+  return (*module.value)->open_sheet(path, grid, ColourKeyOf(Settings()));
+}
+
 Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {
   return WriteBmp8(preview_, path);
 }

@@ -10,6 +10,7 @@
 #include "kdx/library_file.h"
 #include "preview/drawing_surface.h"
 #include "readers/frame_source.h"
+#include "readers/sheet_source.h"
 #include "settings/conversion_settings.h"
 
 namespace zorvan {
@@ -84,6 +85,12 @@ class ConversionHost {
   // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP). Raises
   // ZorvanError, with the reason, when the file cannot be read as one; a host without such
   // decoders gives nothing, and nothing is converted.
+  // Opens a picture as a sprite sheet, its cells the frames (see OpenSheet); the whole message
+  // why not, naming the sizes for a grid that does not fit.
+  virtual Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
+                                                         const SheetGrid& /*grid*/) {
+    return Result<std::unique_ptr<FrameSource>>::Error("Не удалось прочитать рисунок " + path);
+  }
   virtual std::unique_ptr<FrameSource> OpenAnimation(const std::string& /*path*/) {
     return nullptr;
   }

@@ -3,12 +3,22 @@
 #include <string>
 
 #include "conversion/source_kind.h"
+#include "readers/sheet_source.h"
+#include "settings/conversion_settings.h"
 
 namespace zorvan {
 
-// What a job asks beyond the live ConversionSettings, fixed when the job is made. None yet: a
-// choice that belongs to one file rather than to every conversion goes here.
-struct ConversionOptions {};
+// What a job asks beyond the live ConversionSettings, fixed when the job is made: a choice that
+// belongs to one file rather than to every conversion goes here.
+struct ConversionOptions {
+  // A picture (of the PictureSequence kind) is cut into the cells of this grid and converted as
+  // an animation of them, when the grid is set.
+  SheetGrid sheet;
+};
+
+// The options the settings give a job for a source of kind: the sprite sheet's grid for a
+// picture.
+ConversionOptions OptionsFor(const ConversionSettings& settings, SourceKind kind);
 
 // One conversion, as the edge that starts it (the command line, the window, the walk over a
 // tree) has decided it: the conversions are told what to convert, they never ask.

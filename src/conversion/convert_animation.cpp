@@ -85,10 +85,19 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   if (control.CurrentSource && *control.CurrentSource == file_name)
     return ConversionResult::Refused(kBeingConverted);
 
-  std::unique_ptr<FrameSource> source = host.OpenAnimation(file_name);
+  // A sprite sheet is an animation of its cells however many there are.
+  const bool sheet = job.kind == SourceKind::PictureSequence && job.options.sheet.IsSet();
+  std::unique_ptr<FrameSource> source;
+  if (sheet) {
+    Result<std::unique_ptr<FrameSource>> opened = host.OpenSheet(file_name, job.options.sheet);
+    if (!opened.ok()) return ConversionResult::Refused(opened.error);
+    source = std::move(*opened.value);
+  } else {
+    source = host.OpenAnimation(file_name);
+  }
   if (!source) return ConversionResult::Refused(CannotOpen(file_name));
   const int32_t count = source->FrameCount();
-  if (count <= 1) {
+  if (count <= 1 && !sheet) {
     source.reset();
     return ConvertBmpSequence(host, job);
   }

@@ -15,6 +15,7 @@ ConversionResult ConvertFile(ConversionHost& host, const ConversionJob& job) {
     case SourceKind::Img:
       return ConvertImg(host, job);
     case SourceKind::PictureSequence:
+      if (job.options.sheet.IsSet()) return ConvertAnimation(host, job);
       return ConvertBmpSequence(host, job);
     case SourceKind::Animation:
       return ConvertAnimation(host, job);

@@ -384,4 +384,26 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
   }
 }
 
+Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, const SheetGrid& grid,
+                                                   const ColourKey& key) {
+  using Opened = Result<std::unique_ptr<FrameSource>>;
+  try {
+    Result<QImage, PictureFailure> read = ReadPictureWithAlpha(path);
+    if (!read.ok()) {
+      return Opened::Error(read.error.refused
+                               ? read.error.text
+                               : "Не удалось прочитать рисунок " + path + ": " + read.error.text);
+    }
+    const QImage straight = read.value->convertToFormat(QImage::Format_RGBA8888);
+    if (straight.isNull()) throw std::bad_alloc();
+    const size_t row = static_cast<size_t>(straight.width()) * 4;
+    std::vector<uint8_t> rgba(row * static_cast<size_t>(straight.height()));
+    for (int y = 0; y < straight.height(); ++y)
+      std::memcpy(rgba.data() + row * static_cast<size_t>(y), straight.constScanLine(y), row);
+    return OpenSheet(std::move(rgba), straight.width(), straight.height(), grid, key, path);
+  } catch (const std::bad_alloc&) {
+    return Opened::Error("Недостаточно памяти для рисунка " + path);
+  }
+}
+
 }  // namespace zorvan::pictures

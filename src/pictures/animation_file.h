@@ -6,6 +6,7 @@
 #include "common/result.h"
 #include "readers/colour_key.h"
 #include "readers/frame_source.h"
+#include "readers/sheet_source.h"
 
 namespace zorvan::pictures {
 
@@ -18,5 +19,9 @@ namespace zorvan::pictures {
 // Transparent pixels (and, in a GIF, what no picture covers) go through the colour key.
 Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
                                                        const ColourKey& key = {});
+
+// Reads a picture and cuts it into the cells of a sprite sheet (see OpenSheet). Raises nothing.
+Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, const SheetGrid& grid,
+                                                   const ColourKey& key = {});
 
 }  // namespace zorvan::pictures

@@ -10,6 +10,7 @@
 #include "preview/memory_picture.h"
 #include "readers/colour_key.h"
 #include "readers/frame_source.h"
+#include "readers/sheet_source.h"
 
 namespace zorvan::pictures {
 
@@ -33,6 +34,9 @@ struct PictureModule {
   // As OpenAnimationFile.
   Result<std::unique_ptr<FrameSource>> (*open_animation)(const std::string& path,
                                                          const ColourKey& key);
+  // As OpenSheetFile.
+  Result<std::unique_ptr<FrameSource>> (*open_sheet)(const std::string& path, const SheetGrid& grid,
+                                                     const ColourKey& key);
   // Writes a library's frame as a PNG file, whole or not at all.
   Status<> (*write_frame_png)(const KdxFrame& frame, const std::string& path);
 };

@@ -108,6 +108,15 @@ const std::array kFields = {
     ZORVAN_INT_FIELD(AlphaThreshold, 1, 255,
                      "source pixels whose alpha is below it are transparent; the others are "
                      "drawn over black"),
+    ZORVAN_INT_FIELD(SheetCellWidth, 0, 65535,
+                     "cut pictures as sprite sheets into cells this wide (with the cell height; 0: "
+                     "a picture is one frame)"),
+    ZORVAN_INT_FIELD(SheetCellHeight, 0, 65535, "the height of a sprite sheet's cells"),
+    ZORVAN_INT_FIELD(SheetFrames, 0, kMax,
+                     "take the first N cells of a sprite sheet (0: every cell up to the last "
+                     "that is not wholly transparent)"),
+    ZORVAN_INT_FIELD(SheetMargin, 0, 65535, "pixels around a sprite sheet's grid of cells"),
+    ZORVAN_INT_FIELD(SheetSpacing, 0, 65535, "pixels between a sprite sheet's cells"),
     ZORVAN_BOOL_FIELD(
         PreviewInWindow,
         "draw each frame in the preview while converting; the library is the same either way"),

@@ -38,6 +38,12 @@ class ConversionSettings {
   int32_t DitherStrength() const { return dither_strength_; }
   int32_t TransparentColour() const { return transparent_colour_; }
   int32_t AlphaThreshold() const { return alpha_threshold_; }
+  // A picture is cut as a sprite sheet into cells of this size when both are above 0.
+  int32_t SheetCellWidth() const { return sheet_cell_width_; }
+  int32_t SheetCellHeight() const { return sheet_cell_height_; }
+  int32_t SheetFrames() const { return sheet_frames_; }
+  int32_t SheetMargin() const { return sheet_margin_; }
+  int32_t SheetSpacing() const { return sheet_spacing_; }
   bool PreviewInWindow() const { return preview_in_window_; }
   bool ShowFrameBox() const { return show_frame_box_; }
   bool StayOnTop() const { return stay_on_top_; }
@@ -69,6 +75,11 @@ class ConversionSettings {
   void SetDitherStrength(int32_t v) { dither_strength_ = Clamp(v, 1, 100); }
   void SetTransparentColour(int32_t v) { transparent_colour_ = Clamp(v, 0, 63); }
   void SetAlphaThreshold(int32_t v) { alpha_threshold_ = Clamp(v, 1, 255); }
+  void SetSheetCellWidth(int32_t v) { sheet_cell_width_ = Clamp(v, 0, 65535); }
+  void SetSheetCellHeight(int32_t v) { sheet_cell_height_ = Clamp(v, 0, 65535); }
+  void SetSheetFrames(int32_t v) { sheet_frames_ = Clamp(v, 0, kMaxInt); }
+  void SetSheetMargin(int32_t v) { sheet_margin_ = Clamp(v, 0, 65535); }
+  void SetSheetSpacing(int32_t v) { sheet_spacing_ = Clamp(v, 0, 65535); }
   void SetPreviewInWindow(bool v) { preview_in_window_ = v; }
   void SetShowFrameBox(bool v) { show_frame_box_ = v; }
   void SetStayOnTop(bool v) { stay_on_top_ = v; }
@@ -113,6 +124,11 @@ class ConversionSettings {
   int32_t dither_strength_ = 100;
   int32_t transparent_colour_ = 0;
   int32_t alpha_threshold_ = 128;
+  int32_t sheet_cell_width_ = 0;
+  int32_t sheet_cell_height_ = 0;
+  int32_t sheet_frames_ = 0;
+  int32_t sheet_margin_ = 0;
+  int32_t sheet_spacing_ = 0;
   bool preview_in_window_ = true;
   bool show_frame_box_ = false;
   bool stay_on_top_ = false;

@@ -43,6 +43,11 @@ constexpr StoredKey kStoredKeys[] = {
     {"Common", "AsPlayed", "ReadAsPlayed"},
     {"Common", "ShowSelected", "ShowFrameBox"},
     {"Common", "MaxPictureMegabytes", "MaxPictureMegabytes"},
+    {"Sheet", "CellWidth", "SheetCellWidth"},
+    {"Sheet", "CellHeight", "SheetCellHeight"},
+    {"Sheet", "Frames", "SheetFrames"},
+    {"Sheet", "Margin", "SheetMargin"},
+    {"Sheet", "Spacing", "SheetSpacing"},
     {"MultPageDlg", "ActivePage", nullptr},
     {"MultPageDlg", "StayOnTop", "StayOnTop"},
 };

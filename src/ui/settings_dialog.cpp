@@ -270,8 +270,27 @@ QWidget* TMultPageDlg::CreateImgPage() {
   period->addWidget(bmpPeriodLabel);
   period->addWidget(bmpPeriodEdit);
   period->addStretch(1);
+  // A picture marked as a sprite sheet: its cells are the frames. 0 either way: no sheet.
+  sheetGroup = new QGroupBox(QStringLiteral("Лист кадров"), page);
+  sheetGroup->setObjectName(QStringLiteral("sheetGroup"));
+  SetHint(sheetGroup, QStringLiteral("Рисунок режется на клетки слева направо, сверху вниз; "
+                                     "0 - рисунок один кадр"));
+  QGridLayout* sheet =
+      BoundXY(sheetGroup,
+              {"SheetCellWidth", "Ширина клетки", QStringLiteral("|Ширина клетки листа кадров"),
+               &sheetCellWidthEdit},
+              {"SheetCellHeight", "Высота клетки", QStringLiteral("|Высота клетки листа кадров"),
+               &sheetCellHeightEdit});
+  sheet->setColumnStretch(2, 1);
+  sheetGroup->setLayout(sheet);
+  for (SpinEdit* edit : {sheetCellWidthEdit, sheetCellHeightEdit})
+    edit->setSpecialValueText(QStringLiteral("нет"));
+  sheetCellWidthEdit->setObjectName(QStringLiteral("sheetCellWidthEdit"));
+  sheetCellHeightEdit->setObjectName(QStringLiteral("sheetCellHeightEdit"));
+
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(imgSizeGroup);
+  layout->addWidget(sheetGroup);
   layout->addWidget(scanImgAlwaysCheck);
   layout->addWidget(saveBmpCheck);
   layout->addLayout(period);

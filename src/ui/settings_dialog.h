@@ -106,6 +106,9 @@ class TMultPageDlg : public QDialog {
   QCheckBox* duplicateFramesCheck;
   // Tab 1
   QGroupBox* imgSizeGroup;
+  QGroupBox* sheetGroup;
+  SpinEdit* sheetCellWidthEdit;
+  SpinEdit* sheetCellHeightEdit;
   SpinEdit* imgWidthEdit;
   SpinEdit* imgHeightEdit;
   QCheckBox* scanImgAlwaysCheck;

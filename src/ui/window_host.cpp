@@ -106,13 +106,19 @@ std::unique_ptr<FrameSource> WindowHost::OpenAnimation(const std::string& path) 
   return std::move(*opened.value);
 }
 
+Result<std::unique_ptr<FrameSource>> WindowHost::OpenSheet(const std::string& path,
+                                                           const SheetGrid& grid) {
+  return pictures::OpenSheetFile(path, grid, ColourKeyOf(Settings()));
+}
+
 Status<> WindowHost::SavePreviewBmp(const std::string& path) {
   return WriteBmp8(*form_.previewPicture, path);
 }
 
 ConversionJob WindowHost::JobFor(const std::string& path, SourceKind kind) {
   const std::string& folder = form_.Settings().OutputFolder();
-  return {path, kind, folder.empty() ? std::string() : KdxLibraryPath(path, folder), {}};
+  return {path, kind, folder.empty() ? std::string() : KdxLibraryPath(path, folder),
+          OptionsFor(form_.Settings(), kind)};
 }
 
 }  // namespace zorvan::ui

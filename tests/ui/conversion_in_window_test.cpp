@@ -375,6 +375,22 @@ TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
   EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0), qRgb(0, 0, 0));
 }
 
+// A picture marked as a sheet in the settings ("Лист кадров") converts as an animation of its
+// cells, the cell size being the frame size.
+TEST_F(FormTest, APictureMarkedAsASheetConvertsItsCells) {
+  QImage sheet(6, 4, QImage::Format_RGB32);
+  for (int n = 0; n < 4; ++n) {
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) sheet.setPixel(n % 2 * 3 + x, n / 2 * 2 + y, FrameColour(n));
+  }
+  ASSERT_TRUE(sheet.save(QString::fromStdString(Path("sheet.png"))));
+  settings.SetSheetCellWidth(3);
+  settings.SetSheetCellHeight(2);
+  form.OpenPaths({QString::fromStdString(Path("sheet.png"))});
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(LibraryFrameCount(Path("sheet.KDX")), 4);
+}
+
 // --- Ending the program --------------------------------------------------------------------------
 
 class QuitTest : public FormTest {
