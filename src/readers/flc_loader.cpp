@@ -180,6 +180,115 @@ struct Canvas {
   bool colours_ready = false;
 };
 
+// The decoders' fast lanes, for a canvas that holds indices: while the data holds the longest
+// packet there can be and the frame reaches past the furthest pixel it can write, a packet is
+// decoded straight from the bytes, with no check per byte. The checked loops take over for the
+// rest, at the same place, so what is decoded is the same either way.
+
+// n indices of the pattern first, second, first, ... for an even n of 2 to 256.
+inline void FillIndexPairs(uint8_t* out, uint8_t first, uint8_t second, uint64_t n) {
+  const uint64_t pattern = (uint64_t{first} | uint64_t{second} << 8) * 0x0001000100010001ull;
+  if (n < 8) {
+    for (uint64_t i = 0; i < n; i += 2) std::memcpy(out + i, &pattern, 2);
+    return;
+  }
+  for (uint64_t i = 0; i + 8 <= n; i += 8) std::memcpy(out + i, &pattern, 8);
+  std::memcpy(out + n - 8, &pattern, 8);  // n - 8 is even: the turns stay in step
+}
+
+// n copies of one index, 0 to 127 of them.
+inline void FillIndex(uint8_t* out, uint8_t value, uint64_t n) {
+  const uint64_t pattern = value * 0x0101010101010101ull;
+  if (n < 8) {
+    for (uint64_t i = 0; i < n; ++i) out[i] = value;
+    return;
+  }
+  for (uint64_t i = 0; i + 8 <= n; i += 8) std::memcpy(out + i, &pattern, 8);
+  std::memcpy(out + n - 8, &pattern, 8);
+}
+
+// Copies an even number n (0 to 254) of indices: a few word stores, which may overlap.
+inline void CopyIndexWords(uint8_t* out, const uint8_t* in, uint64_t n) {
+  if (n >= 16) return CopyIndices(out, in, n);
+  if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else if (n == 2) {
+    std::memcpy(out, in, 2);
+  }
+}
+
+// DELTA_FLC packets of one line: a skip, a count and up to 127 words (256 bytes), reaching at
+// most 255 + 256 pixels on. Returns how many of the packets it decoded; column moves on, and
+// written_from takes the first packet's place.
+unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, uint64_t& column,
+                             uint64_t& written_from) {
+  constexpr size_t kLongest = 2 + 2 * 127;
+  constexpr uint64_t kFurthest = 255 + 256;
+  if (in.remaining() < kLongest || canvas.pixels < kFurthest) return 0;
+  const uint8_t* const begin = in.data().data() + in.position();
+  const uint8_t* const last = in.data().data() + in.size() - kLongest;  // the last safe start
+  const uint64_t furthest = canvas.pixels - kFurthest;
+  const uint8_t* p = begin;
+  uint8_t* const index = canvas.index;
+  uint64_t at = column;
+  unsigned done = 0;
+  if (packets > 0 && at <= furthest) written_from = std::min(written_from, at + p[0]);
+  for (; done < packets && p <= last && at <= furthest; ++done) {
+    at += p[0];
+    const int count = static_cast<int8_t>(p[1]);
+    p += 2;
+    if (count >= 0) {
+      const uint64_t n = 2 * static_cast<uint64_t>(count);
+      CopyIndexWords(index + at, p, n);
+      p += n;
+      at += n;
+    } else {
+      const uint64_t n = 2 * static_cast<uint64_t>(-count);
+      FillIndexPairs(index + at, p[0], p[1], n);
+      p += 2;
+      at += n;
+    }
+  }
+  column = at;
+  in.skip(static_cast<size_t>(p - begin));
+  return done;
+}
+
+// BYTE_RUN packets of one line until it is written: a count and up to 128 bytes, reaching at most
+// 128 pixels on. Returns how many pixels of the line are written.
+uint64_t ByteRunPacketsFast(ByteReader& in, Canvas& canvas, uint64_t written) {
+  constexpr size_t kLongest = 1 + 128;
+  constexpr uint64_t kFurthest = 128;
+  const uint8_t* const begin = in.data().data() + in.position();
+  const uint8_t* const end = in.data().data() + in.size();
+  const uint8_t* p = begin;
+  uint8_t* const index = canvas.index;
+  uint64_t at = canvas.position;
+  while (written < canvas.width && static_cast<size_t>(end - p) >= kLongest &&
+         at + kFurthest <= canvas.pixels) {
+    const int count = static_cast<int8_t>(p[0]);
+    if (count >= 0) {
+      FillIndex(index + at, p[1], static_cast<uint64_t>(count));
+      p += 2;
+      at += static_cast<uint64_t>(count);
+      written += static_cast<uint64_t>(count);
+    } else {
+      const uint64_t n = static_cast<uint64_t>(-count);
+      CopyIndices(index + at, p + 1, n);
+      p += 1 + n;
+      at += n;
+      written += n;
+    }
+  }
+  canvas.position = at;
+  in.skip(static_cast<size_t>(p - begin));
+  return written;
+}
+
 // Every loop below reads at least one byte per pass and stops once its reader has failed, so a
 // zero run, a zero count or a packet count far beyond the data ends with the chunk's data.
 
@@ -240,7 +349,10 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
     // Positions only move forward, so the line's writes lie in [written_from, column).
     uint64_t column = line;
     uint64_t written_from = UINT64_MAX;
-    for (unsigned p = 0; p < packets && in.ok(); ++p) {
+    unsigned p = 0;
+    if (canvas.indexed && in.ok())
+      p = DeltaFlcPacketsFast(in, canvas, packets, column, written_from);
+    for (; p < packets && in.ok(); ++p) {
       column += in.u8();
       written_from = std::min(written_from, column);
       const int count = in.s8();
@@ -299,7 +411,9 @@ void Black(Canvas& canvas) {
 void ByteRun(ByteReader& in, Canvas& canvas) {
   for (uint64_t y = 0; y < canvas.height && in.ok() && canvas.position < canvas.pixels; ++y) {
     in.u8();  // the old packet count: not to be trusted, the width decides
-    for (uint64_t written = 0; written < canvas.width && in.ok();) {
+    uint64_t written = 0;
+    if (canvas.indexed && in.ok()) written = ByteRunPacketsFast(in, canvas, written);
+    while (written < canvas.width && in.ok()) {
       const int count = in.s8();
       if (count >= 0) {
         const uint8_t index = in.u8();

@@ -406,6 +406,79 @@ TEST(FlcLoader, BlackClearsTheFrameWhateverEntryZeroIs) {
   EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(12, 0));
 }
 
+// --- frames kept as palette indices ---
+
+// Random DELTA_FLC and BYTE_RUN chunks of every packet size, some cut short and some running
+// past the frame, on a frame large enough for the decoders' unchecked lanes: a reader that keeps
+// the indices draws the same frames, and notes the same changes, as one that draws colours.
+std::vector<uint8_t> RandomDeltaFlc(std::mt19937& rng, uint16_t height) {
+  std::uniform_int_distribution<int> byte(0, 255), count(-128, 127), packets(0, 60);
+  std::vector<uint8_t> data;
+  const auto word = [&](unsigned w) { data.insert(data.end(), {uint8_t(w), uint8_t(w >> 8)}); };
+  const unsigned lines = 1 + byte(rng) % height;
+  word(lines);
+  for (unsigned l = 0; l < lines; ++l) {
+    if (byte(rng) < 40) word(0x10000 - (1 + byte(rng) % 4));  // skip 1-4 lines
+    if (byte(rng) < 40) word(0x8000 | byte(rng));             // the line's last pixel
+    const unsigned n = packets(rng);
+    word(n);
+    for (unsigned k = 0; k < n; ++k) {
+      const int c = count(rng);
+      data.insert(data.end(), {uint8_t(byte(rng) < 200 ? byte(rng) % 8 : byte(rng)), uint8_t(c)});
+      for (int i = 0; i < (c >= 0 ? 2 * c : 2); ++i) data.push_back(uint8_t(byte(rng)));
+    }
+  }
+  return data;
+}
+
+std::vector<uint8_t> RandomByteRun(std::mt19937& rng, uint16_t width, uint16_t height) {
+  std::uniform_int_distribution<int> byte(0, 255), count(-128, 127);
+  std::vector<uint8_t> data;
+  for (unsigned y = 0; y < height; ++y) {
+    data.push_back(0);
+    for (int written = 0; written < width;) {
+      const int c = count(rng);
+      data.push_back(uint8_t(c));
+      for (int i = 0; i < (c >= 0 ? 1 : -c); ++i) data.push_back(uint8_t(byte(rng)));
+      written += c >= 0 ? c : -c;
+    }
+  }
+  return data;
+}
+
+TEST(FlcLoader, IndicesDrawWhatColoursDrawWhateverThePackets) {
+  constexpr uint16_t kWidth = 300, kHeight = 40;
+  std::mt19937 rng(38);
+  FlicBuilder builder(kWidth, kHeight);
+  std::vector<uint8_t> first(size_t{kWidth} * kHeight);
+  for (uint8_t& i : first) i = uint8_t(rng());
+  builder.Frame().Color256({FullPalette()}).FliCopy(first);
+  for (int f = 0; f < 60; ++f) {
+    std::vector<uint8_t> data =
+        f % 2 ? RandomByteRun(rng, kWidth, kHeight) : RandomDeltaFlc(rng, kHeight);
+    if (f % 3 == 0) data.resize(rng() % data.size());  // the data ends early
+    builder.Frame().Chunk(f % 2 ? 15 : 7, data);
+  }
+  OpenFlic colours(builder), indices(builder);
+  indices.loader.KeepIndices = true;
+  ASSERT_TRUE(colours.loader.ReadHeader().ok());
+  ASSERT_TRUE(indices.loader.ReadHeader().ok());
+  for (int f = 0; f <= 60; ++f) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(colours.loader.ReadFrame().ok());
+    ASSERT_TRUE(indices.loader.ReadFrame().ok());
+    ASSERT_TRUE(indices.loader.Indices.Exact);
+    const uint8_t* rgb = indices.loader.RgbFrame();
+    ASSERT_TRUE(std::equal(colours.loader.Frame.begin(), colours.loader.Frame.end(), rgb));
+    const FrameChanges &a = colours.loader.Changes, &b = indices.loader.Changes;
+    ASSERT_EQ(a.all, b.all);
+    for (size_t y = 0; y < kHeight && !a.all; ++y) {
+      ASSERT_EQ(a.rows[y].begin, b.rows[y].begin) << y;
+      ASSERT_EQ(a.rows[y].end, b.rows[y].end) << y;
+    }
+  }
+}
+
 // --- one frame after a palette-only first frame, on a 6 x 3 black frame ---
 
 constexpr uint16_t kW = 6, kH = 3;
