@@ -106,6 +106,11 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
     }
     std::fprintf(err, "%s: %s; frames left out: %s\n", library_path, library->Damage().c_str(),
                  library->MissingPlaces().c_str());
+    // Skipping every frame extracts nothing: that is no success, in a folder as in a GIF.
+    if (places.empty()) {
+      std::fprintf(err, "%s: no frame can be read; nothing written\n", library_path);
+      return 1;
+    }
   }
 
   if (request.gif) {

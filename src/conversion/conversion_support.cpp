@@ -148,6 +148,11 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held) {
   } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);
 }
 
+std::string LibraryFullReason(const TKDXSaver& writer) {
+  return FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с %u не сохранены.",
+                    writer.AnnouncedCount(), writer.FramesStored() + 1);
+}
+
 namespace {
 
 // Counts a frame the writer stored, or tells why it could not store it.
@@ -157,10 +162,7 @@ bool CountStored(ConversionHost& host, TKDXSaver& writer, const WriteStatus& sto
   switch (stored.error.failure) {
     case WriteFailure::DirectoryFull:
       // Nothing is wrong with what was stored; the library simply has no more room.
-      host.MessageBox(FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с "
-                                 "%u не сохранены.",
-                                 writer.AnnouncedCount(), index + 1),
-                      "Предупреждение", MessageIcon::Warning);
+      host.MessageBox(LibraryFullReason(writer), "Предупреждение", MessageIcon::Warning);
       return false;
     case WriteFailure::CodesTooLong:
       throw ZorvanError(

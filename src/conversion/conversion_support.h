@@ -77,7 +77,10 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held = nullptr);
 void TakeBackPicture(ConversionControl& control, TCanViewer& viewer);
 
 // Stores the frame in the writer's FrameBuffer when the settings ask for it. Returns false, with
-// the user told, when the library could not take it and the conversion must end.
+// the user told, when the library could not take it and the conversion must end: cut where the
+// directory is full, which ends it as a cancel does (the frames after are lost), for
+// LibraryFullReason.
+std::string LibraryFullReason(const TKDXSaver& writer);
 bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate);
 // Stores one more directory entry that shares the data of the frame stored before it; false, with
 // the user told, as StoreFrame.

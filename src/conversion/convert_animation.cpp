@@ -43,6 +43,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   const int32_t first_position = frames.ring_frame ? 0 : 1;
   ConversionEnd end = ConversionEnd::Done;
   std::string bad_frame_reason;
+  std::string cut;  // the frames past a full directory are lost
   WithFrameCountFixUp(writer, [&] {
     for (int64_t i = 0; i < records; ++i) {
       if (const Status<> read = frames.read_next(); !read.ok()) {
@@ -63,7 +64,10 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
       } else {
         viewer.ConvertWindow();
       }
-      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
+      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) {
+        cut = LibraryFullReason(writer);
+        break;
+      }
       if (host.Terminated() || control.CancelRequested) {
         end = ConversionEnd::Cancelled;
         break;
@@ -73,6 +77,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   });
   if (end == ConversionEnd::Failed) return scope.Ended(end, bad_frame_reason, true);
   if (end == ConversionEnd::Cancelled) return scope.Ended(end, kCancelled);
+  if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);
   return scope.Ended(end);
 }
 

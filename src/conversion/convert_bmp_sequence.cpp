@@ -40,6 +40,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   reader.CurrentNumber = reader.FirstNumber;
   ConversionEnd end = ConversionEnd::Done;
   std::string unreadable;
+  std::string cut;  // the pictures past a full directory are lost
   WithFrameCountFixUp(writer, [&] {
     for (int32_t k = 1; k <= reader.Count; ++k) {
       const std::string picture = reader.CurrentName();
@@ -59,7 +60,10 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
       viewer.ConvertAndShow(false);
       control.StepRequest = false;
       PumpWhilePaused(host);
-      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) break;
+      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) {
+        cut = LibraryFullReason(writer);
+        break;
+      }
       if (reader.CurrentNumber < std::numeric_limits<int32_t>::max()) ++reader.CurrentNumber;
       host.SetProgressPosition(k);
       host.ProcessMessages();
@@ -70,6 +74,8 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
     }
   });
   if (end == ConversionEnd::Failed) return scope.Ended(end, unreadable);
+  if (!cut.empty() && end == ConversionEnd::Done)
+    return scope.Ended(ConversionEnd::Cancelled, cut, true);
   return end == ConversionEnd::Cancelled ? scope.Ended(end, kCancelled) : scope.Ended(end);
 }
 

@@ -167,6 +167,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   std::fill(writer.FrameBuffer().begin(), writer.FrameBuffer().end(), uint8_t{0});
   reader.Rewind();
 
+  std::string cut;  // the frames past a full directory are lost
   WithFrameCountFixUp(writer, [&] {
     for (int32_t record = 0; record < info.RecordCount && !output.Stopped(); ++record) {
       reader.ReadRecord();
@@ -178,10 +179,14 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
         // Pause and step act on blocks: a held block has none of its frames saved or stored.
         control.StepRequest = false;
         PumpWhilePaused(host);
-        if (!output.StoreBlock(reader.HoldCount)) return;
+        if (!output.StoreBlock(reader.HoldCount)) {
+          cut = LibraryFullReason(writer);
+          return;
+        }
       }
     }
   });
+  if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);
   return output.Stopped() ? scope.Ended(ConversionEnd::Cancelled, kCancelled)
                           : scope.Ended(ConversionEnd::Done);
 }

@@ -257,8 +257,9 @@ TEST(Cli, FilesThatGiveNoLibraryNameTheRealReason) {
       << r.err;
 }
 
-TEST(Cli, AWarningDoesNotFailTheFile) {
-  // One frame more than a library can count: the rest is stored, and the user is warned.
+TEST(Cli, FramesPastTheLibrarysRoomFailTheFile) {
+  // One frame more than a library can count: the rest is stored, the user is warned, and the
+  // file is not counted as converted: its last frame is lost.
   TempDir dir;
   testing::FlicBuilder b(1, 1);
   b.Frame().FliCopy({0});
@@ -266,7 +267,7 @@ TEST(Cli, AWarningDoesNotFailTheFile) {
   b.RingFrame();
   b.WriteTo(dir.file("long.flc"));
   auto r = RunTool({"convert", dir.file("long.flc")});
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_NE(r.err.find("warning: Предупреждение"), std::string::npos) << r.err;
   EXPECT_EQ(Info(dir.file("long.KDX")).FrameCount, 65535);
 }

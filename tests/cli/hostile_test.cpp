@@ -17,6 +17,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/outside_text.h"
+#include "support/flic_builder.h"
 #include "support/img_builder.h"
 #include "support/temp_dir.h"
 
@@ -287,6 +288,25 @@ TEST(CliHostile, OnlyAFinishedLibraryIsUpToDate) {
     EXPECT_EQ(result(r), "done") << r.out;
     EXPECT_EQ(OnlyLine(r.out).value("frames").toInt(), removed ? 2 : 5);
   }
+}
+
+// A library holds 65535 frames at most: a source with more is cut there, and the cut is told as
+// the end of the conversion, never as done. Here the frames are there and the ring frame is lost.
+TEST(CliHostile, FramesPastTheLibrarysRoomEndAsACut) {
+  TempDir dir;
+  testing::FlicBuilder b(1, 1);
+  b.Frame().ByteRun({0});
+  for (int k = 1; k < 65535; ++k) b.Frame();
+  b.RingFrame().ByteRun({0});
+  b.WriteTo(dir.file("long.flc"));
+  auto r = RunTool({"convert", "--no-settings", "--report", "json", dir.file("long.flc")});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const QJsonObject line = OnlyLine(r.out);
+  EXPECT_EQ(line.value("result").toString(), "cancelled");
+  EXPECT_EQ(line.value("frames").toInt(), 65535);
+  EXPECT_NE(line.value("reason").toString().toStdString().find("не более 65535 кадров"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

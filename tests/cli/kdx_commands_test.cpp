@@ -65,9 +65,15 @@ TEST(KdxCommands, InfoAndExtractAgreeOnDamagedLibraries) {
     }
 
     const testing::CliRun png = RunTool({"extract", "--skip-unreadable", library, dir.file("png")});
-    EXPECT_EQ(png.code, 0) << png.err;
-    EXPECT_EQ(png.out,
-              std::to_string(c.readable.size()) + " frame(s) written to " + dir.file("png") + "\n");
+    // Nothing readable extracts nothing: a failure, as for a GIF.
+    const bool none = c.readable.empty() && !whole;
+    EXPECT_EQ(png.code, none ? 1 : 0) << png.err;
+    EXPECT_EQ(png.out, none ? std::string()
+                            : std::to_string(c.readable.size()) + " frame(s) written to " +
+                                  dir.file("png") + "\n");
+    if (none) {
+      EXPECT_NE(png.err.find("no frame can be read"), std::string::npos) << png.err;
+    }
     std::set<std::string> expected;
     for (size_t i = 0; i < c.readable.size(); ++i) {
       const std::string name = KdxFrameFileName("damaged", c.readable[i]);

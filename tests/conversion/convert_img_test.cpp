@@ -196,8 +196,10 @@ TEST_F(ConvertImgTest, AtMost65535FramesAreStoredAndTheUserIsToldOfTheRest) {
   for (int k = 1; k < 258; ++k) img.Block(255, 0, {});
   auto host = Host(Source(img));
   const ConversionResult result = ConvertImg(*host, host->Job());
-  // The frames that fit are stored whole: a warning, not a failure.
-  EXPECT_EQ(result.end, ConversionEnd::Done);
+  // The frames that fit are stored whole, and the cut ends the conversion as a cancel would:
+  // the rest of the source is lost, so it is not done.
+  EXPECT_EQ(result.end, ConversionEnd::Cancelled);
+  EXPECT_NE(result.reason.find("65535"), std::string::npos) << result.reason;
   EXPECT_EQ(result.frames_stored, 65535u);
   ASSERT_EQ(host->boxes.size(), 1u);
   EXPECT_EQ(host->boxes[0].icon, MessageIcon::Warning);
