@@ -1,5 +1,7 @@
 #include "ui/image_form.h"
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,7 +37,6 @@
 #include <QVBoxLayout>
 
 #include "common/zorvan_error.h"
-#include "conversion/convert_file.h"
 #include "pictures/picture_file.h"
 #include "ui/about_box.h"
 #include "ui/browser_panel.h"
@@ -121,15 +122,16 @@ TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
   setFont(form_font);
   own_hint_ = QStringLiteral("Отладочная версия (FLI). Сборка:11");
 
+  CreateActions();
   CreateControls();
-  CreateMenus();
+  UpdateActions();
   FormCreate();
   // Room for a 320 x 200 frame beside the browser, within the screen.
   QSize start(900, 560);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
   resize(start.expandedTo(minimumSizeHint()));
-  browser->fileEdit->setFocus();
+  browser_->fileEdit->setFocus();
   setAcceptDrops(true);
 }
 
@@ -137,7 +139,7 @@ TImageForm::~TImageForm() = default;
 
 void TImageForm::FormCreate() {
   control_.PictureReturned = false;
-  previewPicture->Reset();
+  preview_picture_->Reset();
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
@@ -160,6 +162,252 @@ void TImageForm::ReportError(const QString& message) {
                                   false});
 }
 
+// --- Commands ------------------------------------------------------------------------------------
+
+void TImageForm::CreateActions() {
+  enum Menu { kFile, kEdit, kSettings, kHelp, kNoMenu };
+  struct MenuRow {
+    const char* name;
+    QString title;
+  };
+  const MenuRow menus[] = {{"fileMenu", QStringLiteral("&Файл")},
+                           {"editMenu", QStringLiteral("&Правка")},
+                           {"settingsMenu", QStringLiteral("П&араметры")},
+                           {"helpMenu", QStringLiteral("&?")}};
+  // Every command, the menu items in their menus' order. A hint here is the menu item's; a
+  // button's own hint is in the toolbar's table.
+  struct CommandRow {
+    Command command;
+    Menu menu;
+    bool separated;  // a separator before the item
+    const char* name;
+    QString text;
+    QString hint;
+    QKeySequence shortcut;
+    void (TImageForm::*handler)();
+  };
+  const CommandRow rows[] = {
+      {Command::Open, kFile, false, "openItem", QStringLiteral("Открыть..."),
+       QStringLiteral("Открыть файл, названный в окне выбора"), QKeySequence::Open,
+       &TImageForm::OnOpenDialog},
+      {Command::SavePalette,
+       kFile,
+       false,
+       "savePaletteItem",
+       QStringLiteral("Сохранить палитру..."),
+       QStringLiteral("Записать 64 цвета KDX файлом палитры для графических редакторов"),
+       {},
+       &TImageForm::OnSavePalette},
+      {Command::StatusLog,
+       kFile,
+       false,
+       "statusLogItem",
+       QStringLiteral("Журнал состояния..."),
+       QStringLiteral("Последние строки состояния с их временем"),
+       {},
+       &TImageForm::OnShowStatusLog},
+      {Command::Refresh,
+       kFile,
+       true,
+       "refreshItem",
+       QStringLiteral("&Обновить"),
+       QStringLiteral("Обновить содержиное каталога"),
+       {},
+       &TImageForm::OnRefresh},
+      {Command::Cancel,
+       kFile,
+       false,
+       "cancelItem",
+       QStringLiteral("&Отмена"),
+       QStringLiteral("Отменить текущее преобразование файла"),
+       {},
+       &TImageForm::OnCancel},
+      {Command::Quit,
+       kFile,
+       true,
+       "quitItem",
+       QStringLiteral("&Закрыть"),
+       QStringLiteral("Выйти из программы"),
+       {},
+       &TImageForm::OnQuit},
+      {Command::EditPicture,
+       kEdit,
+       false,
+       "editPictureItem",
+       QStringLiteral("Р&едактировать"),
+       QStringLiteral("Редактировать картинку из окна просмотра"),
+       {},
+       &TImageForm::OnEditPicture},
+      // The menu items of the pause and next-frame buttons act like them.
+      {Command::Pause,
+       kEdit,
+       false,
+       "pauseItem",
+       QStringLiteral("&Пауза"),
+       {},
+       QKeySequence(Qt::CTRL | Qt::Key_P),
+       &TImageForm::OnPauseClicked},
+      {Command::NextFrame,
+       kEdit,
+       false,
+       "nextFrameItem",
+       QStringLiteral("Следущий кадр"),
+       {},
+       QKeySequence(Qt::CTRL | Qt::Key_B),
+       &TImageForm::OnNextFrameStep},
+      {Command::KdxSettings,
+       kSettings,
+       false,
+       "kdxSettingsItem",
+       QStringLiteral("&KDX"),
+       QStringLiteral("|Настройка библиотек KDX"),
+       {},
+       &TImageForm::OnKdxSettings},
+      {Command::ImgSettings,
+       kSettings,
+       false,
+       "imgSettingsItem",
+       QStringLiteral("&IMG"),
+       QStringLiteral("|Настройка роликов IMG"),
+       {},
+       &TImageForm::OnImgSettings},
+      {Command::ColourSettings,
+       kSettings,
+       false,
+       "colourSettingsItem",
+       QStringLiteral("&Цвет"),
+       QStringLiteral("|Настройка цвета"),
+       {},
+       &TImageForm::OnColourSettings},
+      {Command::RestoreSettings,
+       kSettings,
+       false,
+       "restoreSettingsItem",
+       QStringLiteral("&Восстановить параметры"),
+       {},
+       {},
+       &TImageForm::LoadDesktop},
+      {Command::SaveSettings,
+       kSettings,
+       false,
+       "saveSettingsItem",
+       QStringLiteral("&Сохранить параметры"),
+       {},
+       {},
+       &TImageForm::SaveDesktop},
+      {Command::Stretch,
+       kSettings,
+       true,
+       "stretchItem",
+       QStringLiteral("&Растянуть"),
+       {},
+       {},
+       &TImageForm::OnToggleStretch},
+      {Command::Help, kHelp, false, "helpItem", QStringLiteral("&Вызов справки"),
+       QStringLiteral("Справка программы"), QKeySequence(Qt::Key_F1), &TImageForm::OnHelp},
+      {Command::About,
+       kHelp,
+       true,
+       "aboutItem",
+       QStringLiteral("&О программе"),
+       {},
+       {},
+       &TImageForm::OnAbout},
+      {Command::OpenSelected,
+       kNoMenu,
+       false,
+       "openSelectedAction",
+       QStringLiteral("O&K"),
+       {},
+       {},
+       &TImageForm::OnOpenSelected},
+      {Command::TakePictureBack,
+       kNoMenu,
+       false,
+       "takeBackAction",
+       QStringLiteral("Вернуть"),
+       {},
+       {},
+       &TImageForm::OnTakePictureBack},
+      {Command::Settings,
+       kNoMenu,
+       false,
+       "settingsAction",
+       QStringLiteral("Настройка"),
+       {},
+       {},
+       &TImageForm::OnShowSettings},
+  };
+
+  QMenu* menu_of[kNoMenu];
+  for (int m = 0; m < kNoMenu; ++m) {
+    menu_of[m] = menuBar()->addMenu(menus[m].title);
+    menu_of[m]->setObjectName(QLatin1String(menus[m].name));
+  }
+  for (const CommandRow& row : rows) {
+    auto* action = new QAction(row.text, this);
+    action->setObjectName(QLatin1String(row.name));
+    if (!row.hint.isEmpty()) SetHint(action, row.hint);
+    if (!row.shortcut.isEmpty()) action->setShortcut(row.shortcut);
+    On(action, &QAction::triggered, row.handler);
+    actions_[Index(row.command)] = action;
+    if (row.menu == kNoMenu) continue;
+    if (row.separated) menu_of[row.menu]->addSeparator();
+    menu_of[row.menu]->addAction(action);
+  }
+  Action(Command::Stretch)->setCheckable(true);
+  for (QAction* action : actions_) Q_ASSERT(action);  // every command has its row
+
+  // The files opened last, right under "Открыть...".
+  QMenu* file = menu_of[kFile];
+  recent_menu_ = new QMenu(QStringLiteral("Последние файлы"), file);
+  recent_menu_->setObjectName(QStringLiteral("recentMenu"));
+  const QList<QAction*> items = file->actions();
+  file->insertMenu(items.value(items.indexOf(Action(Command::Open)) + 1), recent_menu_);
+
+  // The name box, with its text selected, as file managers and browsers give their address line.
+  auto* name_box = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+  name_box->setContext(Qt::WindowShortcut);
+  On(name_box, &QShortcut::activated, &TImageForm::OnFocusFileEdit);
+}
+
+void TImageForm::UpdateActions() {
+  const bool paused = control_.Paused;
+  Action(Command::NextFrame)->setEnabled(paused);
+  Action(Command::Stretch)->setChecked(stretch_);
+  recent_menu_->setEnabled(!recent_files_.isEmpty());
+  QAbstractButton* pause = Button(Command::Pause);
+  SetToolImage(pause, paused ? kImageContinue : kImagePause);
+  SetHint(pause, paused         ? QStringLiteral("Продолжить|")
+                 : paused_once_ ? QStringLiteral("Пауза|")
+                                : QStringLiteral("Пауза/Продолжить|"));
+}
+
+void TImageForm::BindButton(QAbstractButton* button, Command command, Press press) {
+  QAction* action = Action(command);
+  buttons_[Index(command)] = button;
+  button->setCheckable(action->isCheckable());
+  const auto follow = [button, action] {
+    button->setEnabled(action->isEnabled());
+    if (action->isCheckable()) button->setChecked(action->isChecked());
+  };
+  connect(action, &QAction::changed, button, follow);
+  follow();
+  switch (press) {
+    case Press::Click:
+      connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+      break;
+    case Press::Release:
+      connect(button, &QAbstractButton::released, action, &QAction::trigger);
+      break;
+    case Press::Hold:
+      // Only the next-frame button is held: a press starts the frames, the release ends them.
+      On(button, &QAbstractButton::pressed, &TImageForm::OnNextFramePressed);
+      On(button, &QAbstractButton::released, &TImageForm::OnNextFrameReleased);
+      break;
+  }
+}
+
 QToolButton* TImageForm::AddToolButton(QWidget* bar, ToolImage image, const char* name,
                                        const QString& hint) {
   auto* button = new QToolButton(bar);
@@ -174,9 +422,7 @@ QToolButton* TImageForm::AddToolButton(QWidget* bar, ToolImage image, const char
   return button;
 }
 
-void TImageForm::SetToolImage(QToolButton* button, ToolImage image) {
-  // One icon per picture for the window's life: an icon made anew at each switch would leave
-  // its scaled copies behind in Qt's pixmap cache, keyed by an icon that no longer exists.
+void TImageForm::SetToolImage(QAbstractButton* button, ToolImage image) {
   QIcon& icon = tool_icons_[image];
   if (icon.isNull())
     icon = QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kToolImageFiles[image])));
@@ -188,258 +434,157 @@ void TImageForm::CreateControls() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
 
-  toolBar = Named(new QFrame(client), "toolBar");
-  auto* bar_layout = new QHBoxLayout(toolBar);
+  tool_bar_ = Named(new QFrame(client), "toolBar");
+  auto* bar_layout = new QHBoxLayout(tool_bar_);
   bar_layout->setContentsMargins(2, 2, 2, 2);
   bar_layout->setSpacing(0);
   // The toolbar's buttons from left to right, each followed by a gap of the given width (none
-  // for 0) with an etched line in it.
+  // for 0) with an etched line in it. The quit button is hidden and runs nothing.
   struct ToolRow {
-    QToolButton* TImageForm::*button;
+    std::optional<Command> command;
+    Press press;
     ToolImage image;
     const char* name;
     QString hint;
     int gap_after;
   };
   const ToolRow tools[] = {
-      {&TImageForm::refreshButton, kImageRefresh, "refreshButton",
+      {Command::Refresh, Press::Click, kImageRefresh, "refreshButton",
        QStringLiteral("Обновить|Обновить содержиное каталога"), 8},
-      {&TImageForm::editPictureButton, kImageEdit, "editPictureButton",
+      {Command::EditPicture, Press::Click, kImageEdit, "editPictureButton",
        QStringLiteral("Редактировать|Редактировать картинку из окна просмотра"), 0},
-      {&TImageForm::takeBackButton, kImageTakeBack, "takeBackButton",
+      {Command::TakePictureBack, Press::Click, kImageTakeBack, "takeBackButton",
        QStringLiteral("Вернуть|Вернуть картинку из редактора в окно просмотра"), 8},
-      {&TImageForm::stretchButton, kImageStretch, "stretchButton",
+      {Command::Stretch, Press::Release, kImageStretch, "stretchButton",
        QStringLiteral("Растянуть|Растянуть  картинку в окне просмотра"), 26},
-      {&TImageForm::settingsButton, kImageSettings, "settingsButton",
+      {Command::Settings, Press::Click, kImageSettings, "settingsButton",
        QStringLiteral("Настройка|Настройка параметров программы"), 26},
-      {&TImageForm::pauseButton, kImagePause, "pauseButton", QStringLiteral("Пауза/Продолжить|"),
-       0},
-      {&TImageForm::nextFrameButton, kImageNextFrame, "nextFrameButton",
+      {Command::Pause, Press::Click, kImagePause, "pauseButton",
+       QStringLiteral("Пауза/Продолжить|"), 0},
+      {Command::NextFrame, Press::Hold, kImageNextFrame, "nextFrameButton",
        QStringLiteral("Следущий кадр|"), 46},
-      {&TImageForm::quitButton, kImageQuit, "quitButton",
+      {std::nullopt, Press::Click, kImageQuit, "quitButton",
        QStringLiteral("Закрыть|Выйти из программы"), 46},
   };
   for (const ToolRow& tool : tools) {
-    this->*tool.button = AddToolButton(toolBar, tool.image, tool.name, tool.hint);
-    if (tool.gap_after != 0) AddSeparator(toolBar, tool.gap_after);
+    QToolButton* button = AddToolButton(tool_bar_, tool.image, tool.name, tool.hint);
+    if (tool.command) {
+      BindButton(button, *tool.command, tool.press);
+    } else {
+      button->setVisible(false);
+    }
+    if (tool.gap_after != 0) AddSeparator(tool_bar_, tool.gap_after);
   }
-  stretchButton->setCheckable(true);
-  nextFrameButton->setEnabled(false);
-  quitButton->setVisible(false);
   bar_layout->addStretch(1);
 
-  progressBar = Named(new QProgressBar(client), "progressBar");
-  progressBar->setTextVisible(false);
-  progressBar->setRange(0, 100);
-  progressBar->setValue(0);
-  progressBar->setFixedHeight(9);
+  progress_bar_ = Named(new QProgressBar(client), "progressBar");
+  progress_bar_->setTextVisible(false);
+  progress_bar_->setRange(0, 100);
+  progress_bar_->setValue(0);
+  progress_bar_->setFixedHeight(9);
 
   // The browser on the left, the preview and the commands on the right; the preview takes every
   // pixel the window gains, and the splitter moves the border between them.
-  browser = new BrowserPanel(client);
+  browser_ = new BrowserPanel(client);
 
   auto* right = new QWidget(client);
-  previewArea = Named(new QScrollArea(right), "previewArea");
-  previewArea->setFrameShape(QFrame::Box);
-  previewArea->setFrameShadow(QFrame::Sunken);
-  previewArea->setWidgetResizable(true);
-  previewArea->setMinimumSize(180, 120);
-  previewPicture = Named(new PreviewPicture, "previewPicture");
-  previewArea->setWidget(previewPicture);
-  SetHint(previewPicture, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок переносит "
-                                         "картинку в редактор"));
-  commandFrame = Named(NewBevel(right), "commandFrame");
-  openButton = Named(new QPushButton(QStringLiteral("O&K"), commandFrame), "openButton");
-  cancelButton = Named(new QPushButton(QStringLiteral("&Отмена"), commandFrame), "cancelButton");
-  auto* commands = new QVBoxLayout(commandFrame);
+  auto* preview_area = Named(new QScrollArea(right), "previewArea");
+  preview_area->setFrameShape(QFrame::Box);
+  preview_area->setFrameShadow(QFrame::Sunken);
+  preview_area->setWidgetResizable(true);
+  preview_area->setMinimumSize(180, 120);
+  preview_picture_ = Named(new PreviewPicture, "previewPicture");
+  preview_area->setWidget(preview_picture_);
+  SetHint(preview_picture_, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок "
+                                           "переносит картинку в редактор"));
+  auto* command_frame = Named(NewBevel(right), "commandFrame");
+  auto* open_button = Named(new QPushButton(QStringLiteral("O&K"), command_frame), "openButton");
+  auto* cancel_button =
+      Named(new QPushButton(QStringLiteral("&Отмена"), command_frame), "cancelButton");
+  BindButton(open_button, Command::OpenSelected, Press::Click);
+  BindButton(cancel_button, Command::Cancel, Press::Click);
+  auto* commands = new QVBoxLayout(command_frame);
   commands->setContentsMargins(5, 6, 5, 6);
-  for (QPushButton* button : {openButton, cancelButton}) {
+  for (QPushButton* button : {open_button, cancel_button}) {
     button->setMinimumSize(160, 34);
     commands->addWidget(button);
   }
   auto* right_layout = new QVBoxLayout(right);
   right_layout->setContentsMargins(6, 6, 9, 6);
-  right_layout->addWidget(previewArea, 1);
-  right_layout->addWidget(commandFrame, 0, Qt::AlignRight);
+  right_layout->addWidget(preview_area, 1);
+  right_layout->addWidget(command_frame, 0, Qt::AlignRight);
 
-  splitter = Named(new QSplitter(Qt::Horizontal, client), "splitter");
-  splitter->addWidget(browser);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(0, 0);
-  splitter->setStretchFactor(1, 1);
-  splitter->setChildrenCollapsible(false);
+  splitter_ = Named(new QSplitter(Qt::Horizontal, client), "splitter");
+  splitter_->addWidget(browser_);
+  splitter_->addWidget(right);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setChildrenCollapsible(false);
 
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(toolBar);
-  layout->addWidget(progressBar);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(tool_bar_);
+  layout->addWidget(progress_bar_);
+  layout->addWidget(splitter_, 1);
 
   // The window's cancel button: Esc presses it wherever the focus is.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
-  connect(escape, &QShortcut::activated, cancelButton, &QPushButton::click);
+  connect(escape, &QShortcut::activated, cancel_button, &QPushButton::click);
 
   // The status line, the frame counter and the hints, each in a place of its own.
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("statusBar"));
   status->setSizeGripEnabled(true);
-  statusLabel = Named(new ElidedLabel(status), "statusLabel");
-  hintLabel = Named(new ElidedLabel(status), "hintLabel");
-  frameCounter = Named(new QLabel(status), "frameCounter");
-  for (QLabel* label : {statusLabel, hintLabel}) label->setMinimumWidth(60);
-  frameCounter->setTextFormat(Qt::PlainText);
-  frameCounter->setVisible(false);
-  status->addWidget(statusLabel, 3);
-  status->addWidget(frameCounter, 0);
-  status->addPermanentWidget(hintLabel, 2);
+  status_label_ = Named(new ElidedLabel(status), "statusLabel");
+  hint_label_ = Named(new ElidedLabel(status), "hintLabel");
+  frame_counter_ = Named(new QLabel(status), "frameCounter");
+  for (QLabel* label : {status_label_, hint_label_}) label->setMinimumWidth(60);
+  frame_counter_->setTextFormat(Qt::PlainText);
+  frame_counter_->setVisible(false);
+  status->addWidget(status_label_, 3);
+  status->addWidget(frame_counter_, 0);
+  status->addPermanentWidget(hint_label_, 2);
   setStatusBar(status);
-  counter_tick_ = new QTimer(this);
-  counter_tick_->setInterval(1000);
-  connect(counter_tick_, &QTimer::timeout, this,
-          [this] { frameCounter->setText(FrameCounterText()); });
+  connect(&controller_, &ConversionController::frameCounterChanged, this,
+          &TImageForm::ShowFrameCounter);
 
-  blinkTimer = new QTimer(this);
-  blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
-  blinkTimer->setInterval(kBlinkTick);
+  blink_timer_ = new QTimer(this);
+  blink_timer_->setObjectName(QStringLiteral("blinkTimer"));
+  blink_timer_->setInterval(kBlinkTick);
 
-  connect(browser, &BrowserPanel::failed, this, &TImageForm::ReportError);
-  On(browser, &BrowserPanel::openRequested, &TImageForm::OnOpenSelected);
-  On(browser, &BrowserPanel::fileEditEntered, &TImageForm::OnFileEditEnter);
-  On(openButton, &QPushButton::clicked, &TImageForm::OnOpenSelected);
-  On(previewPicture, &PreviewPicture::doubleClicked, &TImageForm::OnEditPicture);
-  On(refreshButton, &QToolButton::clicked, &TImageForm::OnRefresh);
-  On(editPictureButton, &QToolButton::clicked, &TImageForm::OnEditPicture);
-  On(takeBackButton, &QToolButton::clicked, &TImageForm::OnTakePictureBack);
-  On(stretchButton, &QToolButton::released, &TImageForm::OnStretchReleased);
-  On(settingsButton, &QToolButton::clicked, &TImageForm::OnShowSettings);
-  On(pauseButton, &QToolButton::clicked, &TImageForm::OnPauseClicked);
-  On(nextFrameButton, &QToolButton::pressed, &TImageForm::OnNextFramePressed);
-  On(nextFrameButton, &QToolButton::released, &TImageForm::OnNextFrameReleased);
-  On(cancelButton, &QPushButton::clicked, &TImageForm::OnCancel);
-  On(blinkTimer, &QTimer::timeout, &TImageForm::OnBlinkTimer);
-}
-
-void TImageForm::CreateMenus() {
-  const auto item = [this](QMenu* menu, const QString& caption, const char* name,
-                           void (TImageForm::*handler)(), const QString& hint = QString()) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) SetHint(action, hint);
-    if (handler) On(action, &QAction::triggered, handler);
-    return action;
-  };
-
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
-  file->setObjectName(QStringLiteral("fileMenu"));
-  openItem = item(file, QStringLiteral("Открыть..."), "openItem", &TImageForm::OnOpenDialog,
-                  QStringLiteral("Открыть файл, названный в окне выбора"));
-  openItem->setShortcut(QKeySequence::Open);
-  recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
-  recentMenu->setObjectName(QStringLiteral("recentMenu"));
-  recentMenu->setEnabled(false);
-  savePaletteItem = item(file, QStringLiteral("Сохранить палитру..."), "savePaletteItem",
-                         &TImageForm::OnSavePalette,
-                         QStringLiteral("Записать 64 цвета KDX файлом палитры для графических "
-                                        "редакторов"));
-  statusLogItem = item(file, QStringLiteral("Журнал состояния..."), "statusLogItem",
-                       &TImageForm::OnShowStatusLog,
-                       QStringLiteral("Последние строки состояния с их временем"));
-  file->addSeparator();
-  refreshItem = item(file, QStringLiteral("&Обновить"), "refreshItem", &TImageForm::OnRefresh,
-                     QStringLiteral("Обновить содержиное каталога"));
-  cancelItem = item(file, QStringLiteral("&Отмена"), "cancelItem", &TImageForm::OnCancel,
-                    QStringLiteral("Отменить текущее преобразование файла"));
-  file->addSeparator();
-  quitItem = item(file, QStringLiteral("&Закрыть"), "quitItem", &TImageForm::OnQuit,
-                  QStringLiteral("Выйти из программы"));
-
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
-  edit->setObjectName(QStringLiteral("editMenu"));
-  editPictureItem =
-      item(edit, QStringLiteral("Р&едактировать"), "editPictureItem", &TImageForm::OnEditPicture,
-           QStringLiteral("Редактировать картинку из окна просмотра"));
-  // The menu twins of the pause and next-frame buttons act like them.
-  pauseItem = item(edit, QStringLiteral("&Пауза"), "pauseItem", &TImageForm::OnPauseClicked);
-  pauseItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  nextFrameItem = item(edit, QStringLiteral("Следущий кадр"), "nextFrameItem", nullptr);
-  nextFrameItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-  nextFrameItem->setEnabled(false);
-  connect(nextFrameItem, &QAction::triggered, this, [this] {
-    Guarded([this] {
-      OnNextFramePressed();
-      OnNextFrameReleased();
-    });
-  });
-
-  QMenu* param = menuBar()->addMenu(QStringLiteral("П&араметры"));
-  param->setObjectName(QStringLiteral("settingsMenu"));
-  kdxSettingsItem = item(param, QStringLiteral("&KDX"), "kdxSettingsItem",
-                         &TImageForm::OnKdxSettings, QStringLiteral("|Настройка библиотек KDX"));
-  imgSettingsItem = item(param, QStringLiteral("&IMG"), "imgSettingsItem",
-                         &TImageForm::OnImgSettings, QStringLiteral("|Настройка роликов IMG"));
-  colourSettingsItem = item(param, QStringLiteral("&Цвет"), "colourSettingsItem",
-                            &TImageForm::OnColourSettings, QStringLiteral("|Настройка цвета"));
-  restoreSettingsItem = item(param, QStringLiteral("&Восстановить параметры"),
-                             "restoreSettingsItem", &TImageForm::LoadDesktop);
-  saveSettingsItem = item(param, QStringLiteral("&Сохранить параметры"), "saveSettingsItem",
-                          &TImageForm::SaveDesktop);
-  param->addSeparator();
-  stretchItem =
-      item(param, QStringLiteral("&Растянуть"), "stretchItem", &TImageForm::OnToggleStretch);
-  stretchItem->setCheckable(true);
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
-  help->setObjectName(QStringLiteral("helpMenu"));
-  helpItem = item(help, QStringLiteral("&Вызов справки"), "helpItem", &TImageForm::OnHelp,
-                  QStringLiteral("Справка программы"));
-  helpItem->setShortcut(QKeySequence(Qt::Key_F1));
-  help->addSeparator();
-  aboutItem = item(help, QStringLiteral("&О программе"), "aboutItem", &TImageForm::OnAbout);
-
-  // The name box, with its text selected, as file managers and browsers give their address line.
-  auto* name_box = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-  name_box->setContext(Qt::WindowShortcut);
-  On(name_box, &QShortcut::activated, &TImageForm::OnFocusFileEdit);
+  connect(browser_, &BrowserPanel::failed, this, &TImageForm::ReportError);
+  On(browser_, &BrowserPanel::openRequested, &TImageForm::OnOpenSelected);
+  On(browser_, &BrowserPanel::fileEditEntered, &TImageForm::OnFileEditEnter);
+  connect(preview_picture_, &PreviewPicture::doubleClicked, Action(Command::EditPicture),
+          &QAction::trigger);
+  On(blink_timer_, &QTimer::timeout, &TImageForm::OnBlinkTimer);
 }
 
 // --- The status bar ---------------------------------------------------------------------------
 
 void TImageForm::ShowStatus(const QString& text) {
-  statusLabel->SetWholeText(text);
+  status_label_->SetWholeText(text);
   if (text.isEmpty() || (!status_log_.isEmpty() && status_log_.back().endsWith(text))) return;
   status_log_ << QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + text;
   if (status_log_.size() > kStatusLog) status_log_.removeFirst();
 }
 
 QString TImageForm::HintText() const {
-  return hintLabel->WholeText();
-}
-
-QString TImageForm::FrameCounterText() {
-  if (!counter_tick_->isActive()) return QString();
-  const int32_t max = host_.ProgressMax();
-  const int32_t position = host_.ProgressPosition();
-  // Before the source has told its frames or given one there is nothing to count (a question
-  // about the file may be open), and the clock starts only when there is.
-  if (!host_.FrameCountKnown() && position == 0) return QString();
-  if (!conversion_time_.isValid()) conversion_time_.start();
-  const QString frames = max > 0 && host_.FrameCountKnown()
-                             ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
-                             : QStringLiteral("кадр %1").arg(position);
-  const qint64 seconds = conversion_time_.elapsed() / 1000;
-  return QStringLiteral("%1, %2:%3")
-      .arg(frames)
-      .arg(seconds / 60)
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  return hint_label_->WholeText();
 }
 
 void TImageForm::ShowProgress(int32_t position, int32_t max) {
   // A range of 0-0 would turn the bar into a busy indicator; an empty bar is what is meant.
-  progressBar->setRange(0, std::max(max, 1));
-  progressBar->setValue(position);
-  if (counter_tick_->isActive()) frameCounter->setText(FrameCounterText());
+  progress_bar_->setRange(0, std::max(max, 1));
+  progress_bar_->setValue(position);
+  controller_.ProgressMoved();
+}
+
+void TImageForm::ShowFrameCounter(bool shown, const QString& text) {
+  frame_counter_->setText(text);
+  frame_counter_->setVisible(shown);
 }
 
 void TImageForm::OnShowStatusLog() {
@@ -472,115 +617,50 @@ void TImageForm::PumpEvents() {
 // --- Folders and files -------------------------------------------------------------------------
 
 QString TImageForm::CurrentFolder() const {
-  return browser->CurrentFolder();
+  return browser_->CurrentFolder();
 }
 
 bool TImageForm::SetCurrentFolder(const QString& folder) {
-  return browser->SetCurrentFolder(folder);
+  return browser_->SetCurrentFolder(folder);
 }
 
 int TImageForm::BrowserWidth() const {
-  return splitter->sizes().value(0);
+  return splitter_->sizes().value(0);
 }
 
 void TImageForm::SetBrowserWidth(int width) {
-  const QList<int> sizes = splitter->sizes();
+  const QList<int> sizes = splitter_->sizes();
   const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
-  splitter->setSizes({width, total - width});
-}
-
-ConversionResult TImageForm::OpenFile(const QString& path) {
-  control_.CancelRequested = false;
-  previewPicture->SetStretch(stretch_);
-  const bool outermost = control_.RunningCount == 0;
-  try {
-    ConversionResult result;
-    const std::string file = QFile::encodeName(path).toStdString();
-    const SourceKind kind = SourceKindOf(file);
-    // Picture files are shown first; one that cannot be shown is reported with its reason.
-    switch (kind) {
-      case SourceKind::Icon:
-        previewPicture->LoadFile(path);
-        setWindowIcon(QIcon(path));
-        return result;
-      case SourceKind::Metafile:
-        previewPicture->LoadFile(path);
-        return result;
-      case SourceKind::Kdx:
-        if (hooks.showLibrary) hooks.showLibrary(path);
-        return result;
-      case SourceKind::PictureSequence:
-        previewPicture->LoadFile(path);
-        break;
-      case SourceKind::Img:
-      case SourceKind::Flic:
-      case SourceKind::Animation:
-        break;
-    }
-    if (outermost) {
-      host_.ForgetFrameCount();
-      conversion_time_.invalidate();
-      counter_tick_->start();
-      frameCounter->setText(FrameCounterText());
-      frameCounter->setVisible(true);
-    }
-    result = ConvertFile(host_, host_.JobFor(file, kind));
-    if (outermost) {
-      counter_tick_->stop();
-      conversion_time_.invalidate();
-      frameCounter->setVisible(false);
-    }
-    // A file that gave nothing leaves nothing of another file in the preview. A conversion
-    // that runs around this one keeps drawing there, so it stays.
-    if (result.end == ConversionEnd::Refused && outermost) previewPicture->Reset();
-    return result;
-  } catch (...) {
-    if (outermost) {
-      counter_tick_->stop();
-      conversion_time_.invalidate();
-      frameCounter->setVisible(false);
-      previewPicture->Reset();
-    }
-    throw;
-  }
+  splitter_->setSizes({width, total - width});
 }
 
 ConversionResult TImageForm::OpenAndReport(const QString& path) {
   AddRecentFile(path);
-  const ConversionResult result = OpenFile(path);
-  switch (SourceKindOf(QFile::encodeName(path).toStdString())) {
-    case SourceKind::Icon:
-    case SourceKind::Metafile:
-    case SourceKind::Kdx:
-      break;
-    default:
-      ReportEnding(result, path);
-  }
-  return result;
+  return controller_.OpenAndReport(path);
 }
 
 void TImageForm::OnOpenSelected() {
   // A name typed into the name box and not yet applied is what "O&K" opens.
-  if (browser->FileEditTyped()) {
+  if (browser_->FileEditTyped()) {
     OnFileEditEnter();
     return;
   }
-  OpenAndReport(browser->SelectedFile());
+  OpenAndReport(browser_->SelectedFile());
 }
 
 void TImageForm::OnFileEditEnter() {
-  const QString path = browser->ApplyFileEdit();
+  const QString path = browser_->ApplyFileEdit();
   if (!path.isEmpty()) OpenAndReport(path);
 }
 
 void TImageForm::OnOpenDialog() {
   const QString caption = QStringLiteral("Открыть");
-  const QString filters = FileDialogFilters(*browser->fileTypeList);
+  const QString filters = FileDialogFilters(*browser_->fileTypeList);
   const QString path = askOpenFile
                            ? askOpenFile(this, caption, CurrentFolder(), filters)
                            : QFileDialog::getOpenFileName(this, caption, CurrentFolder(), filters);
   if (path.isEmpty()) return;
-  browser->SelectFile(path);
+  browser_->SelectFile(path);
   OpenAndReport(path);
 }
 
@@ -603,7 +683,7 @@ void TImageForm::OnSavePalette() {
 }
 
 void TImageForm::OnFocusFileEdit() {
-  browser->FocusFileEdit();
+  browser_->FocusFileEdit();
 }
 
 void TImageForm::AddRecentFile(const QString& path) {
@@ -625,52 +705,19 @@ void TImageForm::SetRecentFiles(const QStringList& files) {
 }
 
 void TImageForm::FillRecentMenu() {
-  recentMenu->clear();
+  recent_menu_->clear();
   for (int i = 0; i < recent_files_.size(); ++i) {
     const QString path = recent_files_[i];
-    QAction* item = recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
+    QAction* item = recent_menu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
         QString(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
     connect(item, &QAction::triggered, this, [this, path] {
       Guarded([this, path] {
-        browser->SelectFile(path);
+        browser_->SelectFile(path);
         OpenAndReport(path);
       });
     });
   }
-  recentMenu->setEnabled(!recent_files_.isEmpty());
-}
-
-void TImageForm::ReportEnding(const ConversionResult& result, const QString& source) {
-  const QString library = QFileInfo(QFile::decodeName(result.library_path.c_str())).fileName();
-  const QString frames = QString::number(result.frames_stored);
-  const QString reason = QString::fromUtf8(result.reason);
-  QString text;
-  switch (result.end) {
-    case ConversionEnd::Done:
-      text = QStringLiteral("%1: сохранено кадров: %2").arg(library, frames);
-      break;
-    case ConversionEnd::Cancelled:
-      text =
-          QStringLiteral("%1: преобразование прервано, сохранено кадров: %2").arg(library, frames);
-      break;
-    case ConversionEnd::Failed:
-      text = QStringLiteral("%1: преобразование не закончено (%2), сохранено кадров: %3")
-                 .arg(library, reason, frames);
-      break;
-    case ConversionEnd::Refused:
-      text = source.isEmpty() ? reason
-                              : QStringLiteral("%1: %2").arg(QFileInfo(source).fileName(), reason);
-      break;
-  }
-  SetOwnHint(text);
-  ShowStatus(text);
-  browser->RefreshKeepingChoice();
-  // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
-  // is reported as an error is.
-  if (result.end == ConversionEnd::Failed && !result.reason_shown) ReportError(reason);
-  if (result.library_not_created && !result.reason_shown) {
-    messageBox(this, MessageRequest{reason, QStringLiteral("Ошибка"), MessageIcon::Error, false});
-  }
+  UpdateActions();
 }
 
 UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const QString& file_name) {
@@ -718,7 +765,7 @@ void TImageForm::OpenPaths(const QStringList& paths) {
           throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(path).toStdString());
         return;
       }
-      browser->SelectFile(info.absoluteFilePath());
+      browser_->SelectFile(info.absoluteFilePath());
       cancelled = OpenAndReport(info.absoluteFilePath()).end == ConversionEnd::Cancelled;
     });
     if (cancelled) return;
@@ -746,28 +793,27 @@ void TImageForm::dropEvent(QDropEvent* event) {
 }
 
 void TImageForm::OnRefresh() {
-  browser->Refresh();
+  browser_->Refresh();
 }
 
 // --- The preview picture and the picture editor ------------------------------------------------
 
 void TImageForm::OnEditPicture() {
-  if (hooks.showPicture) hooks.showPicture(previewPicture->Picture());
+  if (hooks.showPicture) hooks.showPicture(preview_picture_->Picture());
 }
 
 void TImageForm::OnTakePictureBack() {
   if (!hooks.takePicture) return;
   if (std::optional<QImage> picture = hooks.takePicture()) {
-    previewPicture->SetPicture(*picture);
+    preview_picture_->SetPicture(*picture);
     control_.PictureReturned = true;
   }
 }
 
 void TImageForm::OnToggleStretch() {
   stretch_ = !stretch_;
-  stretchItem->setChecked(stretch_);
-  stretchButton->setChecked(stretch_);
-  previewPicture->SetStretch(stretch_);
+  preview_picture_->SetStretch(stretch_);
+  UpdateActions();
 }
 
 // --- Settings ----------------------------------------------------------------------------------
@@ -801,20 +847,13 @@ void TImageForm::SaveDesktop() {
 void TImageForm::OnPauseClicked() {
   control_.Paused = !control_.Paused;
   if (control_.Paused) {
-    blinkTimer->start();
+    paused_once_ = true;
+    blink_timer_->start();
   } else {
-    blinkTimer->stop();
-  }
-  nextFrameButton->setEnabled(control_.Paused);
-  nextFrameItem->setEnabled(control_.Paused);
-  if (control_.Paused) {
-    SetToolImage(pauseButton, kImageContinue);
-    SetHint(pauseButton, QStringLiteral("Продолжить|"));
-  } else {
-    SetToolImage(pauseButton, kImagePause);
-    SetHint(pauseButton, QStringLiteral("Пауза|"));
+    blink_timer_->stop();
     FlashWindow(false);
   }
+  UpdateActions();
 }
 
 void TImageForm::OnBlinkTimer() {
@@ -828,13 +867,18 @@ void TImageForm::OnBlinkTimer() {
 
 void TImageForm::OnNextFramePressed() {
   NextHeld = true;
-  blinkTimer->setInterval(kFastTick);
+  blink_timer_->setInterval(kFastTick);
+}
+
+void TImageForm::OnNextFrameStep() {
+  OnNextFramePressed();
+  OnNextFrameReleased();
 }
 
 void TImageForm::OnNextFrameReleased() {
   NextHeld = false;
   if (!FlashOn) FlashWindow(true);
-  blinkTimer->setInterval(kBlinkTick);
+  blink_timer_->setInterval(kBlinkTick);
   control_.StepRequest = true;
 }
 
@@ -889,7 +933,7 @@ QString TImageForm::LongHintAt(const QWidget* widget) const {
 void TImageForm::ShowHint(const QString& hint) {
   if (hint == application_hint_) return;
   application_hint_ = hint;
-  hintLabel->SetWholeText(hint);
+  hint_label_->SetWholeText(hint);
 }
 
 bool TImageForm::event(QEvent* event) {

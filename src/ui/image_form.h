@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
@@ -14,18 +13,16 @@
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_result.h"
 #include "settings/conversion_settings.h"
+#include "ui/conversion_controller.h"
 #include "ui/elided_label.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
 
+class QAbstractButton;
 class QAction;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QPushButton;
-class QScrollArea;
 class QSplitter;
 class QTimer;
 class QToolButton;
@@ -33,10 +30,6 @@ class QToolButton;
 namespace zorvan::ui {
 
 class BrowserPanel;
-class DirectoryListBox;
-class DriveComboBox;
-class FileListBox;
-class FilterComboBox;
 class HelpWindow;
 class PreviewPicture;
 class TAboutBox;
@@ -61,10 +54,42 @@ struct ImageFormHooks {
   std::function<void()> settingsChanged;
 };
 
+// The main window's commands. Each is one QAction, made once (CreateActions), shown by its menu
+// item and by its button where it has either, and enabled or ticked in one place
+// (UpdateActions). A new command is a value here and a row in CreateActions' table, which gives
+// its text, hint, shortcut, handler and place in a menu; a button for it is a row of
+// CreateControls' toolbar table.
+enum class Command {
+  Open,
+  SavePalette,
+  StatusLog,
+  Refresh,
+  Cancel,
+  Quit,
+  EditPicture,
+  Pause,
+  NextFrame,
+  KdxSettings,
+  ImgSettings,
+  ColourSettings,
+  RestoreSettings,
+  SaveSettings,
+  Stretch,
+  Help,
+  About,
+  // Commands of buttons only.
+  OpenSelected,  // "O&K"
+  TakePictureBack,
+  Settings,
+  Count
+};
+constexpr size_t kCommands = static_cast<size_t>(Command::Count);
+
 // The main window (ImageForm): the file browser from which conversions start, the preview
-// picture, the commands that pause, step and cancel a conversion. A conversion runs inside the
-// command that started it and pumps this window's events between frames (through its host
-// adapter, WindowHost), so every command below may run in the middle of one.
+// picture, the commands that pause, step and cancel a conversion. It lays out its controls and
+// wires them to its commands; opening files and the conversions' host belong to its conversion
+// controller. A conversion runs inside the command that started it and pumps this window's
+// events between frames, so every command may run in the middle of one.
 class TImageForm : public QMainWindow {
   Q_OBJECT
 
@@ -80,6 +105,7 @@ class TImageForm : public QMainWindow {
     kImageNextFrame,
     kImageQuit,
     kImageTakeBack,
+    kToolImages
   };
   // How many files "&Файл" offers again, and how many status lines its log keeps.
   static constexpr int kRecentFiles = 8;
@@ -101,15 +127,21 @@ class TImageForm : public QMainWindow {
                         QString* filter)>
       askSavePalette;
 
+  // A command's action, and the button that runs it (nullptr for a command of the menus only).
+  QAction* Action(Command command) const { return actions_[Index(command)]; }
+  QAbstractButton* Button(Command command) const { return buttons_[Index(command)]; }
+
   // The conversions' host: the window's services as a conversion asks for them.
-  WindowHost& Host() { return host_; }
+  WindowHost& Host() { return controller_.Host(); }
   ConversionSettings& Settings() { return settings_; }
   ConversionControl& Control() { return control_; }
   bool Terminated() const { return terminated_; }
+  BrowserPanel& Browser() { return *browser_; }
+  PreviewPicture& Preview() { return *preview_picture_; }
 
   // Opens a file as "O&K" does: a conversion source is converted, a picture shown, a library
   // opened in the viewer. Raises what the file's handling raises (after clearing the preview).
-  ConversionResult OpenFile(const QString& path);
+  ConversionResult OpenFile(const QString& path) { return controller_.OpenFile(path); }
 
   // What the settings file keeps of this window besides its placement.
   QString CurrentFolder() const;
@@ -132,7 +164,7 @@ class TImageForm : public QMainWindow {
 
   // The status line: shown elided to the bar, whole in its tooltip, and kept in the log.
   void ShowStatus(const QString& text);
-  QString StatusText() const { return statusLabel->WholeText(); }
+  QString StatusText() const { return status_label_->WholeText(); }
   // The status lines shown, oldest first, each with its time ("чч:мм:сс  текст").
   const QStringList& StatusLog() const { return status_log_; }
   // The hint of the control under the pointer, in its own place beside the status line.
@@ -140,10 +172,10 @@ class TImageForm : public QMainWindow {
   QString OwnHint() const { return own_hint_; }
   void SetOwnHint(const QString& hint) { own_hint_ = hint; }
   // The frame counter beside the progress bar while a conversion runs ("кадр N из M, 0:07").
-  QString FrameCounterText();
+  QString FrameCounterText() { return controller_.FrameCounterText(); }
   void ShowProgress(int32_t position, int32_t max);
-  int32_t ProgressPosition() const { return host_.ProgressPosition(); }
-  int32_t ProgressMax() { return host_.ProgressMax(); }
+  int32_t ProgressPosition() { return Host().ProgressPosition(); }
+  int32_t ProgressMax() { return Host().ProgressMax(); }
   // Whether the caption shows its flashed look (the blinking while paused).
   bool CaptionFlashed() const { return caption_flashed_; }
   // The preview picture's pump and question, for the host adapter.
@@ -162,7 +194,6 @@ class TImageForm : public QMainWindow {
   void OnRefresh();
   void OnEditPicture();
   void OnTakePictureBack();
-  void OnStretchReleased() { OnToggleStretch(); }
   void OnToggleStretch();
   void OnShowSettings();
   void OnKdxSettings();
@@ -185,48 +216,6 @@ class TImageForm : public QMainWindow {
   bool NextHeld = false;
   bool FlashOn = false;
 
-  // Controls.
-  QWidget* toolBar;
-  QToolButton* refreshButton;
-  QToolButton* editPictureButton;
-  QToolButton* takeBackButton;
-  QToolButton* stretchButton;
-  QToolButton* settingsButton;
-  QToolButton* pauseButton;
-  QToolButton* nextFrameButton;
-  QToolButton* quitButton;
-  QProgressBar* progressBar;
-  BrowserPanel* browser;
-  QSplitter* splitter;
-  QScrollArea* previewArea;
-  PreviewPicture* previewPicture;
-  QFrame* commandFrame;
-  QPushButton* openButton;
-  QPushButton* cancelButton;
-  ElidedLabel* statusLabel;
-  ElidedLabel* hintLabel;
-  QLabel* frameCounter;
-  QTimer* blinkTimer;
-  // Menu items.
-  QAction* openItem;
-  QMenu* recentMenu;
-  QAction* statusLogItem;
-  QAction* savePaletteItem;
-  QAction* refreshItem;
-  QAction* cancelItem;
-  QAction* quitItem;
-  QAction* editPictureItem;
-  QAction* pauseItem;
-  QAction* nextFrameItem;
-  QAction* kdxSettingsItem;
-  QAction* imgSettingsItem;
-  QAction* colourSettingsItem;
-  QAction* restoreSettingsItem;
-  QAction* saveSettingsItem;
-  QAction* stretchItem;
-  QAction* helpItem;
-  QAction* aboutItem;
-
  protected:
   bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -235,42 +224,71 @@ class TImageForm : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // How a button runs its command: on a click, on the mouse's release (also when it is released
+  // away from the button), or on its press and on its release apart (the next-frame button,
+  // whose menu item does both at once).
+  enum class Press { Click, Release, Hold };
+
+  static constexpr size_t Index(Command command) { return static_cast<size_t>(command); }
+
   void FormCreate();
+  void CreateActions();
   void CreateControls();
   void CreateMenus();
+  // The one place where commands are enabled and ticked, and the pause button shows its state.
+  void UpdateActions();
   // Connects a signal to a handler through the event boundary.
   template <typename Sender, typename Signal>
   void On(Sender* sender, Signal signal, void (TImageForm::*handler)());
   void Guarded(const std::function<void()>& command);
 
   QToolButton* AddToolButton(QWidget* bar, ToolImage image, const char* name, const QString& hint);
-  void SetToolImage(QToolButton* button, ToolImage image);
+  // Makes a button run a command and show whether it is enabled (and ticked).
+  void BindButton(QAbstractButton* button, Command command, Press press);
+  void SetToolImage(QAbstractButton* button, ToolImage image);
+  void OnNextFrameStep();
   // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
   void FlashWindow(bool invert);
   // Opens and reports a file, and remembers it among the recent files.
   ConversionResult OpenAndReport(const QString& path);
-  // Tells in the status line how a conversion ended; a library that could not be created is
-  // also reported in a box.
-  void ReportEnding(const ConversionResult& result, const QString& source);
   void AddRecentFile(const QString& path);
   void FillRecentMenu();
+  void ShowFrameCounter(bool shown, const QString& text);
   // The long hint of the control under the pointer, or of its nearest parent with a hint; this
   // window's own hint in the end.
   QString LongHintAt(const QWidget* widget) const;
 
   ConversionSettings& settings_;
   ConversionControl control_;
-  WindowHost host_{*this};
+  ConversionController controller_{*this};
   QString own_hint_;
   QString application_hint_;
+  // Bounded: kStatusLog lines, kRecentFiles files.
   QStringList status_log_;
   QStringList recent_files_;
   bool terminated_ = false;
   bool stretch_ = false;
   bool caption_flashed_ = false;
-  QElapsedTimer conversion_time_;
-  QTimer* counter_tick_;
-  QIcon tool_icons_[kImageTakeBack + 1];
+  // The pause button's hint names both of its commands until the first pause.
+  bool paused_once_ = false;
+
+  QAction* actions_[kCommands] = {};
+  QAbstractButton* buttons_[kCommands] = {};
+  // One icon per picture for the window's life: an icon made anew at each switch would leave
+  // its scaled copies behind in Qt's pixmap cache, keyed by an icon that no longer exists.
+  QIcon tool_icons_[kToolImages];
+
+  // Controls.
+  QWidget* tool_bar_;
+  QProgressBar* progress_bar_;
+  BrowserPanel* browser_;
+  QSplitter* splitter_;
+  PreviewPicture* preview_picture_;
+  ElidedLabel* status_label_;
+  ElidedLabel* hint_label_;
+  QLabel* frame_counter_;
+  QTimer* blink_timer_;
+  QMenu* recent_menu_;
   TAboutBox* about_box_ = nullptr;
   HelpWindow* help_window_ = nullptr;
 };

@@ -76,7 +76,7 @@ void WindowHost::ProcessMessages() {
 }
 
 DrawingSurface& WindowHost::Preview() {
-  return *form_.previewPicture;
+  return form_.Preview();
 }
 
 UnfinishedFlicAnswer WindowHost::AskUnfinishedFlic(const std::string& file_name) {
@@ -95,7 +95,7 @@ Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {
   Result<QImage, pictures::PictureFailure> picture =
       pictures::ReadPicture(path, ColourKeyOf(Settings()));
   if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
-  form_.previewPicture->SetPicture(*picture.value);
+  form_.Preview().SetPicture(*picture.value);
   return Status<PictureLoadFailure>::Ok();
 }
 
@@ -112,7 +112,7 @@ Result<std::unique_ptr<FrameSource>> WindowHost::OpenSheet(const std::string& pa
 }
 
 Status<> WindowHost::SavePreviewBmp(const std::string& path) {
-  return WriteBmp8(*form_.previewPicture, path);
+  return WriteBmp8(form_.Preview(), path);
 }
 
 ConversionJob WindowHost::JobFor(const std::string& path, SourceKind kind) {

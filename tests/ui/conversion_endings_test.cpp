@@ -45,7 +45,7 @@ TEST_F(FormTest, AFlicNotMarkedFinishedIsAskedAbout) {
     questions.answer = c.answer;
     WriteSolidFlic(Path(c.file), 4, 4, 3, /*flags=*/0);
     form.OnRefresh();
-    ClickEntry(form.browser->fileList, c.file, /*twice=*/true);
+    ClickEntry(form.Browser().fileList, c.file, /*twice=*/true);
     ASSERT_EQ(questions.asked.size(), 1u);
     const ui::YesNoQuestion& q = questions.asked[0];
     EXPECT_EQ(q.caption, QStringLiteral("Незавершённый флик"));
@@ -68,7 +68,7 @@ TEST_F(FormTest, AFlicNotMarkedFinishedIsAskedAbout) {
   questions.asked.clear();
   WriteSolidFlic(Path("next.flc"), 4, 4, 2, /*flags=*/0);
   form.OnRefresh();
-  ClickEntry(form.browser->fileList, "next.flc", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "next.flc", /*twice=*/true);
   EXPECT_TRUE(questions.asked.empty());
   EXPECT_EQ(LibraryFrameCount(Path("next.KDX")), 3);
 }
@@ -99,12 +99,14 @@ TEST_F(FormTest, AFlicOtherPlayersShowIsOfferedTheirReading) {
     questions.answer = c.answer;
     // Nothing is counted while the file is asked about: no frame has come yet.
     QString counter_while_asked = QStringLiteral("not asked");
-    questions.while_asked = [&] { counter_while_asked = form.frameCounter->text(); };
+    questions.while_asked = [&] {
+      counter_while_asked = Child<QLabel>(form, "frameCounter")->text();
+    };
     FlicBuilder b(4, 4);
     for (uint8_t k = 0; k < 3; ++k) b.Frame().FliCopy(std::vector<uint8_t>(16, k));
     b.WriteTo(Path(c.file));
     form.OnRefresh();
-    ClickEntry(form.browser->fileList, c.file, /*twice=*/true);
+    ClickEntry(form.Browser().fileList, c.file, /*twice=*/true);
     ASSERT_EQ(questions.asked.size(), 1u);
     EXPECT_EQ(counter_while_asked, QString());
     const ui::YesNoQuestion& q = questions.asked[0];
@@ -130,15 +132,15 @@ TEST_F(FormTest, AFlicRefusedForAnyOtherReasonIsStillABadFlic) {
   form.OnRefresh();
   for (const char* name : {"text.flc", "magic.flc"}) {
     SCOPED_TRACE(name);
-    ClickEntry(form.browser->fileList, "good.flc", /*twice=*/true);
-    ASSERT_EQ(form.previewPicture->Picture().size(), QSize(8, 6));
+    ClickEntry(form.Browser().fileList, "good.flc", /*twice=*/true);
+    ASSERT_EQ(form.Preview().Picture().size(), QSize(8, 6));
     boxes.boxes.clear();
-    ClickEntry(form.browser->fileList, name, /*twice=*/true);
+    ClickEntry(form.Browser().fileList, name, /*twice=*/true);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Плохой флик"));
     EXPECT_EQ(form.StatusText(), QStringLiteral("%1: Плохой флик").arg(name));
     // Nothing of the file before stays in the preview.
-    EXPECT_EQ(form.previewPicture->Picture().size(), QSize(64, 40));
+    EXPECT_EQ(form.Preview().Picture().size(), QSize(64, 40));
   }
   EXPECT_TRUE(questions.asked.empty());
 }
@@ -151,7 +153,7 @@ TEST_F(FormTest, TheStatusLineTellsHowAConversionEnded) {
   bytes.resize(bytes.size() - 20);
   WriteFileBytes(Path("cut.flc"), bytes);
   form.OnRefresh();
-  ClickEntry(form.browser->fileList, "cut.flc", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "cut.flc", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   // The box names the frame and the reason in its body, under its own texts.
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Плохой кадр,"));
@@ -170,7 +172,7 @@ TEST_F(FormTest, ALibraryThatCannotBeCreatedIsReportedWithItsReason) {
   std::filesystem::create_directory(Path("dir.KDX"));  // a folder where the library should go
   form.OnRefresh();
   boxes.answer = true;  // yes, replace it
-  ClickEntry(form.browser->fileList, "dir.flc", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "dir.flc", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);  // the replace question
   const QString reason =
@@ -185,22 +187,22 @@ TEST_F(FormTest, TheFileListFollowsItsFolderOnDiskKeepingTheSelection) {
   WriteSolidFlic(Path("a.flc"), 4, 4, 2);
   WriteSolidFlic(Path("b.flc"), 4, 4, 2);
   form.OnRefresh();
-  ClickEntry(form.browser->fileList, "b.flc");
+  ClickEntry(form.Browser().fileList, "b.flc");
   // Another program writes a file, then takes one away; nobody touches the window.
   WriteSolidFlic(Path("c.flc"), 4, 4, 2);
-  EXPECT_TRUE(PumpUntil([&] { return Listed(form.browser->fileList, "c.flc"); }));
-  EXPECT_EQ(form.browser->fileList->SelectedEntry(), "b.flc");
-  EXPECT_EQ(form.browser->fileEdit->text(), "b.flc");
+  EXPECT_TRUE(PumpUntil([&] { return Listed(form.Browser().fileList, "c.flc"); }));
+  EXPECT_EQ(form.Browser().fileList->SelectedEntry(), "b.flc");
+  EXPECT_EQ(form.Browser().fileEdit->text(), "b.flc");
   std::filesystem::remove(Path("a.flc"));
-  EXPECT_TRUE(PumpUntil([&] { return !Listed(form.browser->fileList, "a.flc"); }));
-  EXPECT_EQ(form.browser->fileList->SelectedEntry(), "b.flc");
+  EXPECT_TRUE(PumpUntil([&] { return !Listed(form.Browser().fileList, "a.flc"); }));
+  EXPECT_EQ(form.Browser().fileList->SelectedEntry(), "b.flc");
 
   // A library written by a conversion shows as soon as the conversion ends, the source still
   // selected.
-  form.browser->fileTypeList->setCurrentIndex(1);  // All files (*.*)
-  ClickEntry(form.browser->fileList, "b.flc", /*twice=*/true);
-  EXPECT_TRUE(Listed(form.browser->fileList, "b.KDX"));
-  EXPECT_EQ(form.browser->fileList->SelectedEntry(), "b.flc");
+  form.Browser().fileTypeList->setCurrentIndex(1);  // All files (*.*)
+  ClickEntry(form.Browser().fileList, "b.flc", /*twice=*/true);
+  EXPECT_TRUE(Listed(form.Browser().fileList, "b.KDX"));
+  EXPECT_EQ(form.Browser().fileList->SelectedEntry(), "b.flc");
 }
 
 }  // namespace

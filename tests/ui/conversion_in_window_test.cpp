@@ -33,13 +33,14 @@ QRgb KdxColourRgb(unsigned k) {
 
 TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   WriteSolidFlic(Path("walk.flc"), 8, 6, 6);
-  QTest::mouseClick(form.refreshButton, Qt::LeftButton);  // refresh: the new file is listed
-  QTest::mouseClick(form.pauseButton, Qt::LeftButton);    // pause before anything runs
+  QTest::mouseClick(form.Button(ui::Command::Refresh),
+                    Qt::LeftButton);  // refresh: the new file is listed
+  QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton);  // pause before anything runs
   ASSERT_TRUE(form.Control().Paused);
-  EXPECT_TRUE(form.blinkTimer->isActive());
-  EXPECT_TRUE(form.nextFrameButton->isEnabled());
-  ClickEntry(form.browser->fileList, "walk.flc");
-  EXPECT_EQ(form.browser->fileEdit->text(), "walk.flc");
+  EXPECT_TRUE(Child<QTimer>(form, "blinkTimer")->isActive());
+  EXPECT_TRUE(form.Button(ui::Command::NextFrame)->isEnabled());
+  ClickEntry(form.Browser().fileList, "walk.flc");
+  EXPECT_EQ(form.Browser().fileEdit->text(), "walk.flc");
 
   const QString status = QStringLiteral("walk.KDX : 8 x 6 пиксел");
   double busy_share = 1.0;
@@ -49,12 +50,16 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.StatusText() == status; })
       .Check([&] { return form.OwnHint() == status; }, "own hint is the status text")
-      .Check([&] { return form.ProgressMax() == 6 && form.progressBar->maximum() == 6; },
-             "progress bar maximum is the frame count")
       .Check(
           [&] {
-            return form.Control().RunningCount == 1 && form.previewPicture->Width() == 8 &&
-                   form.previewPicture->Height() == 6;
+            return form.ProgressMax() == 6 &&
+                   Child<QProgressBar>(form, "progressBar")->maximum() == 6;
+          },
+          "progress bar maximum is the frame count")
+      .Check(
+          [&] {
+            return form.Control().RunningCount == 1 && form.Preview().Width() == 8 &&
+                   form.Preview().Height() == 6;
           },
           "one conversion, preview at the frame size")
       // Held: the caption blinks at the first tick of the timer.
@@ -73,25 +78,28 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
         return true;
       })
       // One click on the next-frame button lets frame 0 through.
-      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
-      .WaitUntil([&] { return form.previewPicture->Picture().pixel(0, 0) == FrameColour(0); })
+      .Act([&] { QTest::mouseClick(form.Button(ui::Command::NextFrame), Qt::LeftButton); })
+      .WaitUntil([&] { return form.Preview().Picture().pixel(0, 0) == FrameColour(0); })
       .Check([&] { return form.Control().Paused && form.ProgressPosition() == 0; },
              "still held after one step")
-      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
+      .Act([&] { QTest::mouseClick(form.Button(ui::Command::NextFrame), Qt::LeftButton); })
       .WaitUntil([&] { return form.ProgressPosition() == 1; })
-      .Check([&] { return form.previewPicture->Picture().pixel(7, 5) == FrameColour(1); },
+      .Check([&] { return form.Preview().Picture().pixel(7, 5) == FrameColour(1); },
              "frame 1 shown")
       // The frame counter beside the bar counts with it, the time so far after it.
       .Check(
           [&] {
-            return form.frameCounter->isVisibleTo(&form) &&
-                   form.frameCounter->text().startsWith(QStringLiteral("кадр 1 из 6, 0:"));
+            return Child<QLabel>(form, "frameCounter")->isVisibleTo(&form) &&
+                   Child<QLabel>(form, "frameCounter")
+                       ->text()
+                       .startsWith(QStringLiteral("кадр 1 из 6, 0:"));
           },
           "frame counter shows the frame and the count")
       // Esc presses the cancel button: the held frame 2 is still stored.
       .Act([&] { QTest::keyClick(&form, Qt::Key_Escape); });
   script.Start();
-  QTest::mouseClick(form.openButton, Qt::LeftButton);  // the conversion runs inside this click
+  QTest::mouseClick(form.Button(ui::Command::OpenSelected),
+                    Qt::LeftButton);  // the conversion runs inside this click
 
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_TRUE(script.Finished());
@@ -106,18 +114,18 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
             QStringLiteral("walk.KDX: преобразование прервано, сохранено кадров: 3"));
   EXPECT_EQ(form.OwnHint(), form.StatusText());
   EXPECT_EQ(form.ProgressPosition(), 0);
-  EXPECT_FALSE(form.frameCounter->isVisibleTo(&form));
+  EXPECT_FALSE(Child<QLabel>(form, "frameCounter")->isVisibleTo(&form));
   EXPECT_EQ(form.ProgressMax(), 100);
-  EXPECT_EQ(form.progressBar->value(), 0);
-  EXPECT_EQ(form.progressBar->maximum(), 100);
-  EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0),
+  EXPECT_EQ(Child<QProgressBar>(form, "progressBar")->value(), 0);
+  EXPECT_EQ(Child<QProgressBar>(form, "progressBar")->maximum(), 100);
+  EXPECT_EQ(form.Preview().Picture().pixel(0, 0),
             FrameColour(2));  // the picture keeps the last frame
 
   // Continuing ends the blinking in the normal look.
-  QTest::mouseClick(form.pauseButton, Qt::LeftButton);
+  QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton);
   EXPECT_FALSE(form.Control().Paused);
-  EXPECT_FALSE(form.blinkTimer->isActive());
-  EXPECT_FALSE(form.nextFrameButton->isEnabled());
+  EXPECT_FALSE(Child<QTimer>(form, "blinkTimer")->isActive());
+  EXPECT_FALSE(form.Button(ui::Command::NextFrame)->isEnabled());
   EXPECT_FALSE(form.CaptionFlashed());
   EXPECT_EQ(form.windowTitle(), kCaption);
 }
@@ -129,22 +137,22 @@ TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] { positions.push_back(form.ProgressPosition()); });
   watch.start(0);
-  ClickEntry(form.browser->fileList, "run.flc", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "run.flc", /*twice=*/true);
   watch.stop();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("run.KDX")), 11);  // ten frames and the ring frame
   EXPECT_EQ(form.ProgressPosition(), 0);
   EXPECT_EQ(form.StatusText(), QStringLiteral("run.KDX: сохранено кадров: 11"));
-  EXPECT_EQ(form.previewPicture->Width(), 5);
+  EXPECT_EQ(form.Preview().Width(), 5);
 }
 
 TEST_F(FormTest, EnterInTheFileListOpensTheSelectedFile) {
   WriteSolidFlic(Path("key.flc"), 4, 4, 3);
   form.OnRefresh();
-  QTest::keyClick(form.browser->fileList, Qt::Key_Return);  // nothing selected: nothing happens
+  QTest::keyClick(form.Browser().fileList, Qt::Key_Return);  // nothing selected: nothing happens
   EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), -1);
-  ClickEntry(form.browser->fileList, "key.flc");
-  QTest::keyClick(form.browser->fileList, Qt::Key_Return);
+  ClickEntry(form.Browser().fileList, "key.flc");
+  QTest::keyClick(form.Browser().fileList, Qt::Key_Return);
   EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), 4);
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -153,7 +161,7 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   WriteSolidFlic(Path("hold.flc"), 4, 4, 40);
   form.OnRefresh();
   form.OnPauseClicked();
-  ClickEntry(form.browser->fileList, "hold.flc");
+  ClickEntry(form.Browser().fileList, "hold.flc");
   // Timing on a loaded machine varies, so the checks follow what happened rather than a clock:
   // frames go through while the button is held, never more than one a tick, and a release that
   // lands while the conversion is not waiting is dropped, as a step request there always is.
@@ -165,9 +173,9 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   script.WaitUntil([&] { return form.Control().RunningCount == 1; })
       .Act([&] {
         held_since = std::chrono::steady_clock::now();
-        QTest::mousePress(form.nextFrameButton, Qt::LeftButton);
+        QTest::mousePress(form.Button(ui::Command::NextFrame), Qt::LeftButton);
       })
-      .Check([&] { return form.NextHeld && form.blinkTimer->interval() == 100; },
+      .Check([&] { return form.NextHeld && Child<QTimer>(form, "blinkTimer")->interval() == 100; },
              "held: fast ticks")
       .WaitUntil([&] { return form.ProgressPosition() >= 2; })
       .Act([&] {
@@ -175,18 +183,20 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - held_since)
                 .count();
         before_release = form.ProgressPosition();
-        QTest::mouseRelease(form.nextFrameButton, Qt::LeftButton);
+        QTest::mouseRelease(form.Button(ui::Command::NextFrame), Qt::LeftButton);
       })
-      .Check([&] { return !form.NextHeld && form.blinkTimer->interval() == 1500; }, "released")
+      .Check(
+          [&] { return !form.NextHeld && Child<QTimer>(form, "blinkTimer")->interval() == 1500; },
+          "released")
       .Wait(std::chrono::milliseconds(300))
       .Check([&] { return form.ProgressPosition() <= before_release + 1; },
              "at most one more after the release")
       .Act([&] {
         at_cancel = form.ProgressPosition();
-        QTest::mouseClick(form.cancelButton, Qt::LeftButton);
+        QTest::mouseClick(form.Button(ui::Command::Cancel), Qt::LeftButton);
       });
   script.Start();
-  QTest::mouseClick(form.openButton, Qt::LeftButton);
+  QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   // Never more than one frame a 100 ms tick while held (and one for the press itself).
   EXPECT_LE(before_release, held_ms / 100 + 2);
@@ -199,26 +209,25 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
   WriteSolidFlic(Path("inner.flc"), 5, 4, 3);
   form.OnRefresh();
   form.OnPauseClicked();
-  ClickEntry(form.browser->fileList, "outer.flc");
+  ClickEntry(form.Browser().fileList, "outer.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.StatusText() == QStringLiteral("outer.KDX : 8 x 6 пиксел"); })
-      .Act([&] { ClickEntry(form.browser->fileList, "inner.flc", /*twice=*/true); })
+      .Act([&] { ClickEntry(form.Browser().fileList, "inner.flc", /*twice=*/true); })
       // The pause is the window's: the inner conversion holds after its first frame too.
       .WaitUntil([&] { return form.StatusText() == QStringLiteral("inner.KDX : 5 x 4 пиксел"); })
-      .Check([&] { return form.Control().RunningCount == 2 && form.previewPicture->Width() == 5; },
+      .Check([&] { return form.Control().RunningCount == 2 && form.Preview().Width() == 5; },
              "two conversions, preview at the inner size")
       // A third one is refused while two run.
-      .Act([&] { ClickEntry(form.browser->fileList, "outer.flc", /*twice=*/true); })
+      .Act([&] { ClickEntry(form.Browser().fileList, "outer.flc", /*twice=*/true); })
       .Check([&] { return form.Control().RunningCount == 2; }, "third conversion refused")
-      .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); })  // continue
+      .Act([&] { QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton); })  // continue
       .WaitUntil([&] { return form.Control().RunningCount == 1; })
       .Check([&] { return LibraryFrameCount(Path("inner.KDX")) == 4; }, "inner library complete")
-      .Check(
-          [&] { return form.previewPicture->Width() == 8 && form.previewPicture->Height() == 6; },
-          "preview back at the outer size");
+      .Check([&] { return form.Preview().Width() == 8 && form.Preview().Height() == 6; },
+             "preview back at the outer size");
   script.Start();
-  QTest::mouseClick(form.openButton, Qt::LeftButton);
+  QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_EQ(form.Control().RunningCount, 0);
   EXPECT_EQ(LibraryFrameCount(Path("outer.KDX")), 5);
@@ -229,11 +238,11 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
 TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
   WriteFileBytes(Path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
   form.OnRefresh();
-  EXPECT_TRUE(form.browser->fileList->findItems("notes.txt", Qt::MatchExactly).isEmpty());
-  form.browser->fileTypeList->setCurrentIndex(1);
-  ASSERT_EQ(form.browser->fileTypeList->currentText(), QStringLiteral("All files (*.*)"));
-  EXPECT_EQ(form.browser->fileEdit->text(), QStringLiteral("*.*"));
-  ClickEntry(form.browser->fileList, "notes.txt", /*twice=*/true);
+  EXPECT_TRUE(form.Browser().fileList->findItems("notes.txt", Qt::MatchExactly).isEmpty());
+  form.Browser().fileTypeList->setCurrentIndex(1);
+  ASSERT_EQ(form.Browser().fileTypeList->currentText(), QStringLiteral("All files (*.*)"));
+  EXPECT_EQ(form.Browser().fileEdit->text(), QStringLiteral("*.*"));
+  ClickEntry(form.Browser().fileList, "notes.txt", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Плохой флик"));
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Ошибка"));
@@ -247,8 +256,8 @@ TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndSaysSo) {
   WriteFileBytes(Path("keep.KDX"), {1, 2, 3});
   form.OnRefresh();
   boxes.answer = false;
-  ClickEntry(form.browser->fileList, "keep.flc");
-  QTest::mouseClick(form.openButton, Qt::LeftButton);
+  ClickEntry(form.Browser().fileList, "keep.flc");
+  QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
   EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Question);
@@ -264,7 +273,7 @@ TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   form.OnRefresh();
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_TRUE(form.Control().CancelRequested);
-  ClickEntry(form.browser->fileList, "late.flc", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "late.flc", /*twice=*/true);
   EXPECT_FALSE(form.Control().CancelRequested);
   EXPECT_EQ(LibraryFrameCount(Path("late.KDX")), 4);
 }
@@ -281,7 +290,7 @@ TEST_F(FormTest, ImgAnimationSavesNumberedBmpFilesIntoTheFolderShown) {
       .Trailer("Ab", 3)
       .WriteTo(Path("ab.img"));
   form.OnRefresh();
-  ClickEntry(form.browser->fileList, "ab.img", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "ab.img", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral("ab.KDX: сохранено кадров: 3"));
   EXPECT_EQ(LibraryFrameCount(Path("ab.KDX")), 3);
@@ -305,18 +314,18 @@ TEST_F(FormTest, NumberedBmpFilesBecomeOneLibrary) {
     picture.fill(FrameColour(i));
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("WALK000" + std::to_string(i) + ".bmp"))));
   }
-  form.browser->fileTypeList->setCurrentIndex(7);  // Bitmap Files (*.bmp)
-  ClickEntry(form.browser->fileList, "WALK0000.bmp", /*twice=*/true);
+  form.Browser().fileTypeList->setCurrentIndex(7);  // Bitmap Files (*.bmp)
+  ClickEntry(form.Browser().fileList, "WALK0000.bmp", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral("WALK0000.KDX: сохранено кадров: 3"));
   EXPECT_EQ(LibraryFrameCount(Path("WALK0000.KDX")), 3);
-  EXPECT_EQ(form.previewPicture->Picture().pixel(5, 3),
+  EXPECT_EQ(form.Preview().Picture().pixel(5, 3),
             FrameColour(2));  // the last picture, as loaded
 
   // A picture that cannot be loaded in the middle of the sequence is reported.
   WriteFileBytes(Path("WALK0001.bmp"), {'B', 'M'});
   boxes.answer = true;  // replace the library
-  ClickEntry(form.browser->fileList, "WALK0000.bmp", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "WALK0000.bmp", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_TRUE(boxes.boxes[0].ok_cancel);
   EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("WALK0001.bmp")))
@@ -342,37 +351,38 @@ TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
     picture.setPixel(0, 0, qRgba(255, 255, 255, 0));  // transparent: black
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("run000" + std::to_string(i) + ".png"))));
   }
-  form.browser->fileTypeList->setCurrentIndex(10);  // Анимации GIF и WebP (*.gif;*.webp)
-  ASSERT_EQ(form.browser->fileTypeList->currentText(),
+  form.Browser().fileTypeList->setCurrentIndex(10);  // Анимации GIF и WebP (*.gif;*.webp)
+  ASSERT_EQ(form.Browser().fileTypeList->currentText(),
             QStringLiteral("Анимации GIF и WebP (*.gif;*.webp)"));
-  QTest::mouseClick(form.pauseButton, Qt::LeftButton);  // pause before anything runs
-  ClickEntry(form.browser->fileList, "walk.gif");
+  QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton);  // pause before anything runs
+  ClickEntry(form.Browser().fileList, "walk.gif");
 
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.StatusText() == QStringLiteral("walk.KDX : 8 x 6 пиксел"); })
       .Check([&] { return form.ProgressMax() == 4; }, "progress bar over the frame count")
-      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
+      .Act([&] { QTest::mouseClick(form.Button(ui::Command::NextFrame), Qt::LeftButton); })
       .WaitUntil([&] { return form.ProgressPosition() == 1; })
-      .Check([&] { return form.previewPicture->Picture().pixel(7, 5) == FrameColour(0); },
+      .Check([&] { return form.Preview().Picture().pixel(7, 5) == FrameColour(0); },
              "frame 0 shown")
-      .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); });  // continue
+      .Act(
+          [&] { QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton); });  // continue
   script.Start();
-  QTest::mouseClick(form.openButton, Qt::LeftButton);
+  QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("walk.KDX")), 4);
-  EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0), FrameColour(3));
+  EXPECT_EQ(form.Preview().Picture().pixel(0, 0), FrameColour(3));
 
   settings.SetImgWidth(6);
   settings.SetImgHeight(4);
-  form.browser->fileTypeList->setCurrentIndex(11);  // Нумерованные рисунки
-  ASSERT_EQ(form.browser->fileList->count(), 3);
-  ClickEntry(form.browser->fileList, "run0000.png", /*twice=*/true);
+  form.Browser().fileTypeList->setCurrentIndex(11);  // Нумерованные рисунки
+  ASSERT_EQ(form.Browser().fileList->count(), 3);
+  ClickEntry(form.Browser().fileList, "run0000.png", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(LibraryFrameCount(Path("run0000.KDX")), 3);
-  EXPECT_EQ(form.previewPicture->Picture().pixel(5, 3), FrameColour(2));
-  EXPECT_EQ(form.previewPicture->Picture().pixel(0, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(form.Preview().Picture().pixel(5, 3), FrameColour(2));
+  EXPECT_EQ(form.Preview().Picture().pixel(0, 0), qRgb(0, 0, 0));
 }
 
 // A picture marked as a sheet in the settings ("Лист кадров") converts as an animation of its
@@ -403,7 +413,7 @@ class QuitTest : public FormTest {
 };
 
 TEST_F(QuitTest, CloseMenuItemEndsTheProgramWithoutSaving) {
-  EXPECT_TRUE(LoopEnds([&] { form.quitItem->trigger(); }));
+  EXPECT_TRUE(LoopEnds([&] { form.Action(ui::Command::Quit)->trigger(); }));
   EXPECT_EQ(saves, 0);
   EXPECT_TRUE(form.Terminated());
 }
@@ -418,16 +428,16 @@ TEST_F(QuitTest, QuittingDuringAConversionStopsItAfterTheHeldFrame) {
   WriteSolidFlic(Path("quit.flc"), 4, 4, 8);
   form.OnRefresh();
   form.OnPauseClicked();
-  ClickEntry(form.browser->fileList, "quit.flc");
+  ClickEntry(form.Browser().fileList, "quit.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
   script.WaitUntil([&] { return form.Control().RunningCount == 1; })
-      .Act([&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); })
-      .WaitUntil([&] { return form.previewPicture->Picture().pixel(0, 0) == FrameColour(0); })
+      .Act([&] { QTest::mouseClick(form.Button(ui::Command::NextFrame), Qt::LeftButton); })
+      .WaitUntil([&] { return form.Preview().Picture().pixel(0, 0) == FrameColour(0); })
       .Act([&] { form.close(); });
   EXPECT_TRUE(LoopEnds([&] {
     script.Start();
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
+    QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
   }));
   EXPECT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_EQ(saves, 1);

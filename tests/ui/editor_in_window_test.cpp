@@ -78,11 +78,12 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
   const QRect rectangle(QPoint(4, 3), QPoint(12, 9));  // corners included
   const QRgb blue = qRgb(0, 0, 255);                   // a colour no frame of the source has
   WriteSolidFlic(Path("retouch.flc"), kWidth, kHeight, 6);
-  QTest::mouseClick(form.refreshButton, Qt::LeftButton);  // refresh: the new file is listed
-  QTest::mouseClick(form.pauseButton, Qt::LeftButton);    // pause before anything runs
-  ClickEntry(form.browser->fileList, "retouch.flc");
+  QTest::mouseClick(form.Button(ui::Command::Refresh),
+                    Qt::LeftButton);  // refresh: the new file is listed
+  QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton);  // pause before anything runs
+  ClickEntry(form.Browser().fileList, "retouch.flc");
 
-  const auto step = [&] { QTest::mouseClick(form.nextFrameButton, Qt::LeftButton); };
+  const auto step = [&] { QTest::mouseClick(form.Button(ui::Command::NextFrame), Qt::LeftButton); };
   QImage given_to_editor;
   Script script;
   script.on_timeout = [&] {
@@ -90,7 +91,7 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
     form.Control().Paused = false;
   };
   // Frame 0 carries the colours, so the held wait draws it: it is held, not merely decoded.
-  script.WaitUntil([&] { return form.previewPicture->Picture().pixel(0, 0) == FrameColour(0); })
+  script.WaitUntil([&] { return form.Preview().Picture().pixel(0, 0) == FrameColour(0); })
       .Act(step)
       // The request is cleared only once frame 0 is stored and frame 1 decoded.
       .WaitUntil([&] { return !form.Control().StepRequest; })
@@ -99,11 +100,10 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
       // Frame 2 is held; the preview still shows frame 1, the last one stored.
       .Check(
           [&] {
-            return form.Control().Paused &&
-                   form.previewPicture->Picture().pixel(0, 0) == FrameColour(1);
+            return form.Control().Paused && form.Preview().Picture().pixel(0, 0) == FrameColour(1);
           },
           "held at frame 2 with frame 1 in the preview")
-      .Act([&] { QTest::mouseDClick(form.previewPicture, Qt::LeftButton, {}, QPoint(5, 5)); })
+      .Act([&] { QTest::mouseDClick(&form.Preview(), Qt::LeftButton, {}, QPoint(5, 5)); })
       .WaitUntil([&] { return editor.Form() && editor.Form()->isVisible(); })
       .Then([&] {
         given_to_editor = *editor.TakePicture();
@@ -112,7 +112,7 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
       .Check(
           [&] {
             return given_to_editor.convertToFormat(QImage::Format_RGB32) ==
-                   form.previewPicture->Picture().convertToFormat(QImage::Format_RGB32);
+                   form.Preview().Picture().convertToFormat(QImage::Format_RGB32);
           },
           "the editor got the preview picture")
       .Act([&] {
@@ -135,19 +135,18 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
           },
           "the rectangle is drawn in the editor")
       // The preview is not touched until the picture is taken back.
-      .Check(
-          [&] {
-            return form.previewPicture->Picture().pixel(rectangle.center()) == FrameColour(1);
-          },
-          "preview unchanged before the take-back")
-      .Act([&] { QTest::mouseClick(form.takeBackButton, Qt::LeftButton); })
-      .Check([&] { return form.previewPicture->Picture().pixel(rectangle.center()) == blue; },
+      .Check([&] { return form.Preview().Picture().pixel(rectangle.center()) == FrameColour(1); },
+             "preview unchanged before the take-back")
+      .Act([&] { QTest::mouseClick(form.Button(ui::Command::TakePictureBack), Qt::LeftButton); })
+      .Check([&] { return form.Preview().Picture().pixel(rectangle.center()) == blue; },
              "the preview shows the taken-back picture")
       // The held wait reads the picture back over the held frame.
       .WaitUntil([&] { return !form.Control().PictureReturned; })
-      .Act([&] { QTest::mouseClick(form.pauseButton, Qt::LeftButton); });  // continue
+      .Act(
+          [&] { QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton); });  // continue
   script.Start();
-  QTest::mouseClick(form.openButton, Qt::LeftButton);  // the conversion runs inside this click
+  QTest::mouseClick(form.Button(ui::Command::OpenSelected),
+                    Qt::LeftButton);  // the conversion runs inside this click
 
   ASSERT_TRUE(script.failures.empty()) << Joined(script.failures);
   EXPECT_TRUE(script.Finished());

@@ -100,8 +100,8 @@ class ProgramTest : public ::testing::Test {
     program->Start();
     ui::TImageForm& form = program->form;
     form.SetCurrentFolder(Folder());
-    form.browser->fileTypeList->setCurrentIndex(
-        form.browser->fileTypeList->findData(QStringLiteral("*.*")));
+    form.Browser().fileTypeList->setCurrentIndex(
+        form.Browser().fileTypeList->findData(QStringLiteral("*.*")));
   }
 
   const QString saved_cwd_ = QDir::currentPath();
@@ -144,16 +144,16 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
     const bool held =
         twist == Twist::PauseAndStep || twist == Twist::Nested || twist == Twist::Editor;
     auto click = [](QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
-    if (held) click(form.pauseButton);
+    if (held) click(form.Button(ui::Command::Pause));
     script.Act([&] {
-      ClickEntry(form.browser->fileList, source);
-      click(form.openButton);
+      ClickEntry(form.Browser().fileList, source);
+      click(form.Button(ui::Command::OpenSelected));
     });
     if (held) script.WaitUntil([&] { return control.RunningCount == 1; });
     switch (twist) {
       case Twist::PauseAndStep:
-        script.Act([&] { click(form.nextFrameButton); })
-            .Act([&] { click(form.nextFrameButton); })
+        script.Act([&] { click(form.Button(ui::Command::NextFrame)); })
+            .Act([&] { click(form.Button(ui::Command::NextFrame)); })
             .Wait(std::chrono::milliseconds(5));
         break;
       case Twist::Cancel:
@@ -172,8 +172,8 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
         // A second file opened while the first is held runs inside it.
         script
             .Act([&] {
-              ClickEntry(form.browser->fileList, source == "a.flc" ? "b.flc" : "a.flc");
-              click(form.openButton);
+              ClickEntry(form.Browser().fileList, source == "a.flc" ? "b.flc" : "a.flc");
+              click(form.Button(ui::Command::OpenSelected));
             })
             .WaitUntil([&] { return control.RunningCount == 2; })
             .Then([&] {
@@ -191,13 +191,13 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
       default:
         break;
     }
-    if (held) script.Act([&] { click(form.pauseButton); });
+    if (held) script.Act([&] { click(form.Button(ui::Command::Pause)); });
     script.WaitUntil([&] { return control.RunningCount == 0; });
     script.Start();
     ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }, 70000)) << "conversion " << i;
     ASSERT_TRUE(script.failures.empty()) << "conversion " << i << ": " << Joined(script.failures);
     ASSERT_EQ(control.RunningCount, 0);
-    if (control.Paused) QTest::mouseClick(form.pauseButton, Qt::LeftButton);
+    if (control.Paused) QTest::mouseClick(form.Button(ui::Command::Pause), Qt::LeftButton);
     const double resident = ResidentMiB();
     if (i + 1 == baseline_at) baseline = resident;
     if (i + 1 >= baseline_at && resident > peak) peak = resident;
@@ -306,10 +306,10 @@ std::string Monkey::Act() {
     ++conversions_started;
     QTimer::singleShot(0, &form, [&form, source] {
       const QList<QListWidgetItem*> items =
-          form.browser->fileList->findItems(source, Qt::MatchExactly);
+          form.Browser().fileList->findItems(source, Qt::MatchExactly);
       if (items.size() != 1) return;
-      form.browser->fileList->setCurrentItem(items.front());
-      QTest::mouseClick(form.openButton, Qt::LeftButton);
+      form.Browser().fileList->setCurrentItem(items.front());
+      QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
     });
     return "open " + source.toStdString();
   }

@@ -182,8 +182,8 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
   ConversionSettings settings;
   ui::TImageForm form(settings);
   // The longest file type chosen, as the combo shows only the chosen one; a long status line.
-  form.browser->fileTypeList->setCurrentIndex(
-      form.browser->fileTypeList->findData(QStringLiteral("*.bmp;*.ico;*.wmf")));
+  form.Browser().fileTypeList->setCurrentIndex(
+      form.Browser().fileTypeList->findData(QStringLiteral("*.bmp;*.ico;*.wmf")));
   form.ShowStatus(QStringLiteral("ОЧЕНЬ_ДЛИННОЕ_ИМЯ.KDX: сохранено кадров: 1234 ").repeated(4));
   CheckAtBothSizes(form, form);
 

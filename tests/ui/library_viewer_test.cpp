@@ -411,16 +411,16 @@ TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
   KdxBuilder(1, 1).Frame({5}).WriteTo(Path("walk.kdx"));
   QString opened;
   form.hooks.showLibrary = [&](const QString& path) { opened = path; };
-  const int row = form.browser->fileTypeList->findText(QStringLiteral("Библиотеки KDX (*.kdx)"));
+  const int row = form.Browser().fileTypeList->findText(QStringLiteral("Библиотеки KDX (*.kdx)"));
   ASSERT_GE(row, 0);
-  form.browser->fileTypeList->setCurrentIndex(row);
-  ClickEntry(form.browser->fileList, QStringLiteral("walk.kdx"), true);
+  form.Browser().fileTypeList->setCurrentIndex(row);
+  ClickEntry(form.Browser().fileList, QStringLiteral("walk.kdx"), true);
   EXPECT_EQ(opened, Folder() + QStringLiteral("/walk.kdx"));
   EXPECT_TRUE(boxes.boxes.empty()) << "not tried as a FLIC";
 
   // Given on the command line or dropped, in any letter case, under any file type.
   KdxBuilder(1, 1).Frame({6}).WriteTo(Path("RUN.KDX"));
-  form.browser->fileTypeList->setCurrentIndex(0);
+  form.Browser().fileTypeList->setCurrentIndex(0);
   form.OpenPaths({Folder() + QStringLiteral("/RUN.KDX")});
   EXPECT_EQ(opened, Folder() + QStringLiteral("/RUN.KDX"));
   EXPECT_TRUE(boxes.boxes.empty());

@@ -40,7 +40,7 @@ TEST_F(FormTest, PathsFromOutsideOpenFoldersAndConvertFilesInTurn) {
   EXPECT_EQ(LibraryFrameCount(other.file("first.KDX")), 3);
   EXPECT_EQ(LibraryFrameCount(other.file("Second.KDX")), 4);
   EXPECT_EQ(form.CurrentFolder(), there);
-  EXPECT_EQ(form.browser->fileList->SelectedEntry(), "Second.FLC");
+  EXPECT_EQ(form.Browser().fileList->SelectedEntry(), "Second.FLC");
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Файл %1 не найден.").arg(missing));
 }
@@ -48,8 +48,8 @@ TEST_F(FormTest, PathsFromOutsideOpenFoldersAndConvertFilesInTurn) {
 TEST_F(FormTest, AFileTheFileTypeHidesIsShownAmongAllFiles) {
   WriteSolidFlic(Path("anim.dat"), 4, 4, 2);  // opened as a FLIC, as any unknown extension is
   form.OpenPaths({QString::fromStdString(Path("anim.dat"))});
-  EXPECT_EQ(form.browser->fileTypeList->currentData().toString(), "*.*");
-  EXPECT_EQ(form.browser->fileList->SelectedEntry(), "anim.dat");
+  EXPECT_EQ(form.Browser().fileTypeList->currentData().toString(), "*.*");
+  EXPECT_EQ(form.Browser().fileList->SelectedEntry(), "anim.dat");
   EXPECT_EQ(LibraryFrameCount(Path("anim.KDX")), 3);
 }
 

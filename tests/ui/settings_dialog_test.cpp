@@ -425,13 +425,13 @@ class DesktopTest : public FormTest {
 };
 
 TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
-  form.kdxSettingsItem->trigger();
+  form.Action(ui::Command::KdxSettings)->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   dialog.move(120, 90);
   dialog.startXEdit->setValue(33);
   dialog.stayOnTopItem->trigger();
   form.OnToggleStretch();
-  form.saveSettingsItem->trigger();  // "&Сохранить параметры"
+  form.Action(ui::Command::SaveSettings)->trigger();  // "&Сохранить параметры"
   ASSERT_TRUE(std::filesystem::exists(desktop.File()));
   const std::string saved = ReadText(desktop.File());
   const QRect dialog_place = dialog.geometry();
@@ -443,7 +443,7 @@ TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
   form.OnToggleStretch();
   ASSERT_TRUE(form.SetCurrentFolder(QString::fromStdString(config.path().string())));
 
-  form.restoreSettingsItem->trigger();  // "&Восстановить параметры"
+  form.Action(ui::Command::RestoreSettings)->trigger();  // "&Восстановить параметры"
   EXPECT_EQ(settings.StartX(), 33);
   EXPECT_EQ(dialog.startXEdit->value(), 33);
   EXPECT_TRUE(dialog.stayOnTopItem->isChecked());
@@ -455,7 +455,7 @@ TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
   EXPECT_EQ(form.CurrentFolder(), Folder());
 
   // Saving what was loaded writes the same file again.
-  form.saveSettingsItem->trigger();
+  form.Action(ui::Command::SaveSettings)->trigger();
   EXPECT_EQ(ReadText(desktop.File()), saved);
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -464,17 +464,17 @@ TEST_F(DesktopTest, DoNotAskAgainTicksTheDialogsBoxAndTheFileKeepsIt) {
   WriteSolidFlic(Path("zero.flc"), 4, 4, 2, /*flags=*/0);
   form.OnRefresh();
   questions.answer = {true, true};
-  ClickEntry(form.browser->fileList, "zero.flc", /*twice=*/true);
+  ClickEntry(form.Browser().fileList, "zero.flc", /*twice=*/true);
   EXPECT_TRUE(dialog.acceptUnfinishedCheck->isChecked());
-  form.saveSettingsItem->trigger();
+  form.Action(ui::Command::SaveSettings)->trigger();
   EXPECT_NE(ReadText(desktop.File()).find("AcceptUnfinished=1"), std::string::npos);
 }
 
 TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {
-  form.saveSettingsItem->trigger();
+  form.Action(ui::Command::SaveSettings)->trigger();
   const std::string before = ReadText(desktop.File());
   dialog.startXEdit->setValue(77);
-  EXPECT_TRUE(LoopEnds([&] { form.quitItem->trigger(); }));  // "&Закрыть"
+  EXPECT_TRUE(LoopEnds([&] { form.Action(ui::Command::Quit)->trigger(); }));  // "&Закрыть"
   EXPECT_EQ(ReadText(desktop.File()), before);
 
   EXPECT_TRUE(LoopEnds([&] { form.close(); }));
@@ -486,7 +486,7 @@ TEST_F(DesktopTest, TheLibraryViewerComesBackToItsPlaceButOnlyWhenALibraryIsOpen
   viewer.setGeometry(40, 60, 640, 420);  // wholly on the test screen
   viewer.OpenLibrary(QString::fromStdString(config.file("a.kdx")));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
-  form.saveSettingsItem->trigger();
+  form.Action(ui::Command::SaveSettings)->trigger();
 
   ui::LibraryViewer next_run;
   ui::DesktopSettings next{form, dialog, next_run, desktop.File()};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QString>
 #include <QTimer>
@@ -15,6 +17,15 @@
 class QListWidget;
 
 namespace zorvan::testing {
+
+// A window's control found by its object name, as a user finds what they see, not through the
+// window's own members; a missing one fails the test.
+template <typename T = QWidget>
+T* Child(const QObject& window, const char* name) {
+  T* child = window.findChild<T*>(QLatin1String(name));
+  if (!child) ADD_FAILURE() << "no " << name << " in " << window.objectName().toStdString();
+  return child;
+}
 
 // Records every message box of the window under test and answers it as told.
 struct BoxRecorder {

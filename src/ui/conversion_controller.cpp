@@ -1,0 +1,157 @@
+#include "ui/conversion_controller.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+
+#include "conversion/convert_file.h"
+#include "conversion/source_kind.h"
+#include "ui/browser_panel.h"
+#include "ui/image_form.h"
+#include "ui/preview_picture.h"
+
+namespace zorvan::ui {
+
+namespace {
+
+// Icons, metafiles and libraries are shown, not converted: they have no ending to report.
+bool IsConversion(SourceKind kind) {
+  return kind != SourceKind::Icon && kind != SourceKind::Metafile && kind != SourceKind::Kdx;
+}
+
+}  // namespace
+
+ConversionController::ConversionController(TImageForm& form) : form_(form), host_(form) {
+  counter_tick_.setInterval(1000);
+  connect(&counter_tick_, &QTimer::timeout, this,
+          [this] { emit frameCounterChanged(true, FrameCounterText()); });
+}
+
+ConversionResult ConversionController::OpenFile(const QString& path) {
+  const std::string file = QFile::encodeName(path).toStdString();
+  return Open(path, file, SourceKindOf(file));
+}
+
+ConversionResult ConversionController::OpenAndReport(const QString& path) {
+  const std::string file = QFile::encodeName(path).toStdString();
+  const SourceKind kind = SourceKindOf(file);
+  const ConversionResult result = Open(path, file, kind);
+  if (IsConversion(kind)) ReportEnding(result, path);
+  return result;
+}
+
+ConversionResult ConversionController::Open(const QString& path, const std::string& file,
+                                            SourceKind kind) {
+  ConversionControl& control = form_.Control();
+  control.CancelRequested = false;
+  PreviewPicture& preview = form_.Preview();
+  preview.SetStretch(form_.PreviewStretch());
+  const bool outermost = control.RunningCount == 0;
+  try {
+    ConversionResult result;
+    // Picture files are shown first; one that cannot be shown is reported with its reason.
+    switch (kind) {
+      case SourceKind::Icon:
+        preview.LoadFile(path);
+        form_.setWindowIcon(QIcon(path));
+        return result;
+      case SourceKind::Metafile:
+        preview.LoadFile(path);
+        return result;
+      case SourceKind::Kdx:
+        if (form_.hooks.showLibrary) form_.hooks.showLibrary(path);
+        return result;
+      case SourceKind::PictureSequence:
+        preview.LoadFile(path);
+        break;
+      case SourceKind::Img:
+      case SourceKind::Flic:
+      case SourceKind::Animation:
+        break;
+    }
+    if (outermost) StartTiming();
+    result = ConvertFile(host_, host_.JobFor(file, kind));
+    if (outermost) StopTiming();
+    // A file that gave nothing leaves nothing of another file in the preview. A conversion
+    // that runs around this one keeps drawing there, so it stays.
+    if (result.end == ConversionEnd::Refused && outermost) preview.Reset();
+    return result;
+  } catch (...) {
+    if (outermost) {
+      StopTiming();
+      preview.Reset();
+    }
+    throw;
+  }
+}
+
+void ConversionController::StartTiming() {
+  host_.ForgetFrameCount();
+  conversion_time_.invalidate();
+  counter_tick_.start();
+  emit frameCounterChanged(true, FrameCounterText());
+}
+
+void ConversionController::StopTiming() {
+  counter_tick_.stop();
+  conversion_time_.invalidate();
+  emit frameCounterChanged(false, QString());
+}
+
+void ConversionController::ProgressMoved() {
+  if (counter_tick_.isActive()) emit frameCounterChanged(true, FrameCounterText());
+}
+
+QString ConversionController::FrameCounterText() {
+  if (!counter_tick_.isActive()) return QString();
+  const int32_t max = host_.ProgressMax();
+  const int32_t position = host_.ProgressPosition();
+  // Before the source has told its frames or given one there is nothing to count (a question
+  // about the file may be open), and the clock starts only when there is.
+  if (!host_.FrameCountKnown() && position == 0) return QString();
+  if (!conversion_time_.isValid()) conversion_time_.start();
+  const QString frames = max > 0 && host_.FrameCountKnown()
+                             ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
+                             : QStringLiteral("кадр %1").arg(position);
+  const qint64 seconds = conversion_time_.elapsed() / 1000;
+  return QStringLiteral("%1, %2:%3")
+      .arg(frames)
+      .arg(seconds / 60)
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void ConversionController::ReportEnding(const ConversionResult& result, const QString& source) {
+  const QString library = QFileInfo(QFile::decodeName(result.library_path.c_str())).fileName();
+  const QString frames = QString::number(result.frames_stored);
+  const QString reason = QString::fromUtf8(result.reason);
+  QString text;
+  switch (result.end) {
+    case ConversionEnd::Done:
+      text = QStringLiteral("%1: сохранено кадров: %2").arg(library, frames);
+      break;
+    case ConversionEnd::Cancelled:
+      text =
+          QStringLiteral("%1: преобразование прервано, сохранено кадров: %2").arg(library, frames);
+      break;
+    case ConversionEnd::Failed:
+      text = QStringLiteral("%1: преобразование не закончено (%2), сохранено кадров: %3")
+                 .arg(library, reason, frames);
+      break;
+    case ConversionEnd::Refused:
+      text = source.isEmpty() ? reason
+                              : QStringLiteral("%1: %2").arg(QFileInfo(source).fileName(), reason);
+      break;
+  }
+  form_.SetOwnHint(text);
+  form_.ShowStatus(text);
+  form_.Browser().RefreshKeepingChoice();
+  // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
+  // is reported as an error is.
+  if (result.end == ConversionEnd::Failed && !result.reason_shown) form_.ReportError(reason);
+  if (result.library_not_created && !result.reason_shown) {
+    form_.messageBox(&form_,
+                     MessageRequest{reason, QStringLiteral("Ошибка"), MessageIcon::Error, false});
+  }
+}
+
+}  // namespace zorvan::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "conversion/conversion_result.h"
+#include "conversion/source_kind.h"
+#include "ui/window_host.h"
+
+namespace zorvan::ui {
+
+class TImageForm;
+
+// What happens between "O&K" and the status line's last word: what the opened file is (decided
+// once, here), a picture shown, a library handed to the viewer, a source converted through the
+// window's host adapter, its conversion timed for the frame counter and its ending reported.
+// The window keeps the layout and the commands; it asks this class to open files.
+class ConversionController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ConversionController(TImageForm& form);
+
+  // The conversions' host: the window's services as a conversion asks for them.
+  WindowHost& Host() { return host_; }
+
+  // Opens a file as "O&K" does: a conversion source is converted, a picture shown, a library
+  // opened in the viewer. Raises what the file's handling raises (after clearing the preview).
+  ConversionResult OpenFile(const QString& path);
+  // OpenFile, and a conversion's ending told in the status line (a library that could not be
+  // created also in a box).
+  ConversionResult OpenAndReport(const QString& path);
+
+  // The frame counter beside the progress bar while a conversion runs ("кадр N из M, 0:07");
+  // empty between conversions and until the source has told its frames or given one.
+  QString FrameCounterText();
+  // The progress moved: the counter follows.
+  void ProgressMoved();
+
+ signals:
+  // The frame counter is shown, with its text (empty until there is something to count), or
+  // hidden when the outermost conversion has ended.
+  void frameCounterChanged(bool shown, const QString& text);
+
+ private:
+  // path as the window names it, and as the file system does.
+  ConversionResult Open(const QString& path, const std::string& file, SourceKind kind);
+  void StartTiming();
+  void StopTiming();
+  void ReportEnding(const ConversionResult& result, const QString& source);
+
+  TImageForm& form_;
+  WindowHost host_;
+  // Runs while the outermost conversion runs, ticking the counter's clock once a second.
+  QTimer counter_tick_;
+  QElapsedTimer conversion_time_;
+};
+
+}  // namespace zorvan::ui
