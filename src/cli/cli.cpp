@@ -763,13 +763,9 @@ std::string ClockTime() {
 // After the first pass: converts again what each burst of changes touches, until stop_fd is
 // readable. A library made or found up to date in this run is the run's own, and replaced
 // without asking; any other is asked about as in the first pass.
-void Watch(const ConvertRequest& request, const std::vector<Source>& sources,
-           ConversionSettings& settings, std::set<std::string>& made, int stop_fd, std::FILE* out,
-           std::FILE* err, std::FILE* in) {
-  SourceWatcher watcher({request.files, request.recurse, request.place, AnimationFrameCount,
-                         request.depfile, request.watch_quiet},
-                        sources, err);
-  if (!watcher.Start()) return;
+void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSettings& settings,
+           std::set<std::string>& made, int stop_fd, std::FILE* out, std::FILE* err,
+           std::FILE* in) {
   std::fprintf(err, "zorvan-cli: watching for changes (folders watched: %zu; Ctrl+C ends)\n",
                watcher.WatchedFolders());
   std::fflush(err);
@@ -871,6 +867,14 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     request.newer = true;
   }
   if (!request.depfile.empty() && !CheckDepfile(request.depfile, sources, err)) return 2;
+  // Watched from before the first pass: a save while it runs is converted after it.
+  std::optional<SourceWatcher> watcher;
+  if (request.watch) {
+    watcher.emplace(WatchedRun{request.files, request.recurse, request.place, AnimationFrameCount,
+                               request.depfile, request.watch_quiet},
+                    sources, err);
+    if (!watcher->Start()) return 1;
+  }
   int failures = 0, up_to_date = 0, report_error = 0;
   std::set<std::string> made;  // libraries made or up to date in this run
   const SourceReportFn report = [&](const Source& s, const FileReport& r) {
@@ -895,7 +899,7 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     ++failures;
   }
   if (!request.watch) return failures == 0 ? 0 : 1;
-  if (!*request.stop) Watch(request, sources, settings, made, signals->Descriptor(), out, err, in);
+  if (!*request.stop) Watch(*watcher, request, settings, made, signals->Descriptor(), out, err, in);
   return 0;
 }
 

@@ -403,6 +403,26 @@ TEST(Watch, SignalsEndItAfterTheConversionUnderWay) {
   }
 }
 
+// The watch begins before the first pass: a picture saved while that pass converts its sequence
+// (held as it opens picture 3) is converted again after it.
+TEST(Watch, ASaveDuringTheFirstPassIsConvertedAfterIt) {
+  if (!kToolCanBeHeld) GTEST_SKIP() << "skipped: a sanitized tool cannot be held";
+  TempDir dir;
+  const auto picture = [&](int k) { return dir.file("walk000" + std::to_string(k) + ".bmp"); };
+  for (int k = 0; k < 6; ++k) WriteFileBytes(picture(k), Picture(k));
+  WatchingTool tool(Options({picture(0)}), picture(3));
+  ASSERT_TRUE(tool.WaitHeld()) << tool.err();
+  WriteFileBytes(picture(1), Picture(1, 200));
+  tool.Release();
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto report = tool.NextReport();
+    ASSERT_TRUE(report) << tool.err();
+    EXPECT_EQ(Text(*report, "result"), "done");
+  }
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
 // Past the system's limit on watches, the watch says which limit and goes on with what it has.
 TEST(Watch, TellsTheLimitOnWatchesAndGoesOn) {
   TempDir dir;
