@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 
+#include "ui/browser_panel.h"
 #include "ui/file_browser.h"
 #include "ui/image_form.h"
 #include "ui/message_box.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   form.show();
   QApplication::processEvents();
   if (!form.SetCurrentFolder(QString::fromStdString(file.parent_path().string())) ||
-      !form.fileList->SelectEntry(QString::fromStdString(file.filename().string()))) {
+      !form.browser->fileList->SelectEntry(QString::fromStdString(file.filename().string()))) {
     std::fprintf(stderr, "zorvan-bench-window: cannot choose %s\n", file.c_str());
     return 1;
   }

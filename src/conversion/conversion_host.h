@@ -72,8 +72,9 @@ class ConversionHost {
   virtual void ProcessMessages() = 0;
   // The preview picture.
   virtual DrawingSurface& Preview() = 0;
-  // False when nobody can see the preview picture (the command-line tool): a conversion then
-  // draws it only where it is read back or saved, never just to be shown.
+  // False when nobody can see the preview picture (the command-line tool, a minimised or hidden
+  // window): a conversion then draws it only where it is read back or saved, never just to be
+  // shown, and draws the held frame when a pause finds the preview seen again.
   virtual bool PreviewSeen() { return true; }
 
   // Loads a picture file into the preview picture, in its own colours and size; an error, with

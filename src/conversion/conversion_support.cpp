@@ -143,6 +143,12 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held) {
         c.LastPaletteChange = c.PaletteChanged;
         if (c.Paused) held->ConvertAndShow(true);
       }
+      // Frames that went by unseen (the window was minimised) left the picture behind; once it
+      // can be seen in a pause it shows the held frame, which the editor and a saved preview take.
+      if (c.Paused && held->PictureBehind() && host.PreviewSeen() &&
+          host.Settings().PreviewInWindow()) {
+        held->ConvertAndShow(true);
+      }
     }
     host.ProcessMessages();
   } while (c.Paused && !c.StepRequest && !host.Terminated() && !c.CancelRequested);

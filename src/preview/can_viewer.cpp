@@ -60,6 +60,7 @@ void TCanViewer::ConvertAndShow(bool show) {
     Writer.ReduceFrame(SourceFrame, changes);
   }
   if (!show) return;
+  picture_behind_ = false;
   pending_box_ = BoxNow();
   Image.DrawLater(*this);
   Image.Invalidate(ImageBounds);
@@ -71,6 +72,7 @@ void TCanViewer::Draw() {
 
 void TCanViewer::ConvertWindow() {
   Image.DrawNowIfPending(*this);
+  picture_behind_ = true;
   const FrameChanges* changes = Indexed ? Indexed->Changes() : nullptr;
   if (const auto indexed = Indexed ? Indexed->Indexed() : std::nullopt) {
     Writer.ReduceWindow(*indexed, changes);

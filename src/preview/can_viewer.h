@@ -52,6 +52,9 @@ class TCanViewer final : private DeferredDrawing {
   // Reduces only the writer's window of the source frame, for a frame that is stored at once and
   // not drawn: the rest of the FrameBuffer is left as it was.
   void ConvertWindow();
+  // Frames went by reduced in the window alone since the picture was last drawn: it shows an
+  // older frame than the one held.
+  bool PictureBehind() const { return picture_behind_; }
   // Draws the writer's FrameBuffer through its TranslationTable; the repaint is asked for only
   // when repaint is true.
   void DrawIndexed(bool repaint);
@@ -91,6 +94,7 @@ class TCanViewer final : private DeferredDrawing {
   // The frame box of the frame left to be drawn, as it was when the frame was reduced: the
   // window may move before the drawing is made.
   FrameBox pending_box_;
+  bool picture_behind_ = false;
 };
 
 }  // namespace zorvan

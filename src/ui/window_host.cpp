@@ -79,6 +79,12 @@ DrawingSurface& WindowHost::Preview() {
   return form_.Preview();
 }
 
+bool WindowHost::PreviewSeen() {
+  // A minimised or hidden window shows nobody its preview: frames go by reduced in the window
+  // alone, until the window is shown again.
+  return form_.isVisible() && !form_.isMinimized();
+}
+
 UnfinishedFlicAnswer WindowHost::AskUnfinishedFlic(const std::string& file_name) {
   return form_.AskUnfinishedFlic(QFile::decodeName(file_name.c_str()));
 }

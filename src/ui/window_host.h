@@ -42,6 +42,7 @@ class WindowHost : public ConversionHost {
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
   void ProcessMessages() override;
   DrawingSurface& Preview() override;
+  bool PreviewSeen() override;
   UnfinishedFlicAnswer AskUnfinishedFlic(const std::string& file_name) override;
   bool AskReadAsPlayed(const std::string& file_name,
                        const std::function<std::string()>& why) override;

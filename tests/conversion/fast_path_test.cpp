@@ -196,6 +196,48 @@ TEST(FastPaths, DitherActsFromTheNextFrame) {
   EXPECT_NE(full[9], weak[9]);
 }
 
+// A window minimised while it converts draws no frame; shown again in a pause, its preview shows
+// the frame the pause holds, all of it, not the last one drawn before.
+TEST(FastPaths, APauseDrawsTheHeldFrameOnceThePreviewIsSeenAgain) {
+  TempDir dir;
+  const std::string path = dir.file("unseen.flc");
+  constexpr uint16_t kWidth = 20, kHeight = 10;
+  std::vector<std::vector<uint8_t>> pictures(4, std::vector<uint8_t>(size_t{kWidth} * kHeight));
+  for (size_t f = 0; f < pictures.size(); ++f) {
+    for (size_t i = 0; i < pictures[f].size(); ++i) pictures[f][i] = uint8_t(i * 13 + f * 71);
+  }
+  FlicBuilder b(kWidth, kHeight);
+  b.Frame().Color256({{0, testing::TestPalette()}}).ByteRun(pictures[0]);
+  for (size_t f = 1; f < pictures.size(); ++f) b.Frame().ByteRun(pictures[f]);
+  b.RingFrame().ByteRun(pictures[0]);
+  testing::WriteFileBytes(path, b.Build());
+
+  ScriptedHost host(path);
+  Apply(host.settings, {"inside", 4, 3, 2, 2}, kNoOffsets);
+  host.settings.SetShowFrameBox(false);
+  host.preview_seen = false;
+  std::vector<Rgb> shown;
+  host.on_progress = [](ScriptedHost& h, int32_t k) { h.control.Paused = k == 2; };
+  host.on_pump = [&](ScriptedHost& h) {
+    if (!h.control.Paused) return;
+    if (!h.preview_seen) {
+      h.preview_seen = true;  // the window is shown again
+    } else {
+      shown.assign(h.picture.Pixels().begin(), h.picture.Pixels().end());
+      h.control.Paused = false;
+    }
+  };
+  ConvertFlic(host, host.Job());
+
+  // The pause holds the fourth frame, read and not yet stored.
+  const std::vector<testing::Rgb> palette = testing::TestPalette();
+  ASSERT_EQ(shown.size(), pictures[3].size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const testing::Rgb c = palette[pictures[3][i]];
+    EXPECT_EQ(shown[i], KdxPalette[ReducePixelReference(c.r, c.g, c.b, {})]) << i;
+  }
+}
+
 TEST(FastPaths, StoreWhatThePlainRuleGivesForTheSamples) {
   ZORVAN_SKIP_WITHOUT_SAMPLE("flic");
   TempDir dir;
