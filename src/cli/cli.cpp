@@ -29,6 +29,7 @@
 #include "cli/picture_access.h"
 #include "cli/source_tree.h"
 #include "cli/source_watcher.h"
+#include "common/memory_limit.h"
 #include "common/regular_file.h"
 #include "common/version.h"
 #include "common/whole_file.h"
@@ -848,6 +849,7 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   // Once for the whole run, before any picture is looked at: every job reads pictures under the
   // same budget.
   SetPictureBudget(settings.MaxPictureMegabytes());
+  SetFrameBudget(settings.MaxPictureMegabytes());
   std::vector<Source> sources;
   if (!GatherSources(request.files, request.recurse, request.place, AnimationFrameCount, sources,
                      err))

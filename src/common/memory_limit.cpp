@@ -23,6 +23,7 @@ constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kNotWorthAsking = uint64_t{16} << 20;
 
 std::atomic<uint64_t> g_ceiling{kNone};
+std::atomic<int32_t> g_frame_budget_megabytes{512};
 
 uint64_t PageSize() {
   const long size = sysconf(_SC_PAGESIZE);
@@ -124,11 +125,28 @@ void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height) {
   const uint64_t ceiling = g_ceiling.load();
   // Half of what is available: the frame's buffers are not all a conversion holds (the other
   // side's buffers and the preview picture come on top), and they must leave room for the rest.
-  if (bytes <= ceiling && (bytes <= kNotWorthAsking || bytes <= AvailableMemory() / 2)) return;
   char text[128];
+  if (bytes <= ceiling && (bytes <= kNotWorthAsking || bytes <= AvailableMemory() / 2)) {
+    // The machine could hold it; the budget is what the user allows one source.
+    const uint64_t pixels =
+        uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
+    const int32_t budget = g_frame_budget_megabytes.load();
+    if (pixels <= (uint64_t(budget) << 20) / 4) return;
+    std::snprintf(text, sizeof text, "Кадр %lld x %lld слишком велик: больше %d МБ",
+                  static_cast<long long>(width), static_cast<long long>(height), budget);
+    throw ZorvanError(text);
+  }
   std::snprintf(text, sizeof text, "Недостаточно памяти для кадра %lld x %lld",
                 static_cast<long long>(width), static_cast<long long>(height));
   throw ZorvanError(text);
+}
+
+void SetFrameBudget(int32_t megabytes) {
+  g_frame_budget_megabytes.store(std::max(1, megabytes));
+}
+
+int32_t FrameBudget() {
+  return g_frame_budget_megabytes.load();
 }
 
 std::optional<uint64_t> SetMemoryCeiling(std::optional<uint64_t> ceiling) {

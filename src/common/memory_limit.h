@@ -15,8 +15,15 @@ uint64_t AvailableMemory();
 
 // Raises ZorvanError "Недостаточно памяти для кадра W x H" when the buffers for a frame of width
 // x height, `bytes` in all, would take more than half of what the process can be given (the rest
-// is for everything else a conversion holds), or more than the ceiling below.
+// is for everything else a conversion holds), or more than the ceiling below; and "Кадр W x H
+// слишком велик: ..." when the frame at 4 bytes a pixel is over the frame budget.
 void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height);
+
+// The most a frame may take at 4 bytes a pixel, in megabytes (MaxPictureMegabytes): a FLIC's
+// canvas, an IMG's or a sequence's frame, a library's frame, like any picture. 512 until set; the
+// picture module holds its own copy, set with the picture budget.
+void SetFrameBudget(int32_t megabytes);
+int32_t FrameBudget();
 
 // A ceiling below what the system gives, for tests that must not depend on the machine they run
 // on; nullopt removes it. Returns the ceiling in force before.

@@ -25,6 +25,12 @@ namespace {
 // the frame it hands out (4 bytes a pixel each), the frame is composed over black into one more,
 // and the conversion keeps its own 3-byte copy.
 constexpr uint64_t kBytesPerPixelWhileReading = 4 * 3 + 3;
+// What the budget counts of a canvas, from what the decoders really hold a pixel: a WebP's decoder
+// its canvas, the frame before and its own decoding buffer (4 bytes each), composed over black (4)
+// into the conversion's copy (3); a GIF the canvas, the screen before and the copy (3 each) while
+// Qt's reader, which counts the frames, keeps a canvas and a frame of its own (4 each).
+constexpr int kWebpBudgetBytesPerPixel = 4 * 4 + 3;
+constexpr int kGifBudgetBytesPerPixel = 3 * 3 + 4 * 2;
 // Every frame costs its whole canvas (composed, converted, reduced), however little of it the
 // file changes, so a file of a few kilobytes can ask for hours: the frames' pixels together may
 // be this many, or as many as the file's size allows at this many a byte (real animations need
@@ -270,7 +276,9 @@ class QtFrameSource : public FrameSource {
     }
     width_ = screen.width();
     height_ = screen.height();
-    if (auto over = OverPictureBudget(path_, width_, height_)) return over;
+    if (auto over = OverPictureBudget(path_, width_, height_,
+                                      webp ? kWebpBudgetBytesPerPixel : kGifBudgetBytesPerPixel))
+      return over;
     CheckFrameMemory(
         uint64_t(screen.width()) * uint64_t(screen.height()) * kBytesPerPixelWhileReading,
         screen.width(), screen.height());

@@ -42,6 +42,7 @@ std::atomic<int32_t> g_budget_megabytes{0};
 void ApplyBudget(int32_t megabytes) {
   g_budget_megabytes.store(megabytes);
   QImageReader::setAllocationLimit(megabytes);
+  SetFrameBudget(megabytes);
 }
 
 int32_t BudgetMegabytes() {

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
@@ -128,7 +127,7 @@ IniFile::IniFile(std::string_view text) {
   // Byte order marks are dropped, all of them, so that the text written back reads the same.
   while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool in_section = false;
-  while (!text.empty()) {
+  while (!text.empty() && lines_.size() < kMaxLines) {
     const size_t end = std::min(text.find_first_of("\r\n"), text.size());
     Line line = Parse(std::string(text.substr(0, end)));
     // Keys before the first section belong to no section and are only carried along.
@@ -145,10 +144,11 @@ IniFile::IniFile(std::string_view text) {
 IniFile IniFile::Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return IniFile();
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text(kMaxFileBytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return IniFile();
-  return IniFile(text.str());
+  text.resize(static_cast<size_t>(in.gcount()));
+  return IniFile(text);
 }
 
 std::string IniFile::Text() const {

@@ -19,11 +19,16 @@ class IniFile {
  public:
   // The longest string ReadString gives, in characters.
   static constexpr size_t kMaxString = 2047;
+  // A settings file is a few kilobytes. Of a larger one (another file named by mistake, or one
+  // made to cost) only the first megabyte and the first lines are read, and only they are kept
+  // when the file is written again.
+  static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+  static constexpr size_t kMaxLines = 16384;
 
   IniFile() = default;
   explicit IniFile(std::string_view text);
 
-  // A file that is missing or cannot be read gives an empty one.
+  // A file that is missing or cannot be read gives an empty one; see kMaxFileBytes.
   static IniFile Load(const std::filesystem::path& file);
   // Writes the whole text, whole or not at all (WholeFile); raises "Unable to write to <file>"
   // when it cannot, and the file is then as it was.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -156,6 +158,26 @@ TEST(IniFile, SavesAndLoadsAFileAndNamesOneItCannotWrite) {
   } catch (const ZorvanError& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
   }
+}
+
+// A file of megabytes of newlines took seconds and gigabytes, a line object for every one: the
+// settings are read from its start, within a bound, and what lies past the bound is not kept.
+TEST(IniFile, AHugeFileIsReadWithinBounds) {
+  testing::TempDir dir;
+  {
+    std::ofstream out(dir.file("huge.INI"), std::ios::binary);
+    out << "[KDX]\nWidth=77\n" << std::string(8 << 20, '\n') << "[IMG]\nWidth=5\n";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const IniFile ini = IniFile::Load(dir.file("huge.INI"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(ini.ReadInteger("KDX", "Width", 0), 77);
+  EXPECT_EQ(ini.ReadInteger("IMG", "Width", 0), 0);  // past the bound
+  EXPECT_LE(ini.Text().size(), IniFile::kMaxLines + 32);
+
+  // Lines past the bound of a text are not read either.
+  const IniFile lines(std::string(IniFile::kMaxLines, '\n') + "[IMG]\nWidth=5\n");
+  EXPECT_EQ(lines.ReadInteger("IMG", "Width", 0), 0);
 }
 
 }  // namespace
