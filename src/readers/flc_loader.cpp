@@ -774,6 +774,7 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
 }
 
 Status<FlicRefusal> TFLCLoader::ReadHeader() {
+  work_ = 0;
   const bool played = ReadAsPlayed;
   if (auto header = ReadFlicHeader(file_, Header, AcceptUnfinished || played); !header.ok()) {
     return header;
@@ -805,6 +806,30 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   return Status<FlicRefusal>::Ok();
 }
 
+namespace {
+
+// A frame costs its whole canvas (it is reduced and stored whole), and so does each chunk that
+// can touch all of it for a few bytes: BLACK clears it, a colour chunk may recolour it. The
+// frames of a file together may cost this many pixels, or as many as its size allows at this
+// many a byte (real files need far fewer bytes than that for their work), so that a file of a
+// few kilobytes cannot ask for hours.
+constexpr uint64_t kWorkPixelsFree = uint64_t{1} << 28;
+constexpr uint64_t kWorkPixelsPerByte = 1024;
+
+uint64_t CanvasChunks(std::span<const uint8_t> body, unsigned count) {
+  uint64_t n = 0;
+  for (size_t start = 0; count > 0 && body.size() - start >= kChunkHeaderSize; --count) {
+    const uint32_t size = GetU32(&body[start]);
+    const uint16_t type = GetU16(&body[start + 4]);
+    if (size == 0) break;
+    n += type == kBlack || type == kColor256 || type == kColor64;
+    start = size > body.size() - start ? body.size() : start + size;
+  }
+  return n;
+}
+
+}  // namespace
+
 Status<> TFLCLoader::ReadFrame() {
   Changes.NextFrame();  // whatever happens to the frame, nothing about it is known yet
   if (auto read = ReadAsPlayed ? NextPlayedFrame() : ReadFrameHeader(file_, FrameHeader);
@@ -813,6 +838,10 @@ Status<> TFLCLoader::ReadFrame() {
   }
   if (auto read = ReadFrameBody(file_, FrameHeader, Body); !read.ok()) return read;
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
+  const uint64_t canvas = uint64_t{Header.Width()} * Header.Height();
+  work_ += canvas * (1 + CanvasChunks(body, FrameHeader.Chunks()));
+  if (work_ > std::max(kWorkPixelsFree, kWorkPixelsPerByte * file_.Size()))
+    return Status<>::Error("кадры требуют больше работы, чем допускает размер файла");
   Changes.Track();
   const bool indexed = KeepIndices || ReadAsPlayed;
   const ReaderAlerts alerts(rang_);

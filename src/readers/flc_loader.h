@@ -124,7 +124,8 @@ class TFLCLoader {
 
   InputFile file_;
   bool rgb_current_ = true;
-  bool rang_ = false;  // the audible warning has been given for this file  // Frame is up to date
+  bool rang_ = false;  // the audible warning has been given for this file
+  uint64_t work_ = 0;  // pixels the frames read so far have cost  // Frame is up to date
                        // even though the indices are exact
 };
 

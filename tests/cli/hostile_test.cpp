@@ -1,12 +1,14 @@
 // Names and files sent to do harm: the tool's output stays readable, its depfiles stay true, and
 // nothing it writes lands on what it reads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <QByteArray>
@@ -18,8 +20,10 @@
 #include "cli/cli_run.h"
 #include "cli/outside_text.h"
 #include "support/flic_builder.h"
+#include "support/gif_builder.h"
 #include "support/img_builder.h"
 #include "support/temp_dir.h"
+#include "support/webp_builder.h"
 
 namespace zorvan {
 namespace {
@@ -307,6 +311,86 @@ TEST(CliHostile, FramesPastTheLibrarysRoomEndAsACut) {
   EXPECT_NE(line.value("reason").toString().toStdString().find("не более 65535 кадров"),
             std::string::npos)
       << r.out;
+}
+
+// Small files that used to ask for gigabytes or minutes: each is refused (or ends) at once, within
+// its budget.
+TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
+  struct Case {
+    const char* what;
+    std::function<void(TempDir&)> make;
+    std::string options;  // before the source, after the common ones
+    const char* source;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FLIC canvas over the budget",
+       [](TempDir& d) {
+         testing::FlicBuilder b(65535, 8192);
+         b.Frame().Black();
+         b.WriteTo(d.file("wide.flc"));
+       },
+       "--max-picture-mb 16", "wide.flc", "слишком велик: больше 16 МБ"},
+      {"IMG frame size over the budget",
+       [](TempDir& d) {
+         testing::ImgBuilder()
+             .Record()
+             .Block(2, 0, testing::ImgRun(5, 12))
+             .WriteTo(d.file("t.img"));
+       },
+       "--max-picture-mb 16 --img-width 4000 --img-height 4000", "t.img", "слишком велик"},
+      {"sequence frame size over the budget",
+       [](TempDir& d) {
+         for (int k = 0; k < 2; ++k) {
+           QImage dot(1, 1, QImage::Format_RGB32);
+           dot.fill(qRgb(1, 2, 3));
+           dot.save(QString::fromStdString(d.file("dot000" + std::to_string(k) + ".png")));
+         }
+       },
+       "--max-picture-mb 16 --img-width 4000 --img-height 4000", "dot0000.png", "слишком велик"},
+      {"WebP canvas whose decoder holds more than the budget",
+       [](TempDir& d) {
+         const std::vector<testing::WebpFrame> frames{{0, 0, 2, 2, {255, 0, 0}},
+                                                      {0, 0, 2, 2, {0, 255, 0}}};
+         testing::WriteFileBytes(d.file("big.webp"),
+                                 testing::EncodeWebpAnimation(2048, 2048, frames, false, 0));
+       },
+       "--max-picture-mb 16", "big.webp", "слишком велик"},
+      {"GIF screen whose decoders hold more than the budget",
+       [](TempDir& d) {
+         std::vector<testing::GifFrame> frames(2, testing::FullGifFrame(2, 2, 1));
+         testing::WriteFileBytes(d.file("big.gif"),
+                                 testing::EncodeGif(2048, 2048, {{0, 0, 0}, {255, 0, 0}}, frames));
+       },
+       "--max-picture-mb 16", "big.gif", "слишком велик"},
+      {"FLIC of BLACK chunks",
+       [](TempDir& d) {
+         testing::FlicBuilder b(4000, 4000);
+         auto& frame = b.Frame();
+         for (int k = 0; k < 4000; ++k) frame.Black();
+         b.WriteTo(d.file("black.flc"));
+       },
+       "--frame-size-mode 0", "black.flc", "больше работы, чем допускает размер файла"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = Shell(dir.path().string(), std::string(ZORVAN_CLI) +
+                                                  " convert --no-settings --yes --report json " +
+                                                  c.options + " " + c.source);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(OnlyLine(r.out).value("reason").toString().toStdString().find(c.reason),
+              std::string::npos)
+        << r.out;
+  }
+  // The largest of the tool's runs above stayed near what its budget allows.
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, (512 + 64 + 64) * 1024) << "kilobytes";
 }
 
 }  // namespace
