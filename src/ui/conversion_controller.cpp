@@ -21,7 +21,7 @@ bool IsConversion(SourceKind kind) {
 
 }  // namespace
 
-ConversionController::ConversionController(TImageForm& form) : form_(form), host_(form) {
+ConversionController::ConversionController(TImageForm& form) : form_(form), host_(form, *this) {
   counter_tick_.setInterval(1000);
   connect(&counter_tick_, &QTimer::timeout, this,
           [this] { emit frameCounterChanged(true, FrameCounterText()); });
@@ -118,6 +118,40 @@ QString ConversionController::FrameCounterText() {
       .arg(frames)
       .arg(seconds / 60)
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+UnfinishedFlicAnswer ConversionController::AskUnfinishedFlic(const QString& file_name) {
+  const QString name = QFileInfo(file_name).fileName();
+  const YesNoAnswer answer = form_.askQuestion(
+      &form_,
+      YesNoQuestion{QStringLiteral("Файл %1 не помечен как завершённый: так его записывают "
+                                   "многие программы. Преобразовать его?")
+                        .arg(name),
+                    QStringLiteral("Незавершённый флик"), QStringLiteral("Больше не спрашивать")});
+  if (!answer.yes) return UnfinishedFlicAnswer::Decline;
+  // "Больше не спрашивать" with "Да" takes every such file from now on; with "Нет" there is no
+  // setting that would refuse them without a word, so the question stays.
+  if (answer.checked) {
+    form_.Settings().SetAcceptUnfinished(true);
+    if (form_.hooks.settingsChanged) form_.hooks.settingsChanged();
+  }
+  return UnfinishedFlicAnswer::Convert;
+}
+
+bool ConversionController::AskReadAsPlayed(const QString& file_name, const QString& reason) {
+  const QString name = QFileInfo(file_name).fileName();
+  const YesNoAnswer answer = form_.askQuestion(
+      &form_, YesNoQuestion{
+                  QStringLiteral("Файл %1 записан не так, как читается по заголовку: %2.\n"
+                                 "Прочитать его, как показывают проигрыватели?")
+                      .arg(name, reason),
+                  QStringLiteral("Флик другого формата"), QStringLiteral("Больше не спрашивать")});
+  // As with unfinished files: "Больше не спрашивать" with "Да" reads every FLIC so from now on.
+  if (answer.yes && answer.checked) {
+    form_.Settings().SetReadAsPlayed(true);
+    if (form_.hooks.settingsChanged) form_.hooks.settingsChanged();
+  }
+  return answer.yes;
 }
 
 void ConversionController::ReportEnding(const ConversionResult& result, const QString& source) {

@@ -35,6 +35,12 @@ class ConversionController : public QObject {
   // created also in a box).
   ConversionResult OpenAndReport(const QString& path);
 
+  // The questions a conversion asks about its file. "Больше не спрашивать" with "Да" changes
+  // the setting that asks them.
+  UnfinishedFlicAnswer AskUnfinishedFlic(const QString& file_name);
+  // Whether a FLIC written other than its header says is read as players show it.
+  bool AskReadAsPlayed(const QString& file_name, const QString& reason);
+
   // The frame counter beside the progress bar while a conversion runs ("кадр N из M, 0:07");
   // empty between conversions and until the source has told its frames or given one.
   QString FrameCounterText();

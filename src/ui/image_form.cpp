@@ -720,40 +720,6 @@ void TImageForm::FillRecentMenu() {
   UpdateActions();
 }
 
-UnfinishedFlicAnswer TImageForm::AskUnfinishedFlic(const QString& file_name) {
-  const QString name = QFileInfo(file_name).fileName();
-  const YesNoAnswer answer = askQuestion(
-      this,
-      YesNoQuestion{QStringLiteral("Файл %1 не помечен как завершённый: так его записывают "
-                                   "многие программы. Преобразовать его?")
-                        .arg(name),
-                    QStringLiteral("Незавершённый флик"), QStringLiteral("Больше не спрашивать")});
-  if (!answer.yes) return UnfinishedFlicAnswer::Decline;
-  // "Больше не спрашивать" with "Да" takes every such file from now on; with "Нет" there is no
-  // setting that would refuse them without a word, so the question stays.
-  if (answer.checked) {
-    settings_.SetAcceptUnfinished(true);
-    if (hooks.settingsChanged) hooks.settingsChanged();
-  }
-  return UnfinishedFlicAnswer::Convert;
-}
-
-bool TImageForm::AskReadAsPlayed(const QString& file_name, const QString& reason) {
-  const QString name = QFileInfo(file_name).fileName();
-  const YesNoAnswer answer = askQuestion(
-      this, YesNoQuestion{QStringLiteral("Файл %1 записан не так, как читается по заголовку: %2.\n"
-                                         "Прочитать его, как показывают проигрыватели?")
-                              .arg(name, reason),
-                          QStringLiteral("Флик другого формата"),
-                          QStringLiteral("Больше не спрашивать")});
-  // As with unfinished files: "Больше не спрашивать" with "Да" reads every FLIC so from now on.
-  if (answer.yes && answer.checked) {
-    settings_.SetReadAsPlayed(true);
-    if (hooks.settingsChanged) hooks.settingsChanged();
-  }
-  return answer.yes;
-}
-
 void TImageForm::OpenPaths(const QStringList& paths) {
   for (const QString& path : paths) {
     if (terminated_) return;

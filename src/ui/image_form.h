@@ -178,11 +178,8 @@ class TImageForm : public QMainWindow {
   int32_t ProgressMax() { return Host().ProgressMax(); }
   // Whether the caption shows its flashed look (the blinking while paused).
   bool CaptionFlashed() const { return caption_flashed_; }
-  // The preview picture's pump and question, for the host adapter.
+  // The message pump, for the host adapter.
   void PumpEvents();
-  UnfinishedFlicAnswer AskUnfinishedFlic(const QString& file_name);
-  // Whether a FLIC written other than its header says is read as players show it.
-  bool AskReadAsPlayed(const QString& file_name, const QString& reason);
 
   // Event handlers.
   void OnOpenSelected();

@@ -8,6 +8,7 @@
 #include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
 #include "preview/bmp_writer.h"
+#include "ui/conversion_controller.h"
 #include "ui/image_form.h"
 #include "ui/preview_picture.h"
 
@@ -86,15 +87,15 @@ bool WindowHost::PreviewSeen() {
 }
 
 UnfinishedFlicAnswer WindowHost::AskUnfinishedFlic(const std::string& file_name) {
-  return form_.AskUnfinishedFlic(QFile::decodeName(file_name.c_str()));
+  return controller_.AskUnfinishedFlic(QFile::decodeName(file_name.c_str()));
 }
 
 bool WindowHost::AskReadAsPlayed(const std::string& file_name,
                                  const std::function<std::string()>& why) {
   const std::string reason = why();
   if (reason.empty()) return false;
-  return form_.AskReadAsPlayed(QFile::decodeName(file_name.c_str()),
-                               QString::fromStdString(reason));
+  return controller_.AskReadAsPlayed(QFile::decodeName(file_name.c_str()),
+                                     QString::fromStdString(reason));
 }
 
 Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {

@@ -9,15 +9,18 @@
 
 namespace zorvan::ui {
 
+class ConversionController;
 class TImageForm;
 
 // The main window's side of a conversion: what a conversion asks of its host, answered with the
-// window's status bar, progress bar, message boxes, preview picture and event loop. The window
+// window's status bar, progress bar, message boxes, preview picture and event loop, and with its
+// conversion controller's questions about the file. The window
 // keeps the state its commands change (the control fields, the quit flag); this adapter only
 // translates, as the console host does for the command-line tool.
 class WindowHost : public ConversionHost {
  public:
-  explicit WindowHost(TImageForm& form) : form_(form) {}
+  WindowHost(TImageForm& form, ConversionController& controller)
+      : form_(form), controller_(controller) {}
 
   // The job that converts path, a file of kind: its library goes into the output folder when the
   // settings name one.
@@ -54,6 +57,7 @@ class WindowHost : public ConversionHost {
 
  private:
   TImageForm& form_;
+  ConversionController& controller_;
   int32_t progress_max_ = 100;
   int32_t progress_position_ = 0;
   bool frame_count_known_ = false;
