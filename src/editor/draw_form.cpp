@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,7 +95,9 @@ TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setMinimumSize(PanelWidth() + ScrollBarWidth() + 120,
                  std::min(controlPanel->minimumSizeHint().height(), 12 * fontMetrics().height()));
   // No position of its own: the program puts it beside the main window.
-  resize(601, 404);
+  // Wider where a larger font widens the panel, so the view's toolbar stays in view.
+  const int scroll_bar = controlPanel->minimumSizeHint().height() > 404 ? ScrollBarWidth() : 0;
+  resize(std::max(601, PanelWidth() + scroll_bar + imageView->ToolBar()->sizeHint().width()), 404);
   FormResize();  // a hidden window hears of its size only when it is first shown
   FormCreate();
 }

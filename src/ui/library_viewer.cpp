@@ -1,6 +1,7 @@
 #include "ui/library_viewer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +15,10 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
@@ -25,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "common/zorvan_error.h"
 #include "gif/gif_writer.h"
@@ -84,26 +89,40 @@ void FrameView::SetFrame(const QImage& frame) {
   update();
 }
 
-void FrameView::SetZoom(int zoom) {
+void FrameView::SetZoom(double zoom) {
   zoom_ = zoom;
-  setMinimumSize(frame_.size() * zoom_);
+  setMinimumSize(sizeHint());
   updateGeometry();
   update();
 }
 
 QSize FrameView::sizeHint() const {
-  return frame_.size() * zoom_;
+  if (frame_.isNull()) return QSize(0, 0);
+  return QSize(std::max(1, int(std::lround(frame_.width() * zoom_))),
+               std::max(1, int(std::lround(frame_.height() * zoom_))));
+}
+
+QRect FrameView::Target() const {
+  const QSize size = sizeHint();
+  return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+QPointF FrameView::FramePoint(QPoint widget_point) const {
+  return QPointF(widget_point - Target().topLeft()) / zoom_;
+}
+
+QPointF FrameView::WidgetPoint(QPointF frame_point) const {
+  return frame_point * zoom_ + QPointF(Target().topLeft());
 }
 
 void FrameView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kGround);
   if (frame_.isNull()) return;
-  const QSize size = frame_.size() * zoom_;
-  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-  // Whole-number scaling without smoothing: each library pixel becomes a square of zoom x zoom.
+  // Scaling without smoothing: at a whole zoom each library pixel becomes a square of zoom x
+  // zoom, and every pixel shown is one of the library's colours.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(target, frame_);
+  painter.drawImage(Target(), frame_);
 }
 
 // --- LibraryViewer -----------------------------------------------------------------------------
@@ -152,7 +171,8 @@ void LibraryViewer::CreateControls() {
   DirectoryTable->setSelectionMode(QAbstractItemView::SingleSelection);
   DirectoryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DirectoryTable->horizontalHeader()->setStretchLastSection(true);
-  DirectoryTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Sized to their contents once a library is read (SizeToContents); the user may widen them.
+  DirectoryTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
   splitter->addWidget(ViewArea);
@@ -182,9 +202,12 @@ void LibraryViewer::CreateControls() {
   FpsEdit->setSuffix(QStringLiteral(" кадр/с"));
   FpsEdit->setToolTip(QStringLiteral("Скорость показа и GIF, кадров в секунду"));
   ZoomEdit = new QSpinBox;
-  ZoomEdit->setRange(kMinZoom, kMaxZoom);
+  // Below the whole zooms: fitting the frame to the view.
+  ZoomEdit->setRange(kMinZoom - 1, kMaxZoom);
+  ZoomEdit->setSpecialValueText(QStringLiteral("по окну"));
   ZoomEdit->setSuffix(QStringLiteral("×"));
-  ZoomEdit->setToolTip(QStringLiteral("Масштаб"));
+  ZoomEdit->setToolTip(QStringLiteral("Масштаб (Ctrl+колесо, +, −; 0 — по окну)"));
+  FrameSlider->setMinimumWidth(6 * fontMetrics().averageCharWidth());
 
   auto* transport = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(FirstButton), static_cast<QWidget*>(PreviousButton),
@@ -192,9 +215,8 @@ void LibraryViewer::CreateControls() {
                      static_cast<QWidget*>(LastButton)}) {
     transport->addWidget(w);
   }
-  transport->addWidget(FrameSlider, 1);
   transport->addWidget(FrameLabel);
-  transport->addSpacing(12);
+  transport->addStretch(1);
   transport->addWidget(new QLabel(QStringLiteral("Скорость:")));
   transport->addWidget(FpsEdit);
   transport->addWidget(new QLabel(QStringLiteral("Масштаб:")));
@@ -218,6 +240,8 @@ void LibraryViewer::CreateControls() {
   layout->addWidget(HeaderLabel);
   layout->addWidget(DamageLabel);
   layout->addWidget(splitter, 1);
+  // The slider has a row of its own: its length is the window's, whatever the row below holds.
+  layout->addWidget(FrameSlider);
   layout->addLayout(transport);
   layout->addLayout(saving);
 
@@ -265,7 +289,15 @@ void LibraryViewer::CreateControls() {
     ShowPosition(value);
   });
   connect(FpsEdit, &QSpinBox::valueChanged, this, [this](int fps) { SetFps(fps); });
-  connect(ZoomEdit, &QSpinBox::valueChanged, this, [this](int zoom) { SetZoom(zoom); });
+  connect(ZoomEdit, &QSpinBox::valueChanged, this, [this](int zoom) {
+    if (updating_) return;
+    if (zoom < kMinZoom) {
+      FitToView();
+    } else {
+      SetZoom(zoom);
+    }
+  });
+  ViewArea->viewport()->installEventFilter(this);
   connect(DirectoryTable, &QTableWidget::itemSelectionChanged, this, [this] {
     if (updating_) return;
     const QList<QTableWidgetItem*> selected = DirectoryTable->selectedItems();
@@ -293,6 +325,14 @@ void LibraryViewer::CreateControls() {
     Pause();
     Last();
   });
+  for (QKeySequence in : {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+                          QKeySequence(QKeySequence::ZoomIn)}) {
+    key(in, [this] { ZoomIn(); });
+  }
+  for (QKeySequence out : {QKeySequence(Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)}) {
+    key(out, [this] { ZoomOut(); });
+  }
+  key(Qt::Key_0, [this] { FitToView(); });
 }
 
 void LibraryViewer::Guarded(const std::function<void()>& command) {
@@ -363,7 +403,8 @@ void LibraryViewer::OpenLibrary(const QString& path) {
     ViewArea->setFocus();
   }
   ShowPosition(0);
-  SetZoom(FittingZoom());
+  SizeToContents();
+  FitToView();
   if (!damage_.isEmpty()) {
     messageBox(this, MessageRequest{QStringLiteral("%1: %2\nПоказаны кадры, которые удалось "
                                                    "прочитать: %3 из %4.")
@@ -435,7 +476,6 @@ void LibraryViewer::ShowPosition(int position) {
   // Every entry shown was read once already, so this read cannot fail.
   KdxResult<KdxFrame> frame = library_->Frame(static_cast<size_t>(entry));
   View->SetFrame(frame.ok() ? pictures::KdxFrameImage(*frame.value) : QImage());
-  View->SetZoom(zoom_);
   updating_ = true;
   FrameSlider->setValue(position_);
   DirectoryTable->selectRow(entry);
@@ -489,17 +529,116 @@ void LibraryViewer::SetFps(int fps) {
 }
 
 void LibraryViewer::SetZoom(int zoom) {
-  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
-  if (ZoomEdit->value() != zoom_) ZoomEdit->setValue(zoom_);
-  View->SetZoom(zoom_);
+  ApplyZoom(std::clamp(zoom, kMinZoom, kMaxZoom), false, std::nullopt);
 }
 
-int LibraryViewer::FittingZoom() const {
+void LibraryViewer::FitToView() {
+  ApplyZoom(FittingZoom(), true, std::nullopt);
+}
+
+void LibraryViewer::ZoomIn(std::optional<QPoint> at) {
+  // From a fitted zoom below 1, or between whole ones, the next whole one up.
+  const int next = std::max(kMinZoom, int(std::floor(zoom_ + 1e-6)) + 1);
+  ApplyZoom(std::min(next, kMaxZoom), false, at);
+}
+
+void LibraryViewer::ZoomOut(std::optional<QPoint> at) {
+  const int next = int(std::ceil(zoom_ - 1e-6)) - 1;
+  if (next < kMinZoom) return;  // below 1x only fitting goes
+  ApplyZoom(std::min(next, kMaxZoom), false, at);
+}
+
+void LibraryViewer::ApplyZoom(double zoom, bool fit, std::optional<QPoint> at) {
+  QWidget* viewport = ViewArea->viewport();
+  const QPoint fixed = at.value_or(viewport->rect().center());
+  const QPointF frame_point = View->FramePoint(View->mapFrom(viewport, fixed));
+  fit_ = fit;
+  zoom_ = zoom;
+  updating_ = true;
+  ZoomEdit->setValue(fit ? kMinZoom - 1 : int(zoom));
+  updating_ = false;
+  ZoomEdit->setToolTip(fit ? QStringLiteral("Масштаб по окну: %1 %").arg(std::lround(zoom * 100))
+                           : QStringLiteral("Масштаб (Ctrl+колесо, +, −; 0 — по окну)"));
+  View->SetZoom(zoom);
+  // The scroll area sizes the view on its next layout: have it now, so the point can be kept.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (!at) return;
+  const QPoint now = View->mapTo(viewport, View->WidgetPoint(frame_point).toPoint());
+  QScrollBar* across = ViewArea->horizontalScrollBar();
+  QScrollBar* down = ViewArea->verticalScrollBar();
+  across->setValue(across->value() + now.x() - fixed.x());
+  down->setValue(down->value() + now.y() - fixed.y());
+}
+
+double LibraryViewer::FittingZoom() const {
   const QSize frame = View->Frame().size();
   if (frame.isEmpty()) return kMinZoom;
-  const QSize room = ViewArea->viewport()->size();
-  const int zoom = std::min(room.width() / frame.width(), room.height() / frame.height());
-  return std::clamp(zoom, kMinZoom, kMaxZoom);
+  // The room without scroll bars: a fitted frame needs none.
+  const QSize room = ViewArea->maximumViewportSize();
+  const double fits =
+      std::min(double(room.width()) / frame.width(), double(room.height()) / frame.height());
+  if (fits < 1) return std::max(fits, 1.0 / std::max(frame.width(), frame.height()));
+  return std::clamp(int(fits), kMinZoom, kMaxZoom);
+}
+
+void LibraryViewer::SizeToContents() {
+  QHeaderView* header = DirectoryTable->horizontalHeader();
+  // Each column as wide as its heading or its widest cell, whichever is wider.
+  DirectoryTable->resizeColumnsToContents();
+  int needed =
+      2 * DirectoryTable->frameWidth() + DirectoryTable->verticalScrollBar()->sizeHint().width();
+  const int last = DirectoryTable->columnCount() - 1;
+  for (int column = 0; column < last; ++column) needed += header->sectionSize(column);
+  // The last one stretches, never narrower than a default section; a damaged entry's reason
+  // there may be longer than the window, and scrolls.
+  needed += std::max(header->sectionSizeHint(last), header->defaultSectionSize());
+  DirectoryTable->setMinimumWidth(needed);
+
+  QString longest = QStringLiteral("нет кадров");
+  if (library_) {
+    const int entries = static_cast<int>(library_->Entries().size());
+    const QString widest = QStringLiteral("кадр %1 (%2 из %2)")
+                               .arg(std::max(0, entries - 1))
+                               .arg(std::max(1, FrameCount()));
+    if (fontMetrics().horizontalAdvance(widest) > fontMetrics().horizontalAdvance(longest)) {
+      longest = widest;
+    }
+  }
+  // Digits are of one width in the fonts we ship; the 8 covers the others.
+  longest.replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("8"));
+  // Fractional advances round up, so the label never falls a pixel short of its own text.
+  FrameLabel->setMinimumWidth(
+      int(std::ceil(QFontMetricsF(FrameLabel->font()).horizontalAdvance(longest))) + 1);
+}
+
+bool LibraryViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ViewArea->viewport()) {
+    if (event->type() == QEvent::Resize && fit_) {
+      // After the resize is through, so the scroll area has settled its own layout.
+      QTimer::singleShot(0, this, [this] {
+        if (fit_) ApplyZoom(FittingZoom(), true, std::nullopt);
+      });
+    }
+    if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers() & Qt::ControlModifier) {
+        constexpr int kNotch = 120;  // eighths of a degree in one step of a wheel
+        const int turn = wheel_rest_.y() + wheel->angleDelta().y();
+        const int notches = turn / kNotch;
+        wheel_rest_.setY(turn - notches * kNotch);
+        const QPoint at = wheel->position().toPoint();
+        for (int i = 0; i < std::abs(notches); ++i) {
+          if (notches > 0) {
+            ZoomIn(at);
+          } else {
+            ZoomOut(at);
+          }
+        }
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void LibraryViewer::showEvent(QShowEvent* event) {
@@ -671,7 +810,8 @@ void LibraryViewer::ReloadLibrary() {
     return;
   }
   const int position = position_;
-  const int zoom = zoom_;
+  const double zoom = zoom_;
+  const bool fitting = fit_;
   const bool playing = Playing();
   reloading_ = true;
   try {
@@ -686,7 +826,11 @@ void LibraryViewer::ReloadLibrary() {
   }
   reloading_ = false;
   ShowPosition(position);
-  SetZoom(zoom);
+  if (fitting) {
+    FitToView();
+  } else {
+    SetZoom(int(zoom));
+  }
   if (playing) {
     Play();
   } else {

@@ -35,16 +35,22 @@ class FrameView : public QWidget {
  public:
   explicit FrameView(QWidget* parent = nullptr);
   void SetFrame(const QImage& frame);
-  void SetZoom(int zoom);
+  // Whole zooms draw each library pixel as a square; a zoom below 1 (a library larger than the
+  // viewer, fitted) drops pixels evenly.
+  void SetZoom(double zoom);
   const QImage& Frame() const { return frame_; }
   QSize sizeHint() const override;
+  // Where the picture lies in the widget; the frame pixel at a widget point and back.
+  QRect Target() const;
+  QPointF FramePoint(QPoint widget_point) const;
+  QPointF WidgetPoint(QPointF frame_point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage frame_;
-  int zoom_ = 1;
+  double zoom_ = 1;
 };
 
 // The library viewer: plays a KDX library's frames in a loop, steps through them, lists its
@@ -88,7 +94,11 @@ class LibraryViewer : public QWidget {
   QString HeaderText() const;
   QString Damage() const { return damage_; }
   bool Playing() const;
-  int Zoom() const { return zoom_; }
+  // Window pixels per library pixel: a whole number from kMinZoom to kMaxZoom, or what fitting
+  // gives: the largest whole zoom at which the frame fits the view, and below 1 for a frame
+  // larger than the view at 1x.
+  double Zoom() const { return zoom_; }
+  bool Fitting() const { return fit_; }
   int Fps() const;
 
   void ShowPosition(int position);
@@ -98,7 +108,14 @@ class LibraryViewer : public QWidget {
   void Play();
   void Pause();
   void TogglePlay();
+  // A whole zoom, within kMinZoom..kMaxZoom; it ends fitting.
   void SetZoom(int zoom);
+  // Fits the frame to the view, and again whenever the view's size changes, until a zoom is set.
+  void FitToView();
+  // One whole step in or out (Ctrl+wheel, "+", "-"); the library pixel under a point of the
+  // view's viewport stays where it is, without a point the one in the middle.
+  void ZoomIn(std::optional<QPoint> at = std::nullopt);
+  void ZoomOut(std::optional<QPoint> at = std::nullopt);
   void SetFps(int fps);
 
   // "Сохранить кадр...", "Сохранить все кадры...", "Сохранить как GIF...". Each asks where, then
@@ -140,11 +157,17 @@ class LibraryViewer : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Ctrl+wheel on the view zooms; a change of the view's size fits again while fitting.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
   void FillDirectoryTable();
-  int FittingZoom() const;
+  double FittingZoom() const;
+  void ApplyZoom(double zoom, bool fit, std::optional<QPoint> at);
+  // Gives the directory the width its columns need and the frame label the width of its longest
+  // text, so that neither is cut and the slider keeps its length.
+  void SizeToContents();
   void UpdatePlayButton();
   void Guarded(const std::function<void()>& command);
   void ShowError(const QString& text);
@@ -158,7 +181,9 @@ class LibraryViewer : public QWidget {
   std::vector<int> frames_;  // the entries that can be shown
   QString damage_;
   int position_ = -1;
-  int zoom_ = 1;
+  double zoom_ = 1;
+  bool fit_ = true;
+  QPoint wheel_rest_;  // wheel turns of less than a notch, kept for the next
   bool has_place_ = false;
   bool updating_ = false;  // the controls are being set to the frame shown
   // Hot reload: what the file was when it was read, and whether a read is a reload (which keeps

@@ -2,11 +2,14 @@
 // overlap, no text is cut off, and each window fits a 1280 x 800 screen (at the scale the test
 // runs at: QT_SCALE_FACTOR=2 runs it at twice the scale).
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -14,14 +17,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "conversion/convert_file.h"
 #include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
+#include "support/kdx_builder.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "ui/file_browser.h"
@@ -196,6 +204,20 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
 
   editor::TDrawForm editor;
   CheckAtBothSizes(editor, editor);
+  // With a picture in, every command of its toolbar is in view, and its zoom steps are whole.
+  editor.ShowPicture(QImage(203, 77, QImage::Format_RGB32));
+  QApplication::processEvents();
+  for (QAction* action : editor.imageView->ToolBar()->actions()) {
+    if (action->isSeparator()) continue;
+    EXPECT_TRUE(editor.imageView->ToolBar()->widgetForAction(action)->isVisible())
+        << action->text().toStdString();
+  }
+  for (int step = 0; step < 3; ++step) {
+    editor.imageView->ZoomIn();
+    const double zoom = editor.imageView->ZoomFactor();
+    EXPECT_EQ(zoom, std::round(zoom));
+  }
+  editor.hide();
 
   // The viewer with a library in it and a status line.
   ScriptedHost host(dir.file("walk.flc"));
@@ -206,6 +228,25 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
   viewer.Pause();
   viewer.StatusLabel->SetWholeText(QStringLiteral("GIF записан: walk.gif (кадров: 4, 10 кадр/с)"));
   CheckAtBothSizes(viewer, viewer);
+
+  // A directory of a hundred entries with names of eight letters: every column whole, and the
+  // slider as long as the window whatever frame is shown.
+  const std::string long_names = dir.file("c7_settler_run.kdx");
+  KdxBuilder builder(8, 4, "C7_SETTL");
+  for (int i = 0; i < 120; ++i) builder.Frame(std::vector<uint8_t>(32, uint8_t(i % 64)));
+  builder.WriteTo(long_names);
+  viewer.OpenLibrary(QString::fromStdString(long_names));
+  viewer.Pause();
+  QApplication::processEvents();
+  EXPECT_EQ(viewer.DirectoryTable->horizontalScrollBar()->maximum(), 0);
+  const int length = viewer.FrameSlider->width();
+  EXPECT_GE(length, viewer.width() * 3 / 4);
+  for (int position : {0, 9, 119}) {
+    viewer.ShowPosition(position);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.FrameSlider->width(), length);
+    EXPECT_TRUE(Clipped(viewer).isEmpty()) << Clipped(viewer).join(", ").toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LayoutTest,

@@ -5,13 +5,18 @@
 #include <numeric>
 #include <set>
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
@@ -96,11 +101,14 @@ TEST_F(ViewerTest, ShowsExactlyTheFramesOurConverterStored) {
     ASSERT_EQ(viewer.DirectoryTable->currentRow(), i);
     ASSERT_EQ(viewer.FrameSlider->value(), i);
   }
-  // The zoom is the largest whole one at which the frame fits.
+  // The zoom is the largest whole one at which the frame fits (below 1 only where 1 does not).
+  QTest::qWait(50);  // the window's last resize fits again
   const QSize room = viewer.ViewArea->viewport()->size();
   const QSize frame = viewer.FrameShown().size();
-  EXPECT_LE(frame.width() * viewer.Zoom(), std::max(room.width(), frame.width()));
-  EXPECT_LE(frame.height() * viewer.Zoom(), std::max(room.height(), frame.height()));
+  EXPECT_TRUE(viewer.Fitting());
+  EXPECT_LE(frame.width() * viewer.Zoom(), room.width() + 0.5);
+  EXPECT_LE(frame.height() * viewer.Zoom(), room.height() + 0.5);
+  EXPECT_TRUE(viewer.Zoom() < 1 || viewer.Zoom() == std::floor(viewer.Zoom()));
   EXPECT_TRUE(viewer.Zoom() == ui::LibraryViewer::kMaxZoom ||
               frame.width() * (viewer.Zoom() + 1) > room.width() ||
               frame.height() * (viewer.Zoom() + 1) > room.height());
@@ -149,6 +157,129 @@ TEST_F(ViewerTest, KeysSliderAndTableMoveTheFrameShown) {
     seen.insert(viewer.Position());
     return seen.size() == 3 && viewer.Position() == 0;
   }));
+}
+
+// A library larger than the viewer is fitted below 1x, a smaller one at the largest whole zoom;
+// Ctrl+wheel and the keys then zoom in whole steps, keeping the pixel under the pointer, and the
+// plain wheel scrolls.
+TEST_F(ViewerTest, FitsTheFrameAndZoomsInWholeStepsAroundThePointer) {
+  struct Case {
+    int width, height;
+    bool below_one;
+  };
+  for (const Case& c : {Case{640, 480, true}, Case{64, 40, false}, Case{4, 2, false}}) {
+    SCOPED_TRACE(c.width);
+    const std::string path = dir.file("fit" + std::to_string(c.width) + ".kdx");
+    std::vector<uint8_t> pixels(size_t(c.width) * c.height);
+    // A colour a row: short codes for any size.
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i / size_t(c.width) % 61);
+    KdxBuilder(uint16_t(c.width), uint16_t(c.height)).Frame(pixels).WriteTo(path);
+    viewer.resize(760, 520);
+    viewer.OpenLibrary(Q(path));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QTest::qWait(50);
+    const QSize room = viewer.ViewArea->viewport()->size();
+    ASSERT_LT(room.width(), 640);
+    EXPECT_TRUE(viewer.Fitting());
+    EXPECT_EQ(viewer.Zoom() < 1, c.below_one) << viewer.Zoom();
+    EXPECT_LE(c.width * viewer.Zoom(), room.width() + 0.5);
+    EXPECT_LE(c.height * viewer.Zoom(), room.height() + 0.5);
+    EXPECT_EQ(viewer.ZoomEdit->text(), "по окну");
+    // No scroll bars: the frame is seen whole.
+    EXPECT_EQ(viewer.ViewArea->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(viewer.ViewArea->verticalScrollBar()->maximum(), 0);
+  }
+
+  // 640 x 480 again, zoomed with Ctrl+wheel at a point: the library pixel there stays there.
+  viewer.OpenLibrary(Q(dir.file("fit640.kdx")));
+  QTest::qWait(50);
+  QWidget* viewport = viewer.ViewArea->viewport();
+  const auto turn = [&](QPoint at, int notches, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * 120),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  const auto pixel_at = [&](QPoint at) {
+    return viewer.View->FramePoint(viewer.View->mapFrom(viewport, at));
+  };
+  // Off the middle, but where every zoom can scroll it back under the pointer.
+  const QPoint at(viewport->width() / 2 + 20, viewport->height() / 2 - 10);
+  const QPointF before = pixel_at(at);
+  struct Step {
+    int notches;
+    double zoom;
+  };
+  for (const Step& step : {Step{1, 1}, Step{2, 3}, Step{-1, 2}}) {
+    SCOPED_TRACE(step.zoom);
+    turn(at, step.notches, Qt::ControlModifier);
+    EXPECT_FALSE(viewer.Fitting());
+    EXPECT_EQ(viewer.Zoom(), step.zoom);
+    EXPECT_EQ(viewer.ZoomEdit->value(), int(step.zoom));
+    const QPointF after = pixel_at(at);
+    EXPECT_LE(std::abs(after.x() - before.x()), 1.0) << after.x() << " " << before.x();
+    EXPECT_LE(std::abs(after.y() - before.y()), 1.0) << after.y() << " " << before.y();
+  }
+  // The plain wheel scrolls down, with Shift across.
+  QScrollBar* down = viewer.ViewArea->verticalScrollBar();
+  const int top = down->value();
+  turn(at, -1, Qt::NoModifier);
+  EXPECT_GT(down->value(), top);
+  EXPECT_EQ(viewer.Zoom(), 2);
+
+  // The keys: "+" and "-" step, "0" fits; never below 1x but by fitting.
+  viewer.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+  viewer.ViewArea->setFocus();
+  const std::pair<int, double> keys[] = {{Qt::Key_Plus, 3},  {Qt::Key_Minus, 2}, {Qt::Key_Minus, 1},
+                                         {Qt::Key_Minus, 1}, {Qt::Key_0, -1},    {Qt::Key_Plus, 1}};
+  for (const auto& [key, zoom] : keys) {
+    QTest::keyClick(viewer.ViewArea, Qt::Key(key));
+    if (zoom < 0) {
+      EXPECT_TRUE(viewer.Fitting());
+      EXPECT_LT(viewer.Zoom(), 1);
+    } else {
+      EXPECT_EQ(viewer.Zoom(), zoom) << QKeySequence(key).toString().toStdString();
+    }
+  }
+}
+
+// Every column shows its heading and its cells whole, and the frame slider keeps its length
+// whatever the frame label says.
+TEST_F(ViewerTest, ColumnsShowTheirContentsWholeAndTheSliderKeepsItsLength) {
+  const std::string path = dir.file("c7_settler_run.kdx");
+  KdxBuilder builder(8, 4, "C7_SETTL");
+  for (int i = 0; i < 120; ++i) builder.Frame(Filled(32, uint8_t(i % 64)));
+  builder.WriteTo(path);
+  viewer.OpenLibrary(Q(path));
+  viewer.Pause();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+  QApplication::processEvents();
+  const QTableWidget& table = *viewer.DirectoryTable;
+  EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+  const QFontMetrics metrics = table.fontMetrics();
+  for (int column = 0; column < table.columnCount(); ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(table.columnWidth(column),
+              metrics.horizontalAdvance(table.horizontalHeaderItem(column)->text()));
+    for (int row : {0, table.rowCount() - 1}) {
+      EXPECT_GE(table.columnWidth(column),
+                metrics.horizontalAdvance(table.item(row, column)->text()))
+          << table.item(row, column)->text().toStdString();
+    }
+  }
+  EXPECT_EQ(table.item(0, 1)->text(), "C7_SETTL");
+
+  viewer.ShowPosition(0);
+  QApplication::processEvents();
+  const int length = viewer.FrameSlider->width();
+  EXPECT_GE(length, viewer.width() * 3 / 4) << "the slider takes the window's width";
+  for (int position : {9, 99, 119}) {
+    viewer.ShowPosition(position);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.FrameSlider->width(), length) << viewer.FrameLabel->text().toStdString();
+    EXPECT_GE(viewer.FrameLabel->width(),
+              viewer.FrameLabel->fontMetrics().horizontalAdvance(viewer.FrameLabel->text()));
+  }
 }
 
 TEST_F(ViewerTest, EntriesThatShareARecordEachShowIt) {
