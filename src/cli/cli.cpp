@@ -30,6 +30,7 @@
 #include "cli/source_tree.h"
 #include "cli/source_watcher.h"
 #include "common/memory_limit.h"
+#include "common/path_parts.h"
 #include "common/regular_file.h"
 #include "common/version.h"
 #include "common/whole_file.h"
@@ -69,15 +70,31 @@ const char kInfoUsage[] =
 const char kExtractUsage[] =
     "usage: zorvan-cli extract LIB.KDX DIR [--skip-unreadable]\n"
     "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif [--skip-unreadable]\n"
+    "       zorvan-cli extract --sheet [--columns N] [--padding P] [--fps N] LIB.KDX SHEET.png\n"
     "Writes the frame of directory entry i as DIR/<name>_<iiiii>.png in the 64-colour KDX\n"
     "palette, one file for every entry (the library viewer saves frames under the same names).\n"
     "When the second argument ends in .gif, writes one looping animated GIF instead: a frame\n"
     "for every directory entry in directory order (an entry that shares its record is written\n"
     "again), every pixel exactly its KDX colour, N frames a second (1..50, default 10). The GIF\n"
     "appears whole or not at all.\n"
+    "With --sheet, writes one sprite sheet: an indexed PNG holding every directory entry in a\n"
+    "grid (cells of the largest frame's size, left to right, top to bottom; the 64 KDX colours\n"
+    "as its palette, nothing dithered or blended, and transparent where no frame is), and\n"
+    "SHEET.json beside it in the JSON hash form that TexturePacker and Aseprite write and\n"
+    "Phaser, PixiJS and Godot's importers read: frames keyed NAME_<iiiii> with frame {x, y, w,\n"
+    "h}, sourceSize and duration (1000 / N milliseconds); meta with image, size, format, app\n"
+    "and version. Both appear whole or not at all. Cut again with convert --sheet-cell W H\n"
+    "--sheet-spacing P, the sheet gives back the library's frames.\n"
     "A damaged library (a cut directory, an entry whose record cannot be read) is refused and\n"
     "nothing is written; with --skip-unreadable the frames that can be read are written, after\n"
-    "naming those that cannot.\n";
+    "naming those that cannot.\n"
+    "\n"
+    "  --sheet                 write one sprite sheet SHEET.png and SHEET.json\n"
+    "  --columns N             cells a row of the sheet (default: as near a square as the\n"
+    "                          frames allow)\n"
+    "  --padding P             pixels between the sheet's cells (default 0)\n"
+    "  --fps N                 frames a second of the GIF, or of the sheet's durations\n"
+    "  --skip-unreadable       write the frames of a damaged library that can be read\n";
 
 const char kPaletteUsage[] =
     "usage: zorvan-cli palette FILE [--grid]\n"
@@ -905,6 +922,14 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   return 0;
 }
 
+// The extension of path, lower-cased, without its dot.
+std::string ExtensionOf(const std::string& path) {
+  const size_t dot = ExtensionDot(path);
+  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 bool EndsWithGif(const std::string& path) {
   if (path.size() < 4) return false;
   std::string tail = path.substr(path.size() - 4);
@@ -918,12 +943,31 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
   int& fps = request.fps;
   fps = kGifDefaultFps;
   bool fps_given = false;
+  bool layout_given = false;
+  request.version = kVersion;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return std::fputs(kExtractUsage, out), 0;
     std::string value;
     if (a == "--skip-unreadable") {
       request.skip_unreadable = true;
+      continue;
+    }
+    if (a == "--sheet") {
+      request.sheet = true;
+      continue;
+    }
+    if (a == "--columns" || a == "--padding") {
+      int& field = a == "--columns" ? request.columns : request.padding;
+      const std::string text = i + 1 < args.size() ? args[++i] : std::string();
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), field);
+      if (ec != std::errc() || end != text.data() + text.size() || field < (a == "--columns") ||
+          field > 65535) {
+        std::fprintf(err, "zorvan-cli: %s: '%s' is not a whole number in %d..65535\n", a.c_str(),
+                     text.c_str(), a == "--columns" ? 1 : 0);
+        return 2;
+      }
+      layout_given = true;
       continue;
     }
     if (a == "--fps") {
@@ -953,8 +997,16 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
   if (files.size() != 2) return std::fputs(kExtractUsage, err), 2;
   request.library = files[0];
   request.target = files[1];
-  request.gif = EndsWithGif(files[1]);
-  if (fps_given && !request.gif) {
+  request.gif = EndsWithGif(files[1]) && !request.sheet;
+  if (layout_given && !request.sheet) {
+    std::fprintf(err, "zorvan-cli: --columns and --padding lay out a sheet (--sheet)\n");
+    return 2;
+  }
+  if (request.sheet && ExtensionOf(files[1]) != "png") {
+    std::fprintf(err, "zorvan-cli: --sheet writes a PNG picture (SHEET.png)\n");
+    return 2;
+  }
+  if (fps_given && !request.gif && !request.sheet) {
     std::fprintf(err, "zorvan-cli: --fps applies to a GIF (OUT.gif), not to a folder of PNGs\n");
     return 2;
   }

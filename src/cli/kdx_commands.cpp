@@ -12,6 +12,7 @@
 #include "gif/gif_writer.h"
 #include "kdx/kdx_library.h"
 #include "kdx/palette_file.h"
+#include "kdx/sprite_sheet.h"
 
 namespace zorvan::cli {
 
@@ -55,6 +56,42 @@ class ProgressLine {
   size_t total_;
   bool drawn_ = false;
 };
+
+int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
+               const ExtractRequest& request, std::FILE* out, std::FILE* err) {
+  const char* library_path = request.library.c_str();
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) {
+    std::fprintf(err, "%s: %s\n", library_path, module.error.c_str());
+    return 1;
+  }
+  SpriteSheetRequest layout;
+  layout.columns = request.columns;
+  layout.padding = request.padding;
+  layout.image = std::filesystem::path(request.target).filename().string();
+  layout.duration = (1000 + request.fps / 2) / request.fps;
+  layout.app_version = request.version;
+  const Result<SpriteSheet> sheet = MakeSpriteSheet(library, places, layout);
+  if (!sheet.ok()) {
+    std::fprintf(err, "%s: %s; no sheet written\n", library_path, sheet.error.c_str());
+    return 1;
+  }
+  const Result<std::vector<uint8_t>> png = (*module.value)->encode_sheet_png(*sheet.value);
+  if (!png.ok()) {
+    std::fprintf(err, "%s: %s; no sheet written\n", request.target.c_str(), png.error.c_str());
+    return 1;
+  }
+  const std::string json_path = SpriteSheetJsonPath(request.target);
+  const Status<> written =
+      WriteSpriteSheetFiles(request.target, *png.value, json_path, sheet.value->json);
+  if (!written.ok()) {
+    std::fprintf(err, "cannot write: %s; no sheet written\n", written.error.c_str());
+    return 1;
+  }
+  std::fprintf(out, "%zu frame(s) written to %s (%d x %d) and %s\n", places.size(),
+               request.target.c_str(), sheet.value->width, sheet.value->height, json_path.c_str());
+  return 0;
+}
 
 }  // namespace
 
@@ -112,6 +149,8 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
       return 1;
     }
   }
+
+  if (request.sheet) return WriteSheet(*library, places, request, out, err);
 
   if (request.gif) {
     ProgressLine progress(err, places.size());

@@ -16,6 +16,10 @@ struct ExtractRequest {
   bool gif = false;
   int fps = 10;                  // of the GIF
   bool skip_unreadable = false;  // a damaged library gives the frames that can be read
+  bool sheet = false;            // one sprite sheet, target SHEET.png, and SHEET.json beside it
+  int columns = 0;               // of the sheet; 0: as near a square as the frames allow
+  int padding = 0;               // pixels between the sheet's cells
+  std::string version;           // the tool's, for the sheet's JSON
 };
 // zorvan-cli extract: every frame of a library as a PNG in the KDX palette, or every directory
 // entry as a frame of one looping GIF. A damaged library is refused unless skip_unreadable.

@@ -258,6 +258,30 @@ Status<> WritePicture(const QImage& picture, const std::string& path, const char
   return WriteWholeFile(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+Result<std::vector<uint8_t>> EncodeSheetPng(const SpriteSheet& sheet) {
+  using Encoded = Result<std::vector<uint8_t>>;
+  try {
+    QList<QRgb> table;
+    for (const Rgb& c : KdxPalette) table.push_back(qRgb(c.r, c.g, c.b));
+    table.push_back(qRgba(0, 0, 0, 0));  // SpriteSheet::kNothing
+    QImage image(sheet.width, sheet.height, QImage::Format_Indexed8);
+    if (image.isNull()) throw std::bad_alloc();
+    image.setColorTable(table);
+    for (int y = 0; y < sheet.height; ++y) {
+      std::copy_n(sheet.pixels.data() + static_cast<size_t>(sheet.width) * y, sheet.width,
+                  image.scanLine(y));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image)) return Encoded::Error(writer.errorString().toStdString());
+    return Encoded::Ok(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  } catch (const std::bad_alloc&) {
+    return Encoded::Error("недостаточно памяти");
+  }
+}
+
 QStringList PaletteFileTypes() {
   return {
       QStringLiteral("Палитра GIMP (*.gpl)"),       QStringLiteral("Палитра JASC-PAL (*.pal)"),

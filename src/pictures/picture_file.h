@@ -15,6 +15,7 @@
 
 #include "common/result.h"
 #include "kdx/kdx_reader.h"
+#include "kdx/sprite_sheet.h"
 #include "pictures/picture_module.h"
 #include "preview/memory_picture.h"
 #include "readers/colour_key.h"
@@ -80,6 +81,10 @@ QImage KdxFrameImage(const KdxFrame& frame);
 // Encodes the picture in format (PNG, BMP ...) and writes it whole or not at all (see WholeFile);
 // an error, with the encoder's or the system's reason, when it cannot.
 Status<> WritePicture(const QImage& picture, const std::string& path, const char* format);
+
+// A sprite sheet as an indexed PNG file's bytes: the 64 KDX colours, and after them one
+// transparent entry for where no frame is.
+Result<std::vector<uint8_t>> EncodeSheetPng(const SpriteSheet& sheet);
 
 // The types a file dialog offers for the 64 KDX colours as a palette file, one a format, the PNG
 // swatch 64 x 1 and then 8 x 8 last.

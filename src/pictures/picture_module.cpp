@@ -36,7 +36,7 @@ Status<> WriteFramePng(const KdxFrame& frame, const std::string& path) {
 
 const PictureModule& LinkedPictureModule() {
   static const PictureModule module{SetPictureBudget, LoadPictureInto, OpenAnimationFile,
-                                    OpenSheetFile, WriteFramePng};
+                                    OpenSheetFile,    EncodeSheetPng,  WriteFramePng};
   return module;
 }
 

@@ -7,6 +7,7 @@
 #include "common/result.h"
 #include "conversion/conversion_host.h"
 #include "kdx/kdx_reader.h"
+#include "kdx/sprite_sheet.h"
 #include "preview/memory_picture.h"
 #include "readers/colour_key.h"
 #include "readers/frame_source.h"
@@ -37,6 +38,8 @@ struct PictureModule {
   // As OpenSheetFile.
   Result<std::unique_ptr<FrameSource>> (*open_sheet)(const std::string& path, const SheetGrid& grid,
                                                      const ColourKey& key);
+  // As EncodeSheetPng.
+  Result<std::vector<uint8_t>> (*encode_sheet_png)(const SpriteSheet& sheet);
   // Writes a library's frame as a PNG file, whole or not at all.
   Status<> (*write_frame_png)(const KdxFrame& frame, const std::string& path);
 };

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,8 +32,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "common/version.h"
 #include "common/zorvan_error.h"
 #include "gif/gif_writer.h"
+#include "kdx/sprite_sheet.h"
 #include "pictures/picture_file.h"
 
 namespace zorvan::ui {
@@ -143,6 +146,13 @@ LibraryViewer::LibraryViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 LibraryViewer::~LibraryViewer() = default;
 
+QSize LibraryViewer::minimumSizeHint() const {
+  QSize hint = QWidget::minimumSizeHint();
+  if (layout() && layout()->hasHeightForWidth())
+    hint.setHeight(std::max(hint.height(), layout()->minimumHeightForWidth(hint.width())));
+  return hint;
+}
+
 void LibraryViewer::CreateControls() {
   HeaderLabel = new QLabel(this);
   HeaderLabel->setTextFormat(Qt::PlainText);
@@ -225,15 +235,20 @@ void LibraryViewer::CreateControls() {
   SaveFrameButton = new QPushButton(QStringLiteral("Сохранить кадр..."));
   SaveAllButton = new QPushButton(QStringLiteral("Сохранить все кадры..."));
   SaveGifButton = new QPushButton(QStringLiteral("Сохранить как GIF..."));
+  SaveSheetButton = new QPushButton(QStringLiteral("Сохранить как лист спрайтов..."));
   // A long status (a saved file's full path) is shortened, whole in its tooltip; the header
   // wraps. The window never grows for either once it is shown.
   StatusLabel = new ElidedLabel;
   HeaderLabel->setWordWrap(true);
   HeaderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Two rows of two, so that the four fit a small screen beside the status.
+  auto* buttons = new QGridLayout;
+  buttons->addWidget(SaveFrameButton, 0, 0);
+  buttons->addWidget(SaveAllButton, 0, 1);
+  buttons->addWidget(SaveGifButton, 1, 0);
+  buttons->addWidget(SaveSheetButton, 1, 1);
   auto* saving = new QHBoxLayout;
-  saving->addWidget(SaveFrameButton);
-  saving->addWidget(SaveAllButton);
-  saving->addWidget(SaveGifButton);
+  saving->addLayout(buttons);
   saving->addWidget(StatusLabel, 1);
 
   auto* layout = new QVBoxLayout(this);
@@ -280,6 +295,7 @@ void LibraryViewer::CreateControls() {
   on(SaveFrameButton, &QPushButton::clicked, [this] { SaveFrame(); });
   on(SaveAllButton, &QPushButton::clicked, [this] { SaveAllFrames(); });
   on(SaveGifButton, &QPushButton::clicked, [this] { SaveGif(); });
+  on(SaveSheetButton, &QPushButton::clicked, [this] { SaveSheet(); });
   connect(PlayTimer, &QTimer::timeout, this, [this] {
     if (FrameCount() > 0) ShowPosition((position_ + 1) % FrameCount());
   });
@@ -390,7 +406,8 @@ void LibraryViewer::OpenLibrary(const QString& path) {
   FrameSlider->setRange(0, std::max(0, FrameCount() - 1));
   updating_ = false;
   for (QWidget* w : {static_cast<QWidget*>(SaveFrameButton), static_cast<QWidget*>(SaveAllButton),
-                     static_cast<QWidget*>(SaveGifButton), static_cast<QWidget*>(PlayButton)}) {
+                     static_cast<QWidget*>(SaveGifButton), static_cast<QWidget*>(SaveSheetButton),
+                     static_cast<QWidget*>(PlayButton)}) {
     w->setEnabled(FrameCount() > 0);
   }
 
@@ -766,6 +783,37 @@ void LibraryViewer::SaveGif() {
                                 .arg(target)
                                 .arg(FrameCount())
                                 .arg(Fps()));
+}
+
+void LibraryViewer::SaveSheet() {
+  if (frames_.empty()) return;
+  Pause();
+  if (!AgreeToSaveReadable()) return;
+  const QString suggested =
+      QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".png"));
+  const QString target = askSaveFile(this, QStringLiteral("Сохранить как лист спрайтов"), suggested,
+                                     QStringLiteral("Лист спрайтов PNG (*.png)"));
+  if (target.isEmpty()) return;
+  SpriteSheetRequest request;
+  request.image = QFileInfo(target).fileName().toStdString();
+  request.duration = (1000 + Fps() / 2) / Fps();
+  request.app_version = kVersion;
+  const Result<SpriteSheet> sheet =
+      MakeSpriteSheet(*library_, std::vector<size_t>(frames_.begin(), frames_.end()), request);
+  Result<std::vector<uint8_t>> png = sheet.ok() ? pictures::EncodeSheetPng(*sheet.value)
+                                                : Result<std::vector<uint8_t>>::Error(sheet.error);
+  const std::string picture = QFile::encodeName(target).toStdString();
+  const std::string json = SpriteSheetJsonPath(picture);
+  const Status<> written = png.ok()
+                               ? WriteSpriteSheetFiles(picture, *png.value, json, sheet.value->json)
+                               : Status<>::Error(png.error);
+  if (!written.ok()) {
+    throw ZorvanError(
+        QStringLiteral("Лист спрайтов не записан: %1").arg(FromStd(written.error)).toStdString());
+  }
+  StatusLabel->SetWholeText(QStringLiteral("Лист спрайтов записан: %1 и %2 (кадров: %3)")
+                                .arg(target, QFile::decodeName(json.c_str()))
+                                .arg(FrameCount()));
 }
 
 // --- Reading again ---------------------------------------------------------------------------

@@ -64,6 +64,8 @@ class LibraryViewer : public QWidget {
   static constexpr int kMaxZoom = 16;
 
   explicit LibraryViewer(QWidget* parent = nullptr);
+  // At its smallest width the header wraps: the smallest size holds the lines it then needs.
+  QSize minimumSizeHint() const override;
   ~LibraryViewer() override;
 
   // How modal messages are shown, and how files and folders are chosen; tests answer here.
@@ -118,11 +120,13 @@ class LibraryViewer : public QWidget {
   void ZoomOut(std::optional<QPoint> at = std::nullopt);
   void SetFps(int fps);
 
-  // "Сохранить кадр...", "Сохранить все кадры...", "Сохранить как GIF...". Each asks where, then
+  // "Сохранить кадр...", "Сохранить все кадры...", "Сохранить как GIF...", "Сохранить как лист
+  // спрайтов..." (SHEET.png and SHEET.json, as zorvan-cli extract --sheet). Each asks where, then
   // writes; every file appears whole or not at all.
   void SaveFrame();
   void SaveAllFrames();
   void SaveGif();
+  void SaveSheet();
 
   // Whether the window has a place worth keeping in the settings file: one given to it from
   // there, or one it had on the screen.
@@ -147,6 +151,7 @@ class LibraryViewer : public QWidget {
   QPushButton* SaveFrameButton;
   QPushButton* SaveAllButton;
   QPushButton* SaveGifButton;
+  QPushButton* SaveSheetButton;
   ElidedLabel* StatusLabel;
   QTimer* PlayTimer;
   // Tells of changes to the open library: the file, and its folder, where a library replaced by

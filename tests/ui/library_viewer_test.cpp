@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -536,6 +538,26 @@ TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
     EXPECT_EQ(gif.nextImageDelay(), 40);
   }
   EXPECT_TRUE(viewer.StatusLabel->WholeText().startsWith(QStringLiteral("GIF записан")));
+
+  viewer.SaveSheet();
+  EXPECT_EQ(QFileInfo(asked_file).fileName(), QStringLiteral("walk.png"));
+  const QImage sheet(asked_file);
+  EXPECT_EQ(sheet.format(), QImage::Format_Indexed8);
+  QFile json(QFileInfo(asked_file).dir().filePath(QStringLiteral("walk.json")));
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  const QJsonObject frames =
+      QJsonDocument::fromJson(json.readAll()).object()[QStringLiteral("frames")].toObject();
+  ASSERT_EQ(frames.size(), 3);
+  for (const QString& key : frames.keys()) {
+    const QJsonObject rect = frames[key].toObject()[QStringLiteral("frame")].toObject();
+    EXPECT_EQ(frames[key].toObject()[QStringLiteral("duration")].toInt(), 40);
+    const QImage cell =
+        sheet.copy(rect[QStringLiteral("x")].toInt(), rect[QStringLiteral("y")].toInt(),
+                   rect[QStringLiteral("w")].toInt(), rect[QStringLiteral("h")].toInt());
+    EXPECT_EQ(ColourNumbers(cell), expected[static_cast<size_t>(key.right(5).toInt())])
+        << key.toStdString();
+  }
+  EXPECT_TRUE(viewer.StatusLabel->WholeText().startsWith(QStringLiteral("Лист спрайтов записан")));
 }
 
 TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {

@@ -1,0 +1,127 @@
+#include "kdx/sprite_sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "common/path_parts.h"
+#include "common/text.h"
+#include "common/whole_file.h"
+
+namespace zorvan {
+
+namespace {
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Size(int64_t w, int64_t h) {
+  return "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}";
+}
+
+}  // namespace
+
+std::string SpriteSheetFrameKey(const KdxDirectoryEntry& entry, size_t place) {
+  std::string name =
+      ToUtf8(std::span<const uint8_t>(entry.Name, sizeof entry.Name), CodePage::Windows1251);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+  char number[16];
+  std::snprintf(number, sizeof number, "_%05zu", place);
+  return name + number;
+}
+
+std::string SpriteSheetJsonPath(const std::string& picture_path) {
+  const size_t dot = ExtensionDot(picture_path);
+  return (dot == std::string::npos ? picture_path : picture_path.substr(0, dot)) + ".json";
+}
+
+Result<SpriteSheet> MakeSpriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
+                                    const SpriteSheetRequest& request) {
+  using Made = Result<SpriteSheet>;
+  if (places.empty()) return Made::Error("no frame to lay out");
+  int64_t cell_w = 0, cell_h = 0;
+  for (size_t place : places) {
+    cell_w = std::max<int64_t>(cell_w, library.Entries()[place].width);
+    cell_h = std::max<int64_t>(cell_h, library.Entries()[place].height);
+  }
+  const int64_t n = static_cast<int64_t>(places.size());
+  int64_t columns = request.columns > 0
+                        ? request.columns
+                        : static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+  columns = std::min(columns, n);
+  const int64_t rows = (n + columns - 1) / columns;
+  const int64_t pad = std::max(0, request.padding);
+  const int64_t width = columns * cell_w + (columns - 1) * pad;
+  const int64_t height = rows * cell_h + (rows - 1) * pad;
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
+      uint64_t(width) * uint64_t(height) > kSpriteSheetMaxPixels) {
+    return Made::Error("the sheet would be " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixels, more than a sheet may have");
+  }
+  SpriteSheet sheet;
+  sheet.width = static_cast<int32_t>(width);
+  sheet.height = static_cast<int32_t>(height);
+  sheet.pixels.assign(static_cast<size_t>(width * height), SpriteSheet::kNothing);
+
+  std::string frames;
+  for (int64_t i = 0; i < n; ++i) {
+    const size_t place = places[static_cast<size_t>(i)];
+    KdxResult<KdxFrame> frame = library.Frame(place);
+    if (!frame.ok()) return Made::Error("frame " + std::to_string(place) + ": " + frame.error);
+    const int64_t x = i % columns * (cell_w + pad), y = i / columns * (cell_h + pad);
+    const KdxFrame& f = *frame.value;
+    for (int64_t row = 0; row < f.Height; ++row) {
+      std::copy_n(f.Pixels.data() + row * f.Width, f.Width,
+                  sheet.pixels.data() + (y + row) * width + x);
+    }
+    const std::string w = std::to_string(f.Width), h = std::to_string(f.Height);
+    frames += std::string(i ? ",\n" : "\n") + "    " +
+              JsonString(SpriteSheetFrameKey(library.Entries()[place].entry, place)) +
+              ": {\"frame\": {\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
+              ", \"w\": " + w + ", \"h\": " + h +
+              "}, \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": {\"x\": 0, "
+              "\"y\": 0, \"w\": " +
+              w + ", \"h\": " + h + "}, \"sourceSize\": " + Size(f.Width, f.Height) +
+              ", \"duration\": " + std::to_string(request.duration) + "}";
+  }
+  sheet.json = "{\n  \"frames\": {" + frames + "\n  },\n  \"meta\": {\n    \"app\": \"zorvan\",\n" +
+               "    \"version\": " + JsonString(request.app_version) + ",\n" +
+               "    \"image\": " + JsonString(request.image) + ",\n" + "    \"format\": \"I8\",\n" +
+               "    \"size\": " + Size(width, height) + ",\n" + "    \"scale\": \"1\"\n  }\n}\n";
+  return Made::Ok(std::move(sheet));
+}
+
+Status<> WriteSpriteSheetFiles(const std::string& picture_path,
+                               const std::vector<uint8_t>& picture_bytes,
+                               const std::string& json_path, const std::string& json) {
+  Result<std::unique_ptr<WholeFile>> picture = WholeFile::Create(picture_path);
+  if (!picture.ok()) return Status<>::Error(picture_path + ": " + picture.error);
+  Result<std::unique_ptr<WholeFile>> text = WholeFile::Create(json_path);
+  if (!text.ok()) return Status<>::Error(json_path + ": " + text.error);
+  if (Status<> s = (*picture.value)->Append(picture_bytes.data(), picture_bytes.size()); !s.ok())
+    return Status<>::Error(picture_path + ": " + s.error);
+  if (Status<> s = (*text.value)->Append(json.data(), json.size()); !s.ok())
+    return Status<>::Error(json_path + ": " + s.error);
+  if (Status<> s = (*text.value)->Commit(); !s.ok())
+    return Status<>::Error(json_path + ": " + s.error);
+  if (Status<> s = (*picture.value)->Commit(); !s.ok())
+    return Status<>::Error(picture_path + ": " + s.error);
+  return Status<>::Ok();
+}
+
+}  // namespace zorvan
