@@ -151,6 +151,7 @@ void BM_LookUpKernel(benchmark::State& state) {
 BENCHMARK(BM_LookUpKernel)
     ->ArgName("kernel")
     ->Arg(static_cast<int>(ReduceKernel::Portable))
+    ->Arg(static_cast<int>(ReduceKernel::Avx2))
     ->Arg(static_cast<int>(ReduceKernel::Avx512Vbmi));
 
 }  // namespace

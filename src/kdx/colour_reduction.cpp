@@ -67,6 +67,31 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookUpAvx512Vbmi(con
   LookUpPortable(table, in + i, n - i, out + i);
 }
 
+// The same lookup 32 indices at a time with byte shuffles of 16 entries: each sixteenth of the
+// table is looked up by the indices' low four bits, and kept where their top four bits name it.
+__attribute__((target("avx2"))) void LookUpAvx2(const uint8_t* table, const uint8_t* in, size_t n,
+                                                uint8_t* out) {
+  __m256i part[16];
+  for (unsigned k = 0; k < 16; ++k) {
+    part[k] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+  }
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  size_t i = 0;
+  for (; n - i >= 32; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i low = _mm256_and_si256(x, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    __m256i colour = _mm256_setzero_si256();
+    for (unsigned k = 0; k < 16; ++k) {
+      const __m256i here = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
+      colour = _mm256_or_si256(colour, _mm256_and_si256(here, _mm256_shuffle_epi8(part[k], low)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), colour);
+  }
+  LookUpPortable(table, in + i, n - i, out + i);
+}
+
 // An offset as lane-wise saturating arithmetic: a positive one is added (stopping at 255), a
 // negative one's magnitude subtracted (stopping at 0); the other value of the pair is 0.
 struct SaturatingPair {
@@ -310,12 +335,15 @@ void Run(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
   }
 }
 
-// A byte shuffle of 16 entries (SSSE3, AVX2) needs 16 of them and their masks for 256 entries:
-// no faster than the plain lookup, which those kernels therefore use.
+// A byte shuffle of 16 entries needs 16 of them and their masks for 256 entries: at 16 bytes a
+// step (SSSE3) no faster than the plain lookup, which SSE2 and SSSE3 therefore use; at 32 (AVX2)
+// it is.
 void LookUpWith(ReduceKernel kernel, const uint8_t* table, const uint8_t* in, size_t n,
                 uint8_t* out) {
   switch (kernel) {
 #ifdef ZORVAN_X86_SIMD
+    case ReduceKernel::Avx2:
+      return LookUpAvx2(table, in, n, out);
     case ReduceKernel::Avx512Vbmi:
       return LookUpAvx512Vbmi(table, in, n, out);
 #endif

@@ -40,8 +40,8 @@ std::vector<ReduceKernel> AvailableReduceKernels();
 ReduceKernel ChosenReduceKernel();
 void ReduceRgbWith(ReduceKernel kernel, const uint8_t* rgb, size_t pixels, uint8_t* out,
                    const ColourOffsets& offsets);
-// The table lookup with a given kernel; only AVX-512 VBMI has one of its own, the others look up
-// as the portable kernel does.
+// The table lookup with a given kernel; AVX2 and AVX-512 VBMI have one of their own, the others
+// look up as the portable kernel does.
 void LookUpColoursWith(ReduceKernel kernel, const ColourTable& table, const uint8_t* indices,
                        size_t n, uint8_t* out);
 
