@@ -181,31 +181,15 @@ class TImageForm : public QMainWindow {
   // The message pump, for the host adapter.
   void PumpEvents();
 
-  // Event handlers.
-  void OnOpenSelected();
-  void OnFileEditEnter();
-  void OnOpenDialog();
-  void OnSavePalette();
-  void OnFocusFileEdit();
-  void OnShowStatusLog();
-  void OnRefresh();
-  void OnEditPicture();
-  void OnTakePictureBack();
+  // The settings file's part: the preview stretch as "&Растянуть" turns it, the load and save
+  // that the settings menu runs.
   void OnToggleStretch();
-  void OnShowSettings();
-  void OnKdxSettings();
-  void OnImgSettings();
-  void OnColourSettings();
   void LoadDesktop();
   void SaveDesktop();
-  void OnPauseClicked();
+  // The blink timer's tick and the next-frame button's press and release.
+  void OnBlinkTimer();
   void OnNextFramePressed();
   void OnNextFrameReleased();
-  void OnBlinkTimer();
-  void OnCancel() { control_.CancelRequested = true; }
-  void OnQuit();
-  void OnHelp();
-  void OnAbout();
   // The application's hint changed: the hint place shows it.
   void ShowHint(const QString& hint);
 
@@ -228,6 +212,27 @@ class TImageForm : public QMainWindow {
 
   static constexpr size_t Index(Command command) { return static_cast<size_t>(command); }
 
+  // The commands' handlers (Action() runs them).
+  void OnOpenSelected();
+  void OnFileEditEnter();
+  void OnOpenDialog();
+  void OnSavePalette();
+  void OnFocusFileEdit();
+  void OnShowStatusLog();
+  void OnRefresh();
+  void OnEditPicture();
+  void OnTakePictureBack();
+  void OnShowSettings();
+  void OnKdxSettings();
+  void OnImgSettings();
+  void OnColourSettings();
+  void OnPauseClicked();
+  void OnNextFrameStep();
+  void OnCancel() { control_.CancelRequested = true; }
+  void OnQuit();
+  void OnHelp();
+  void OnAbout();
+
   void FormCreate();
   void CreateActions();
   void CreateControls();
@@ -243,7 +248,6 @@ class TImageForm : public QMainWindow {
   // Makes a button run a command and show whether it is enabled (and ticked).
   void BindButton(QAbstractButton* button, Command command, Press press);
   void SetToolImage(QAbstractButton* button, ToolImage image);
-  void OnNextFrameStep();
   // Win32 FlashWindow: true turns the caption to its other look, false back to normal.
   void FlashWindow(bool invert);
   // Opens and reports a file, and remembers it among the recent files.

@@ -44,7 +44,7 @@ TEST_F(FormTest, AFlicNotMarkedFinishedIsAskedAbout) {
     questions.asked.clear();
     questions.answer = c.answer;
     WriteSolidFlic(Path(c.file), 4, 4, 3, /*flags=*/0);
-    form.OnRefresh();
+    form.Action(ui::Command::Refresh)->trigger();
     ClickEntry(form.Browser().fileList, c.file, /*twice=*/true);
     ASSERT_EQ(questions.asked.size(), 1u);
     const ui::YesNoQuestion& q = questions.asked[0];
@@ -67,7 +67,7 @@ TEST_F(FormTest, AFlicNotMarkedFinishedIsAskedAbout) {
   // Once the setting is on, the next such file converts without a question.
   questions.asked.clear();
   WriteSolidFlic(Path("next.flc"), 4, 4, 2, /*flags=*/0);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   ClickEntry(form.Browser().fileList, "next.flc", /*twice=*/true);
   EXPECT_TRUE(questions.asked.empty());
   EXPECT_EQ(LibraryFrameCount(Path("next.KDX")), 3);
@@ -105,7 +105,7 @@ TEST_F(FormTest, AFlicOtherPlayersShowIsOfferedTheirReading) {
     FlicBuilder b(4, 4);
     for (uint8_t k = 0; k < 3; ++k) b.Frame().FliCopy(std::vector<uint8_t>(16, k));
     b.WriteTo(Path(c.file));
-    form.OnRefresh();
+    form.Action(ui::Command::Refresh)->trigger();
     ClickEntry(form.Browser().fileList, c.file, /*twice=*/true);
     ASSERT_EQ(questions.asked.size(), 1u);
     EXPECT_EQ(counter_while_asked, QString());
@@ -129,7 +129,7 @@ TEST_F(FormTest, AFlicRefusedForAnyOtherReasonIsStillABadFlic) {
   builder.WriteTo(Path("magic.flc"));
   WriteFileBytes(Path("text.flc"), {'h', 'e', 'l', 'l', 'o'});
   WriteSolidFlic(Path("good.flc"), 8, 6, 2);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   for (const char* name : {"text.flc", "magic.flc"}) {
     SCOPED_TRACE(name);
     ClickEntry(form.Browser().fileList, "good.flc", /*twice=*/true);
@@ -152,7 +152,7 @@ TEST_F(FormTest, TheStatusLineTellsHowAConversionEnded) {
   std::vector<uint8_t> bytes = ReadFileBytes(Path("cut.flc"));
   bytes.resize(bytes.size() - 20);
   WriteFileBytes(Path("cut.flc"), bytes);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   ClickEntry(form.Browser().fileList, "cut.flc", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   // The box names the frame and the reason in its body, under its own texts.
@@ -170,7 +170,7 @@ TEST_F(FormTest, TheStatusLineTellsHowAConversionEnded) {
 TEST_F(FormTest, ALibraryThatCannotBeCreatedIsReportedWithItsReason) {
   WriteSolidFlic(Path("dir.flc"), 4, 4, 2);
   std::filesystem::create_directory(Path("dir.KDX"));  // a folder where the library should go
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   boxes.answer = true;  // yes, replace it
   ClickEntry(form.Browser().fileList, "dir.flc", /*twice=*/true);
   ASSERT_EQ(boxes.boxes.size(), 2u);
@@ -186,7 +186,7 @@ TEST_F(FormTest, ALibraryThatCannotBeCreatedIsReportedWithItsReason) {
 TEST_F(FormTest, TheFileListFollowsItsFolderOnDiskKeepingTheSelection) {
   WriteSolidFlic(Path("a.flc"), 4, 4, 2);
   WriteSolidFlic(Path("b.flc"), 4, 4, 2);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   ClickEntry(form.Browser().fileList, "b.flc");
   // Another program writes a file, then takes one away; nobody touches the window.
   WriteSolidFlic(Path("c.flc"), 4, 4, 2);

@@ -132,7 +132,7 @@ TEST_F(FormTest, FlicConversionPausedSteppedAndCancelledFromTheWindow) {
 
 TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
   WriteSolidFlic(Path("run.flc"), 5, 3, 10);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   std::vector<int32_t> positions;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] { positions.push_back(form.ProgressPosition()); });
@@ -148,7 +148,7 @@ TEST_F(FormTest, RunsToTheEndAndDoubleClickStartsIt) {
 
 TEST_F(FormTest, EnterInTheFileListOpensTheSelectedFile) {
   WriteSolidFlic(Path("key.flc"), 4, 4, 3);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   QTest::keyClick(form.Browser().fileList, Qt::Key_Return);  // nothing selected: nothing happens
   EXPECT_EQ(LibraryFrameCount(Path("key.KDX")), -1);
   ClickEntry(form.Browser().fileList, "key.flc");
@@ -159,8 +159,8 @@ TEST_F(FormTest, EnterInTheFileListOpensTheSelectedFile) {
 
 TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
   WriteSolidFlic(Path("hold.flc"), 4, 4, 40);
-  form.OnRefresh();
-  form.OnPauseClicked();
+  form.Action(ui::Command::Refresh)->trigger();
+  form.Action(ui::Command::Pause)->trigger();
   ClickEntry(form.Browser().fileList, "hold.flc");
   // Timing on a loaded machine varies, so the checks follow what happened rather than a clock:
   // frames go through while the button is held, never more than one a tick, and a release that
@@ -207,8 +207,8 @@ TEST_F(FormTest, HoldingTheNextFrameButtonLetsFramesThroughEveryTick) {
 TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
   WriteSolidFlic(Path("outer.flc"), 8, 6, 4);
   WriteSolidFlic(Path("inner.flc"), 5, 4, 3);
-  form.OnRefresh();
-  form.OnPauseClicked();
+  form.Action(ui::Command::Refresh)->trigger();
+  form.Action(ui::Command::Pause)->trigger();
   ClickEntry(form.Browser().fileList, "outer.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };
@@ -237,7 +237,7 @@ TEST_F(FormTest, SecondFileOpenedWhileTheFirstIsPausedRunsNested) {
 
 TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
   WriteFileBytes(Path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   EXPECT_TRUE(form.Browser().fileList->findItems("notes.txt", Qt::MatchExactly).isEmpty());
   form.Browser().fileTypeList->setCurrentIndex(1);
   ASSERT_EQ(form.Browser().fileTypeList->currentText(), QStringLiteral("All files (*.*)"));
@@ -254,7 +254,7 @@ TEST_F(FormTest, TextFileUnderAllFilesIsABadFlic) {
 TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndSaysSo) {
   WriteSolidFlic(Path("keep.flc"), 4, 4, 2);
   WriteFileBytes(Path("keep.KDX"), {1, 2, 3});
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   boxes.answer = false;
   ClickEntry(form.Browser().fileList, "keep.flc");
   QTest::mouseClick(form.Button(ui::Command::OpenSelected), Qt::LeftButton);
@@ -270,7 +270,7 @@ TEST_F(FormTest, DecliningToReplaceKeepsTheLibraryAndSaysSo) {
 
 TEST_F(FormTest, CancelPressedWhileIdleIsClearedByTheNextOpen) {
   WriteSolidFlic(Path("late.flc"), 4, 4, 3);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_TRUE(form.Control().CancelRequested);
   ClickEntry(form.Browser().fileList, "late.flc", /*twice=*/true);
@@ -289,7 +289,7 @@ TEST_F(FormTest, ImgAnimationSavesNumberedBmpFilesIntoTheFolderShown) {
       .Block(1, 0, ImgRun(63, 32))
       .Trailer("Ab", 3)
       .WriteTo(Path("ab.img"));
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   ClickEntry(form.Browser().fileList, "ab.img", /*twice=*/true);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral("ab.KDX: сохранено кадров: 3"));
@@ -426,8 +426,8 @@ TEST_F(QuitTest, CloseBoxSavesAndEndsTheProgram) {
 
 TEST_F(QuitTest, QuittingDuringAConversionStopsItAfterTheHeldFrame) {
   WriteSolidFlic(Path("quit.flc"), 4, 4, 8);
-  form.OnRefresh();
-  form.OnPauseClicked();
+  form.Action(ui::Command::Refresh)->trigger();
+  form.Action(ui::Command::Pause)->trigger();
   ClickEntry(form.Browser().fileList, "quit.flc");
   Script script;
   script.on_timeout = [&] { Release(form); };

@@ -182,10 +182,10 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
             });
         break;
       case Twist::Editor:
-        script.Act([&] { form.OnEditPicture(); })
+        script.Act([&] { form.Action(ui::Command::EditPicture)->trigger(); })
             .WaitUntil(
                 [&] { return program->editor.Form() && program->editor.Form()->isVisible(); })
-            .Act([&] { form.OnTakePictureBack(); })
+            .Act([&] { form.Action(ui::Command::TakePictureBack)->trigger(); })
             .Act([&] { program->editor.Form()->close(); });
         break;
       default:
@@ -412,8 +412,8 @@ TEST_F(RandomInputTest, TheProgramSurvivesRandomInput) {
       } else if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
       } else if (form.Control().RunningCount > 0) {
-        form.OnCancel();
-        if (form.Control().Paused) form.OnPauseClicked();
+        form.Action(ui::Command::Cancel)->trigger();
+        if (form.Control().Paused) form.Action(ui::Command::Pause)->trigger();
       } else {
         done = true;
         QCoreApplication::exit(0);

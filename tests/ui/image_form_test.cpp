@@ -189,12 +189,12 @@ TEST_F(FormTest, StatusLineIsElidedWithItsWholeTextInTooltipAndLog) {
 }
 
 TEST_F(FormTest, PauseButtonTurnsIntoContinue) {
-  form.OnPauseClicked();
+  form.Action(ui::Command::Pause)->trigger();
   EXPECT_EQ(form.Button(ui::Command::Pause)->toolTip(), QStringLiteral("Продолжить"));
   EXPECT_EQ(form.Button(ui::Command::Pause)->property("imageIndex").toInt(),
             ui::TImageForm::kImageContinue);
   EXPECT_TRUE(form.Action(ui::Command::NextFrame)->isEnabled());
-  form.OnPauseClicked();
+  form.Action(ui::Command::Pause)->trigger();
   EXPECT_EQ(form.Button(ui::Command::Pause)->toolTip(), QStringLiteral("Пауза"));
   EXPECT_EQ(form.Button(ui::Command::Pause)->property("imageIndex").toInt(),
             ui::TImageForm::kImagePause);
@@ -205,7 +205,7 @@ TEST_F(FormTest, PauseButtonTurnsIntoContinue) {
 }
 
 TEST_F(FormTest, BlinkTimerAndNextFrameButton) {
-  form.OnPauseClicked();  // paused, nothing running
+  form.Action(ui::Command::Pause)->trigger();  // paused, nothing running
   // Each tick turns the caption over.
   form.OnBlinkTimer();
   EXPECT_TRUE(form.FlashOn);
@@ -427,7 +427,7 @@ TEST_F(FormTest, TypedNamesAndPathsOpenTheirFiles) {
   WriteSolidFlic(Path("two.FLI"), 2, 2, 2);
   std::filesystem::create_directory(dir.path() / "sub");
   WriteSolidFlic(Path("sub/deep.flc"), 2, 2, 2);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   const auto enter = [&](const QString& text) {
     form.Browser().fileEdit->setText(text);
     QTest::keyClick(form.Browser().fileEdit, Qt::Key_Return);
@@ -538,7 +538,7 @@ TEST_F(FormTest, RecentFilesKeepTheLastEightWithoutRepeats) {
 
 TEST_F(FormTest, FirstDoubleClickConvertsThoughActivationRereadsTheFolder) {
   WriteSolidFlic(Path("first.flc"), 2, 2, 2);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ASSERT_TRUE(form.Browser().fileEdit->hasFocus());
@@ -553,7 +553,7 @@ TEST_F(FormTest, FirstDoubleClickConvertsThoughActivationRereadsTheFolder) {
 
 TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {
   WriteSolidFlic(Path("a.flc"), 2, 2, 1);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   ClickEntry(form.Browser().fileList, "a.flc");
   WriteSolidFlic(Path("b.flc"), 2, 2, 1);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -573,7 +573,7 @@ TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {
 TEST_F(FormTest, FolderListEntersFoldersAndSetsTheCurrentFolder) {
   std::filesystem::create_directory(dir.path() / "Anims");
   WriteSolidFlic(Path("Anims/x.flc"), 2, 2, 1);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   EXPECT_EQ(form.Browser().pathLabel->text(),
             form.Browser().pathLabel->fontMetrics().elidedText(Folder(), Qt::ElideMiddle,
                                                                form.Browser().pathLabel->width()));

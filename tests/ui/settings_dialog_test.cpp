@@ -462,7 +462,7 @@ TEST_F(DesktopTest, TheFileBringsBackSettingsFolderStretchAndTheOpenDialog) {
 
 TEST_F(DesktopTest, DoNotAskAgainTicksTheDialogsBoxAndTheFileKeepsIt) {
   WriteSolidFlic(Path("zero.flc"), 4, 4, 2, /*flags=*/0);
-  form.OnRefresh();
+  form.Action(ui::Command::Refresh)->trigger();
   questions.answer = {true, true};
   ClickEntry(form.Browser().fileList, "zero.flc", /*twice=*/true);
   EXPECT_TRUE(dialog.acceptUnfinishedCheck->isChecked());
