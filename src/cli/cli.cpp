@@ -35,6 +35,7 @@
 #include "common/version.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
+#include "conversion/convert_aseprite.h"
 #include "conversion/convert_file.h"
 #include "gif/gif_writer.h"
 #include "settings/conversion_settings.h"
@@ -48,8 +49,8 @@ const char kUsage[] =
     "usage: zorvan-cli <command> [options] ...\n"
     "\n"
     "commands:\n"
-    "  convert [options] FILE...   convert FLIC, IMG, GIF and WebP animations and numbered\n"
-    "                              pictures into KDX libraries\n"
+    "  convert [options] FILE...   convert FLIC, IMG, GIF, WebP and Aseprite animations and\n"
+    "                              numbered pictures into KDX libraries\n"
     "  info LIB.KDX                show a library's header and directory\n"
     "  extract LIB.KDX DIR         write each frame of a library as a PNG file into DIR\n"
     "  extract LIB.KDX OUT.gif     write a library as one looping animated GIF\n"
@@ -217,15 +218,17 @@ void PrintConvertUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: zorvan-cli convert [options] FILE|FOLDER...\n"
                "Converts each FLIC file (.flc, .fli, any other extension), IMG animation (.img),\n"
-               "animated GIF or WebP (.gif, .webp) or numbered picture sequence (the first\n"
-               "picture, e.g. walk0000.png; .bmp, .png, .jpg, .jpeg, .tga, .tif, .tiff, and a\n"
-               ".gif or .webp of one frame: the sequence runs while the numbers go on without\n"
-               "a gap, in files of the first one's extension) into a KDX library beside it\n"
-               "(same name, extension .KDX). A folder converts the sources in it, in the order\n"
-               "of their names: FLIC files (.flc, .fli, or a FLIC's magic number), IMG, GIF and\n"
-               "WebP animations, and each numbered sequence once, by its first picture. With\n"
-               "--save-bmp an IMG animation's frames are also written as numbered BMP files\n"
-               "into the current folder (the library's folder with -o or --output-dir).\n"
+               "animated GIF or WebP (.gif, .webp), Aseprite file (.aseprite, .ase: the sprite\n"
+               "as Aseprite exports it, its visible layers composed) or numbered picture\n"
+               "sequence (the first picture, e.g. walk0000.png; .bmp, .png, .jpg, .jpeg, .tga,\n"
+               ".tif, .tiff, and a .gif or .webp of one frame: the sequence runs while the\n"
+               "numbers go on without a gap, in files of the first one's extension) into a KDX\n"
+               "library beside it (same name, extension .KDX). A folder converts the sources in\n"
+               "it, in the order of their names: FLIC files (.flc, .fli, or a FLIC's magic\n"
+               "number), IMG, GIF, WebP and Aseprite animations, and each numbered sequence\n"
+               "once, by its first picture. With --save-bmp an IMG animation's frames are also\n"
+               "written as numbered BMP files into the current folder (the library's folder\n"
+               "with -o or --output-dir).\n"
                "Status and messages go to stderr. Exit code: 0 when every file was converted\n"
                "or up to date, 1 when any failed or was refused, 2 on bad usage.\n\n"
                "  -o FILE, --output FILE  write the library of the one source to FILE\n"
@@ -244,13 +247,17 @@ void PrintConvertUsage(std::FILE* out) {
                "  --watch-quiet MS        with --watch: convert once the changes have been\n"
                "                          quiet for MS milliseconds (10..10000, default 150):\n"
                "                          a save's writes and renames make one conversion\n"
+               "  --tag NAME              an Aseprite file's tag NAME alone, its frames in the\n"
+               "                          order Aseprite's export of the tag gives them, into\n"
+               "                          FILE_NAME.KDX (see also --split-tags below)\n"
                "  --depfile FILE          write the files each library is made from into FILE,\n"
                "                          as Make and Ninja read them (LIB: SOURCE...)\n"
                "  --report json           one JSON object a line on stdout for every source, in\n"
                "                          the order of the sources: source, library, result\n"
                "                          (done, cancelled, failed, up-to-date, refused),\n"
                "                          frames, frame_width, frame_height, reason,\n"
-               "                          milliseconds\n"
+               "                          milliseconds; for an Aseprite file also tag,\n"
+               "                          durations_ms (each frame's) and hidden_layers\n"
                "  -j N, --jobs N          convert N files at once (default 1; 0: one per\n"
                "                          processor); messages still come file by file, in\n"
                "                          the order of the files\n"
@@ -290,6 +297,7 @@ struct ConvertRequest {
   bool recurse = false;
   bool newer = false;
   std::string depfile;
+  std::optional<std::string> tag;  // --tag: an Aseprite file's tag alone
   bool report_json = false;
   bool watch = false;
   int watch_quiet = SourceWatcher::kDefaultQuietMilliseconds;
@@ -336,6 +344,14 @@ bool TakeTreeOption(const std::vector<std::string>& args, size_t& i, ConvertRequ
   if (TakeValue(args, i, {"-o", "--output"}, request.place.file, ok, err)) return true;
   if (TakeValue(args, i, {"--output-dir"}, request.place.folder, ok, err)) return true;
   if (TakeValue(args, i, {"--depfile"}, request.depfile, ok, err)) return true;
+  if (TakeValue(args, i, {"--tag"}, value, ok, err)) {
+    if (ok && value.empty()) {
+      std::fprintf(err, "zorvan-cli: --tag needs the name of a tag\n");
+      ok = false;
+    }
+    request.tag = value;
+    return true;
+  }
   if (TakeValue(args, i, {"--watch-quiet"}, value, ok, err)) {
     int ms = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
@@ -498,18 +514,21 @@ struct FileReport {
   uint32_t frame_height = 0;
   std::string reason;
   double milliseconds = 0;
+  std::optional<SourceDetails> details = std::nullopt;  // an Aseprite file's tag, durations ...
 
   bool ok() const { return result == std::string("done") || result == std::string("up-to-date"); }
 };
 
 FileReport ReportOf(const ConversionResult& r) {
   static constexpr const char* kResults[] = {"done", "cancelled", "refused", "failed"};
-  return {kResults[static_cast<int>(r.end)],
-          r.frames_stored,
-          r.frame_width,
-          r.frame_height,
-          r.ok() ? std::string() : r.reason,
-          0};
+  FileReport report{kResults[static_cast<int>(r.end)],
+                    r.frames_stored,
+                    r.frame_width,
+                    r.frame_height,
+                    r.ok() ? std::string() : r.reason,
+                    0};
+  report.details = r.details;
+  return report;
 }
 
 FileReport Refuse(const std::string& file, const std::string& why, std::FILE* err) {
@@ -568,8 +587,10 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   const std::optional<FileIdentity> library_before = IdentityOf(library);
   ConversionResult result;
   try {
-    result =
-        ConvertFile(host, ConversionJob{path, kind, target, OptionsFor(host.Settings(), kind)});
+    ConversionOptions options = OptionsFor(host.Settings(), kind);
+    // What an Aseprite file makes was decided when the sources were gathered, one tag a source.
+    if (kind == SourceKind::Aseprite) options.aseprite_tag = source.tag.value_or(std::string());
+    result = ConvertFile(host, ConversionJob{path, kind, target, options});
   } catch (const std::bad_alloc&) {
     result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
   } catch (const std::exception& e) {
@@ -693,6 +714,17 @@ std::string JsonLine(const Source& source, const FileReport& r) {
     line += "\"frame_width\":null,\"frame_height\":null,";
   }
   line += "\"reason\":" + (r.reason.empty() ? std::string("null") : JsonString(r.reason));
+  if (r.details) {
+    // What the library cannot hold: the tag it was made from, how long each frame shows.
+    line += ",\"tag\":" + (r.details->tag ? JsonString(*r.details->tag) : std::string("null"));
+    line += ",\"durations_ms\":[";
+    for (size_t i = 0; i < r.details->durations_ms.size(); ++i)
+      line += (i ? "," : "") + std::to_string(r.details->durations_ms[i]);
+    line += "],\"hidden_layers\":[";
+    for (size_t i = 0; i < r.details->hidden_layers.size(); ++i)
+      line += (i ? "," : "") + JsonString(r.details->hidden_layers[i]);
+    line += "]";
+  }
   std::snprintf(numbers, sizeof numbers, ",\"milliseconds\":%.1f}\n", r.milliseconds);
   return line + numbers;
 }
@@ -756,6 +788,47 @@ int AnimationFrameCount(const std::string& path) {
 }
 
 using SourceReportFn = std::function<void(const Source& source, const FileReport& report)>;
+
+// Each Aseprite source becomes one source a library: with --tag, that tag's (NAME_TAG.KDX unless
+// -o names it); with SplitTags, one a tag, the tags that would make one library refused naming
+// both. A file that cannot be read is left whole, for its conversion to say why.
+void ExpandAsepriteTags(const ConvertRequest& request, const ConversionSettings& settings,
+                        std::vector<Source>& sources) {
+  std::vector<Source> expanded;
+  for (Source& s : sources) {
+    if (!s.refused.empty() || SourceKindOf(s.path) != SourceKind::Aseprite) {
+      expanded.push_back(std::move(s));
+      continue;
+    }
+    if (request.tag) {
+      if (request.place.file.empty()) s.library = TagLibraryPath(s.library, *request.tag);
+      s.placed = true;
+      s.tag = request.tag;
+      expanded.push_back(std::move(s));
+      continue;
+    }
+    AsepriteFile file;
+    if (!settings.SplitTags() || !OpenAsepriteFile(s.path, settings, file).ok() ||
+        file.Tags().empty()) {
+      expanded.push_back(std::move(s));
+      continue;
+    }
+    const Result<std::vector<TagLibrary>> libraries = TagLibraries(file, s.library);
+    if (!libraries.ok()) {
+      s.refused = libraries.error;
+      expanded.push_back(std::move(s));
+      continue;
+    }
+    for (const TagLibrary& l : *libraries.value) {
+      Source one = s;
+      one.library = l.library;
+      one.placed = true;
+      one.tag = l.tag;
+      expanded.push_back(std::move(one));
+    }
+  }
+  sources = std::move(expanded);
+}
 
 // The sources one after another, or request.jobs of them at once.
 void ConvertSources(const ConvertRequest& request, const std::vector<Source>& sources,
@@ -871,6 +944,7 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   if (!GatherSources(request.files, request.recurse, request.place, AnimationFrameCount, sources,
                      err))
     return 2;
+  ExpandAsepriteTags(request, settings, sources);
   if (!request.place.file.empty() && sources.size() != 1) {
     std::fprintf(err,
                  "zorvan-cli: -o names the library of one source, and %zu were given (see "

@@ -61,7 +61,7 @@ std::set<std::string> SourcesAmong(const std::string& root, const std::vector<st
     const std::optional<SourceKind> claimed = ClaimedSourceKind(path);
     if (!claimed) continue;
     const SourceKind kind = *claimed;
-    if (kind == SourceKind::Img || kind == SourceKind::Flic) {
+    if (kind == SourceKind::Img || kind == SourceKind::Flic || kind == SourceKind::Aseprite) {
       sources.insert(rel);
       continue;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct Source {
   std::string library;
   bool placed = false;  // the library goes to an output place the user chose, not beside path
   std::string refused;  // not converted, and why (another source makes the same library)
+  // An Aseprite file's tag whose frames alone make the library; unset: every frame.
+  std::optional<std::string> tag = std::nullopt;
 };
 
 // Where libraries go: a file for the one source (-o), or a folder under which a tree's folders
@@ -32,7 +35,8 @@ using FrameCounter = std::function<int(const std::string& path)>;
 // The sources the arguments name, in the order given: a file as it is, whatever it holds; a
 // folder's files that the converter takes, in the order of their names (with recurse, those of
 // its folders too, never those of the output folder): FLIC (.flc, .fli or the FLIC magic number),
-// IMG, GIF and WebP animations, and a numbered picture sequence once, by its first picture. False,
+// IMG, GIF, WebP and Aseprite animations (.aseprite, .ase or the Aseprite magic number), and a
+// numbered picture sequence once, by its first picture. False,
 // with the reason on err, when a folder cannot be read.
 bool GatherSources(const std::vector<std::string>& args, bool recurse, const OutputPlace& place,
                    const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err);

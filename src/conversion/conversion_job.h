@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "conversion/source_kind.h"
@@ -14,6 +15,9 @@ struct ConversionOptions {
   // A picture (of the PictureSequence kind) is cut into the cells of this grid and converted as
   // an animation of them, when the grid is set.
   SheetGrid sheet;
+  // An Aseprite file's tag whose frames alone make the library; empty: every frame. Unset: as
+  // the settings' SplitTags says (every frame, or each tag its own library).
+  std::optional<std::string> aseprite_tag;
 };
 
 // The options the settings give a job for a source of kind: the sprite sheet's grid for a

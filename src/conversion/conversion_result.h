@@ -1,10 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zorvan {
+
+// What a source told of its frames that its library cannot hold (an Aseprite file's).
+struct SourceDetails {
+  std::optional<std::string> tag;       // the tag whose frames the library holds
+  std::vector<uint32_t> durations_ms;   // of each frame stored, in the library's order
+  std::vector<std::string> hidden_layers;
+};
 
 // How a conversion ended.
 enum class ConversionEnd {
@@ -30,6 +39,7 @@ struct ConversionResult {
   // The size of the library's frames, once it was created.
   uint32_t frame_width = 0;
   uint32_t frame_height = 0;
+  std::optional<SourceDetails> details = std::nullopt;
 
   bool ok() const { return end == ConversionEnd::Done; }
   static ConversionResult Refused(std::string why, bool shown = false) {

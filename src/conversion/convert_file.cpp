@@ -1,6 +1,7 @@
 #include "conversion/convert_file.h"
 
 #include "conversion/convert_animation.h"
+#include "conversion/convert_aseprite.h"
 #include "conversion/convert_bmp_sequence.h"
 #include "conversion/convert_flic.h"
 #include "conversion/convert_img.h"
@@ -19,6 +20,8 @@ ConversionResult ConvertFile(ConversionHost& host, const ConversionJob& job) {
       return ConvertBmpSequence(host, job);
     case SourceKind::Animation:
       return ConvertAnimation(host, job);
+    case SourceKind::Aseprite:
+      return ConvertAseprite(host, job);
     case SourceKind::Kdx:
       return ConversionResult::Refused("Это библиотека KDX, а не анимация");
     case SourceKind::Icon:

@@ -18,6 +18,7 @@ constexpr SourceSniffer kSniffers[] = {
     {SourceKind::Img, ".IMG"},
     {SourceKind::PictureSequence, ".BMP .PNG .JPG .JPEG .TGA .TIF .TIFF"},
     {SourceKind::Animation, ".GIF .WEBP"},
+    {SourceKind::Aseprite, ".ASEPRITE .ASE", 4, "\xE0\xA5"},
     {SourceKind::Icon, ".ICO"},
     {SourceKind::Metafile, ".WMF"},
     {SourceKind::Kdx, ".KDX"},

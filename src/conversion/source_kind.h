@@ -13,7 +13,8 @@ namespace zorvan {
 // host reads (BMP, PNG, JPEG, TGA, TIFF); an animation (GIF, WebP) of one frame is a picture of
 // such a sequence too. A KDX library is what the conversions make, not a source: the window
 // program shows it in its library viewer. Icons and metafiles are shown, never converted.
-enum class SourceKind { Flic, Img, PictureSequence, Animation, Icon, Metafile, Kdx };
+// An Aseprite file is the sprite an artist draws, composed as Aseprite exports it.
+enum class SourceKind { Flic, Img, PictureSequence, Animation, Icon, Metafile, Kdx, Aseprite };
 
 // One row of the table that tells source kinds apart: the upper-cased extensions (with their dot,
 // separated by spaces) that name the kind, and the bytes that mark it at a fixed offset from the

@@ -132,6 +132,7 @@ class AsepriteFile {
   // Nothing derived from the file (a tileset's pixels) may take more than budget bytes.
   Status<> Open(std::unique_ptr<AseBytes> bytes, uint64_t budget = uint64_t{512} << 20);
 
+  uint64_t FileSize() const { return bytes_ ? bytes_->Size() : 0; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int32_t Depth() const { return depth_; }

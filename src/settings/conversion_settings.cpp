@@ -130,6 +130,9 @@ const std::array kFields = {
     ZORVAN_INT_OPTION(MaxPictureMegabytes, "max-picture-mb", 1, 1048576,
                       "largest decoded size, in megabytes at 4 bytes a pixel, of a picture or an "
                       "animation's canvas; a larger one is refused before it is decoded"),
+    ZORVAN_BOOL_FIELD(SplitTags,
+                      "an Aseprite file makes one library per tag, FILE_TAG.KDX (frames outside "
+                      "every tag left out), instead of one library of all its frames"),
 };
 
 #undef ZORVAN_INT_FIELD

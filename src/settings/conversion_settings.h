@@ -53,6 +53,8 @@ class ConversionSettings {
   const std::string& OutputFolder() const { return output_folder_; }
   bool ReadAsPlayed() const { return read_as_played_; }
   int32_t MaxPictureMegabytes() const { return max_picture_megabytes_; }
+  // An Aseprite file makes one library per tag instead of one of all its frames.
+  bool SplitTags() const { return split_tags_; }
 
   // -1 (no size chosen) is reachable only from a stored value; the dialog offers 0-3.
   void SetFrameSizeMode(int32_t v) { frame_size_mode_ = Clamp(v, -1, 3); }
@@ -87,6 +89,7 @@ class ConversionSettings {
   void SetOutputFolder(std::string folder) { output_folder_ = std::move(folder); }
   void SetReadAsPlayed(bool v) { read_as_played_ = v; }
   void SetMaxPictureMegabytes(int32_t v) { max_picture_megabytes_ = Clamp(v, 1, 1048576); }
+  void SetSplitTags(bool v) { split_tags_ = v; }
 
   // The KDX frame size the settings ask for; 0 means "the source frame's own".
   int32_t KdxFrameWidth() const;
@@ -136,6 +139,7 @@ class ConversionSettings {
   std::string output_folder_;
   bool read_as_played_ = false;
   int32_t max_picture_megabytes_ = 512;
+  bool split_tags_ = false;
   StartPositionLink link_;
 };
 

@@ -48,6 +48,7 @@ constexpr StoredKey kStoredKeys[] = {
     {"Sheet", "Frames", "SheetFrames"},
     {"Sheet", "Margin", "SheetMargin"},
     {"Sheet", "Spacing", "SheetSpacing"},
+    {"Aseprite", "SplitTags", "SplitTags"},
     {"MultPageDlg", "ActivePage", nullptr},
     {"MultPageDlg", "StayOnTop", "StayOnTop"},
 };

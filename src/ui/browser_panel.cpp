@@ -18,7 +18,7 @@ namespace zorvan::ui {
 
 namespace {
 
-const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp");
+const QString kStartMask = QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase");
 
 template <typename Control>
 Control* Named(Control* control, const char* name) {

@@ -67,6 +67,7 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
       case SourceKind::Img:
       case SourceKind::Flic:
       case SourceKind::Animation:
+      case SourceKind::Aseprite:
         break;
     }
     if (outermost) StartTiming();

@@ -222,7 +222,7 @@ FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
     bool wider_than_column;
   };
   const Row rows[] = {
-      {"Анимационные ролики", "*.flc;*.fli;*.img;*.gif;*.webp", false},
+      {"Анимационные ролики", "*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase", false},
       {"All files (*.*)", "*.*", false},
       {"Ролики IMG (*.img)", "*.img", false},
       {"АниПро фильм (*.flc)", "*.flc", false},
@@ -235,6 +235,7 @@ FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
       {"Анимации GIF и WebP (*.gif;*.webp)", "*.gif;*.webp", true},
       {"Нумерованные рисунки (*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp)",
        "*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp", true},
+      {"Aseprite (*.aseprite *.ase)", "*.aseprite;*.ase", false},
   };
   for (const Row& row : rows) {
     addItem(QString::fromUtf8(row.label), QString::fromUtf8(row.mask));

@@ -10,7 +10,7 @@ constexpr const char kHelp[] =
     "usage: zorvan [Qt options] [FILE|FOLDER...]\n"
     "\n"
     "The window program of Zorvan: converts FLIC animations (.flc, .fli), IMG animations (.img),\n"
-    "animated GIF and WebP files and numbered picture sequences (BMP, PNG, JPEG, TGA, TIFF, WebP,\n"
+    "animated GIF, WebP and Aseprite files and numbered picture sequences (BMP, PNG, JPEG, TGA, TIFF, WebP,\n"
     "GIF) into KDX sprite libraries, showing each frame as it goes, and shows KDX libraries.\n"
     "\n"
     "Each FILE is opened as if double-clicked (an animation is converted, a .KDX library shown);\n"

@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -452,11 +453,29 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   auto* folder = new QHBoxLayout;
   folder->addWidget(outputFolderEdit, 1);
   folder->addWidget(outputFolderButton);
+  asepriteTagsCombo = new QComboBox(page);
+  asepriteTagsCombo->setObjectName(QStringLiteral("asepriteTagsCombo"));
+  // The longer choice is read whole in the open list; the closed box keeps to the page.
+  asepriteTagsCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  asepriteTagsCombo->setMinimumContentsLength(8);
+  asepriteTagsCombo->addItems(
+      {QStringLiteral("все кадры"), QStringLiteral("каждая метка — своя библиотека")});
+  asepriteTagsLabel = BuddyLabel(QStringLiteral("&Метки Aseprite:"), asepriteTagsCombo, page);
+  SetHint(asepriteTagsCombo,
+          QStringLiteral("Файл Aseprite даёт одну библиотеку всех кадров или по библиотеке "
+                         "ИМЯ_МЕТКА.KDX на каждую метку"));
+  const SettingField* split_tags = FindSettingField("SplitTags");
+  asepriteTagsCombo->setCurrentIndex(split_tags->get(settings_));
+  connect(asepriteTagsCombo, &QComboBox::currentIndexChanged, this,
+          [this, split_tags](int index) { split_tags->set(settings_, index == 1 ? 1 : 0); });
+  bindings_.push_back({asepriteTagsCombo, split_tags});
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(previewInWindowCheck);
   layout->addWidget(showFrameBoxCheck);
   layout->addWidget(outputFolderLabel);
   layout->addLayout(folder);
+  layout->addWidget(asepriteTagsLabel);
+  layout->addWidget(asepriteTagsCombo);
   layout->addStretch(1);
   return page;
 }
@@ -510,6 +529,8 @@ void TMultPageDlg::SettingsToControls() {
       spin->setValue(value);
     } else if (auto* box = qobject_cast<QCheckBox*>(b.control)) {
       box->setChecked(value != 0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(b.control)) {
+      combo->setCurrentIndex(value);
     }
   }
   SetFrameSizeItem(settings_.FrameSizeMode());

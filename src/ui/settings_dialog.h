@@ -14,6 +14,7 @@
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QGridLayout;
@@ -143,6 +144,9 @@ class TMultPageDlg : public QDialog {
   QLabel* outputFolderLabel;
   QLineEdit* outputFolderEdit;
   QPushButton* outputFolderButton;
+  // What an Aseprite file makes: one library of all its frames, or one library per tag.
+  QLabel* asepriteTagsLabel;
+  QComboBox* asepriteTagsCombo;
   // The window's popup menu: "&Размещение Окна" with "&Стандартное" and "&Поверх остальных".
   QMenu* popupMenu;
   QAction* standardPlacementItem;

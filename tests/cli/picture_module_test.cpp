@@ -12,6 +12,7 @@
 
 #include "cli/picture_access.h"
 #include "kdx/kdx_reader.h"
+#include "support/aseprite_builder.h"
 #include "support/flic_builder.h"
 #include "support/gif_builder.h"
 #include "support/temp_dir.h"
@@ -61,8 +62,14 @@ TEST(PictureModule, TheToolMapsQtOnlyWhenAPictureIsReadOrWritten) {
     ASSERT_TRUE(picture.save(QString::fromStdString(dir.file(name))));
   }
 
+  // An Aseprite file is composed by the core: no picture module either.
+  testing::AseSprite sprite(2, 2);
+  sprite.layers = {{"a"}};
+  sprite.frames = {{100, {testing::AseCelSpec::Image(0, 0, 0, 1, 1, {9, 9, 9, 255})}}, {100, {}}};
+  testing::WriteFileBytes(dir.file("b.aseprite"), testing::BuildAseprite(sprite));
   for (const std::string& args :
-       {std::string("--help"), "convert --no-settings '" + dir.file("a.flc") + "'"}) {
+       {std::string("--help"), "convert --no-settings '" + dir.file("a.flc") + "'",
+        "convert --no-settings --split-tags '" + dir.file("b.aseprite") + "'"}) {
     SCOPED_TRACE(args);
     const ToolRun run = RunToolProcess(args);
     EXPECT_EQ(run.code, 0) << run.output;

@@ -133,6 +133,8 @@ TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
             "TransparentColour=0\nAlphaThreshold=128\n"
             "\n"
             "[Sheet]\nCellWidth=0\nCellHeight=0\nFrames=0\nMargin=0\nSpacing=0\n");
+            "\n"
+            "[Aseprite]\nSplitTags=0\n");
 }
 
 TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {

@@ -50,8 +50,10 @@ TEST_F(FormTest, StartsAsTheWindowIsDescribed) {
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(form.Browser().fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
-  EXPECT_EQ(form.Browser().fileList->Mask(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  EXPECT_EQ(form.Browser().fileEdit->text(),
+            QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase"));
+  EXPECT_EQ(form.Browser().fileList->Mask(),
+            QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase"));
   EXPECT_EQ(form.focusWidget(), form.Browser().fileEdit);
   EXPECT_EQ(Child<QProgressBar>(form, "progressBar")->minimum(), 0);
   EXPECT_EQ(Child<QProgressBar>(form, "progressBar")->maximum(), 100);
@@ -493,7 +495,8 @@ TEST_F(FormTest, OpenDialogOffersTheFileTypesAndOpensTheChoice) {
   form.Action(ui::Command::Open)->trigger();
   EXPECT_EQ(asked_folder, Folder());
   EXPECT_TRUE(asked_filters.startsWith(
-      QStringLiteral("Анимационные ролики (*.flc *.fli *.img *.gif *.webp);;All files (*.*)")))
+      QStringLiteral("Анимационные ролики (*.flc *.fli *.img *.gif *.webp *.aseprite *.ase);;All "
+                     "files (*.*)")))
       << asked_filters.toStdString();
   EXPECT_TRUE(asked_filters.contains(QStringLiteral("Библиотеки KDX (*.kdx)")));
   EXPECT_EQ(LibraryFrameCount(Path("sub.KDX")), 4);
@@ -562,12 +565,14 @@ TEST_F(FormTest, RefreshOnActivationFindsNewFilesAndKeepsTheChoice) {
   EXPECT_EQ(form.Browser().fileEdit->text(), QStringLiteral("a.flc"));
 
   // With the mask in the edit nothing is selected afterwards, and the edit keeps the mask.
-  form.Browser().fileEdit->setText(QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  form.Browser().fileEdit->setText(
+      QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase"));
   WriteSolidFlic(Path("c.flc"), 2, 2, 1);
   QTest::mouseClick(form.Button(ui::Command::Refresh), Qt::LeftButton);
   EXPECT_EQ(form.Browser().fileList->count(), 3);
   EXPECT_EQ(form.Browser().fileList->SelectedEntry(), QString());
-  EXPECT_EQ(form.Browser().fileEdit->text(), QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp"));
+  EXPECT_EQ(form.Browser().fileEdit->text(),
+            QStringLiteral("*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase"));
 }
 
 TEST_F(FormTest, FolderListEntersFoldersAndSetsTheCurrentFolder) {

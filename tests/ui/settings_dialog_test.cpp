@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -138,6 +139,21 @@ TEST_F(DialogTest, TheColourKeyIsEditedOnTheColourTab) {
   dialog.alphaThresholdEdit->setValue(255);
   EXPECT_EQ(settings.TransparentColour(), 51);
   EXPECT_EQ(settings.AlphaThreshold(), 255);
+}
+
+// What an Aseprite file makes is chosen on the common tab, writes the record and follows a
+// settings file read.
+TEST_F(DialogTest, AsepriteTagsAreChosenOnTheCommonTab) {
+  QWidget* common = dialog.pages->widget(TMultPageDlg::kPageCommon);
+  EXPECT_TRUE(common->isAncestorOf(dialog.asepriteTagsCombo));
+  EXPECT_EQ(dialog.asepriteTagsLabel->text(), QStringLiteral("&Метки Aseprite:"));
+  ASSERT_EQ(dialog.asepriteTagsCombo->count(), 2);
+  EXPECT_EQ(dialog.asepriteTagsCombo->currentText(), QStringLiteral("все кадры"));
+  dialog.asepriteTagsCombo->setCurrentIndex(1);
+  EXPECT_TRUE(settings.SplitTags());
+  settings.SetSplitTags(false);
+  dialog.SettingsRead(TMultPageDlg::kPageCommon);
+  EXPECT_EQ(dialog.asepriteTagsCombo->currentIndex(), 0);
 }
 
 TEST_F(DialogTest, OnlyTheCustomItemEnablesTheCustomSize) {
