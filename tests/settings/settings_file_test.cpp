@@ -132,7 +132,7 @@ TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
             "[Colors]\nIr=1\nIg=1\nIb=1\nUseI=1\nDither=0\nDitherStrength=100\n"
             "TransparentColour=0\nAlphaThreshold=128\n"
             "\n"
-            "[Sheet]\nCellWidth=0\nCellHeight=0\nFrames=0\nMargin=0\nSpacing=0\n");
+            "[Sheet]\nCellWidth=0\nCellHeight=0\nFrames=0\nMargin=0\nSpacing=0\n"
             "\n"
             "[Aseprite]\nSplitTags=0\n");
 }
