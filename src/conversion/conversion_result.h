@@ -10,8 +10,8 @@ namespace zorvan {
 
 // What a source told of its frames that its library cannot hold (an Aseprite file's).
 struct SourceDetails {
-  std::optional<std::string> tag;       // the tag whose frames the library holds
-  std::vector<uint32_t> durations_ms;   // of each frame stored, in the library's order
+  std::optional<std::string> tag;      // the tag whose frames the library holds
+  std::vector<uint32_t> durations_ms;  // of each frame stored, in the library's order
   std::vector<std::string> hidden_layers;
 };
 
