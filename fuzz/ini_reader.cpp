@@ -7,8 +7,9 @@
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 
-// Any bytes as a settings file: every setting read from it stays within its range, and a value
-// written into it comes back as written while every other key keeps its value.
+// Any bytes as a settings file: every setting read from it stays within its range, its lines stay
+// within their bound, and a value written into it comes back as written while every other key
+// keeps its value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zorvan::IniFile ini(text);
@@ -29,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ini.ReadString("ImageForm", "LastDir", "").size() > zorvan::IniFile::kMaxString * 4)
     __builtin_trap();
 
+  // Lines past the bound are not read.
   const std::string before = ini.Text();
+  size_t lines = 0;
+  for (const char c : before) lines += c == '\n';
+  if (lines > zorvan::IniFile::kMaxLines) __builtin_trap();
+  if (lines + 4 >= zorvan::IniFile::kMaxLines) return 0;  // no room left to write a key
   const zorvan::IniFile reread(before);
   const auto kdx = reread.Value("KDX", "FrameKDX");
   const auto dir = reread.Value("ImageForm", "LastDir");

@@ -112,12 +112,14 @@ std::optional<std::string> DepfilePath(std::string_view path, bool target, std::
   for (size_t i = 0; i < path.size(); ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
     const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       c >= 0x80 || std::strchr(kPlain, c) != nullptr;
+                       c >= 0x80 || (c != 0 && std::strchr(kPlain, c) != nullptr);
     const char next = i + 1 < path.size() ? path[i + 1] : '\0';
     // A backslash that ends the name would join the next line; before "#" Ninja keeps one
-    // backslash too many.
-    const bool bad_backslash = c == '\\' && (next == '\0' || next == '#');
-    if (bad_backslash || c == '=' || (target && c == '%') ||
+    // backslash too many, before ":" Make takes the colon for the rule's.
+    const bool bad_backslash = c == '\\' && (next == '\0' || next == '#' || next == ':');
+    // Ninja reads an escaped colon before the blank that ends a name as a backslash and a colon.
+    const bool last_colon = c == ':' && next == '\0';
+    if (bad_backslash || last_colon || c == '=' || (target && c == '%') ||
         (!plain && c != ' ' && c != '#' && c != '$' && c != '\\')) {
       if (why != nullptr) {
         const bool control = c < 0x20 || c == 0x7F;

@@ -207,8 +207,8 @@ TEST(CliHostile, DepfilesAreReadBackByMakeAndNinja) {
   const std::pair<std::string, std::string> unreadable[] = {
       {"new\nline", "a newline"}, {"ta\tb", "a tab"},      {"eq=x", "'='"},
       {"q\"uote", "'\"'"},        {"sq'uote", "'''"},      {"star*", "'*'"},
-      {"semi;colon", "';'"},      {"back\\#hash", "'\\'"}, {"per%cent", "'%'"},
-      {"cr\r", "\\x0d"}};
+      {"semi;colon", "';'"},      {"back\\#hash", "'\\'"}, {"back\\:colon", "'\\'"},
+      {"per%cent", "'%'"},        {"cr\r", "\\x0d"}};
   for (const auto& [stem, why] : unreadable) {
     SCOPED_TRACE(stem);
     TempDir dir;
