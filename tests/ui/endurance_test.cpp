@@ -207,8 +207,9 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
   std::printf(
       "soak: %ld conversions (%d nested, %d colour edits) in %.2f min; resident %.1f MiB "
-      "after the %ld-th, %.1f MiB after the last, %.1f MiB at most\n",
-      conversions + nested, nested, edits, minutes, baseline, baseline_at, last, peak);
+      "after the %ld-th, %.1f MiB after the last (%+.1f MiB, at most +2), %.1f MiB at most\n",
+      conversions + nested, nested, edits, minutes, baseline, baseline_at, last, last - baseline,
+      peak);
   RecordProperty("resident_growth_kib", static_cast<int>((last - baseline) * 1024));
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back, so it only grows there
   EXPECT_LE(last - baseline, 2.0);
