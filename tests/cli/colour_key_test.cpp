@@ -7,6 +7,7 @@
 
 #include "cli/cli_run.h"
 #include "kdx/kdx_library.h"
+#include "support/aseprite_builder.h"
 #include "support/gif_builder.h"
 #include "support/temp_dir.h"
 #include "support/webp_builder.h"
@@ -117,6 +118,33 @@ TEST(ColourKey, WebpCanvasLeftTransparentIsKeyed) {
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], (std::vector<uint8_t>{3, 3, kMagenta, kMagenta, 3, 3, kMagenta, kMagenta}));
   EXPECT_EQ(frames[1], (std::vector<uint8_t>{3, 3, 12, 12, 3, 3, 12, 12}));
+}
+
+// An Aseprite frame: a cel covering half the canvas, its pixels at alphas across the threshold;
+// the other half no cel draws.
+TEST(ColourKey, AsepriteFramesAreKeyed) {
+  testing::TempDir dir;
+  testing::AseSprite sprite(4, 1);
+  sprite.layers = {{"paint"}};
+  for (int frame = 0; frame < 2; ++frame) {
+    sprite.frames.push_back(
+        {100,
+         {testing::AseCelSpec::Image(
+             0, 0, 0, 2, 1, testing::Rgba({{255, 0, 0, 99}, {255, 0, 0, uint8_t(100 + frame)}}))}});
+  }
+  const std::string source = dir.file("key.aseprite");
+  testing::WriteFileBytes(source, testing::BuildAseprite(sprite));
+  const auto frames =
+      Convert(source, {"--transparent-colour", "51", "--alpha-threshold", "101", "--dither"});
+  ASSERT_EQ(frames.size(), 2u);
+  // Red at alpha 100 or 101 over black is 100 or 101 (+1): level 1.
+  EXPECT_EQ(frames[0], (std::vector<uint8_t>{kMagenta, kMagenta, kMagenta, kMagenta}));
+  EXPECT_EQ(frames[1][0], kMagenta);
+  EXPECT_EQ(frames[1][2], kMagenta);
+  EXPECT_EQ(frames[1][3], kMagenta);
+  EXPECT_NE(frames[1][1], kMagenta);
+  const auto plain = Convert(source, {});
+  EXPECT_EQ(plain[1], (std::vector<uint8_t>{0, 0, 0, 0}));  // all below 128: black
 }
 
 }  // namespace
