@@ -44,6 +44,7 @@
 #include "ui/help_window.h"
 #include "ui/hints.h"
 #include "ui/preview_picture.h"
+#include "ui/window_places.h"
 #include "ui/zorvan_program.h"
 
 // Resources of a static library must be registered by hand, from outside any namespace.
@@ -877,7 +878,10 @@ void TImageForm::closeEvent(QCloseEvent* event) {
 }
 
 void TImageForm::OnHelp() {
-  if (!help_window_) help_window_ = new HelpWindow(this);
+  if (!help_window_) {
+    help_window_ = new HelpWindow(this);
+    KeepOnScreenAtEveryShow(*help_window_);
+  }
   help_window_->ShowContents();
 }
 

@@ -141,7 +141,16 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
 
   // The original size, or what a larger font needs; smaller than that, by the user or on a small
   // screen, the pages scroll.
-  resize(QSize(418, 357).expandedTo(sizeHint()));
+  // A scroll area asks for little room whatever it holds: the pages' own wishes, with the tab
+  // widget's bar and frame around them, are what shows every option without scrolling.
+  QSize areas, contents;
+  for (int page = 0; page < pages->count(); ++page) {
+    const auto* area = static_cast<const QScrollArea*>(pages->widget(page));
+    areas = areas.expandedTo(area->sizeHint());
+    contents = contents.expandedTo(area->widget()->sizeHint());
+  }
+  const QSize chrome = pages->sizeHint() - areas;
+  resize(QSize(418, 357).expandedTo(sizeHint()).expandedTo(contents + chrome));
   // No position of its own: the program puts it beside the main window when it is first shown,
   // unless the settings file gives it one.
 }

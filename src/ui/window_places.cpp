@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace zorvan::ui {
@@ -46,7 +48,7 @@ void KeepOnScreen(QWidget& window) {
   window.move(fitted.topLeft());  // a top-level window's position is that of its frame
 }
 
-void PlaceBeside(QWidget& window, const QWidget& anchor) {
+void PlaceBeside(QWidget& window, const QWidget& anchor, const QRect& avoid) {
   const QScreen* screen = anchor.screen() ? anchor.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -69,23 +71,72 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
       QPoint(anchor_frame.left(), anchor_frame.bottom() + 1 + kGap),
       QPoint(anchor_frame.left(), anchor_frame.top() - kGap - outer.height()),
   };
-  QRect best;
-  int best_overlap = -1;
   for (const QPoint& corner : corners) {
     const QRect candidate = ClampInto(QRect(corner, outer), area);
-    const int overlap = Area(candidate.intersected(anchor_frame));
-    if (best_overlap < 0 || overlap < best_overlap) {
-      best = candidate;
-      best_overlap = overlap;
+    if (!candidate.intersects(anchor_frame)) {
+      window.move(candidate.topLeft());  // a top-level window's position is that of its frame
+      return;
     }
-    if (overlap == 0) break;
   }
-  window.move(best.topLeft());  // a top-level window's position is that of its frame
+  // No room beside it: over it, where it hides least of what the user watches there.
+  const int middle = anchor_frame.top() + (anchor_frame.height() - outer.height()) / 2;
+  const std::array<QPoint, 3> over = {
+      QPoint(anchor_frame.left() + (anchor_frame.width() - outer.width()) / 2, middle),
+      QPoint(anchor_frame.left() + kGap, middle),
+      QPoint(anchor_frame.right() - kGap - outer.width(), middle),
+  };
+  QRect best;
+  int best_hidden = -1;
+  for (const QPoint& corner : over) {
+    const QRect candidate = ClampInto(QRect(corner, outer), area);
+    const int hidden = Area(candidate.intersected(avoid));
+    if (best_hidden < 0 || hidden < best_hidden) {
+      best = candidate;
+      best_hidden = hidden;
+    }
+  }
+  window.move(best.topLeft());
 }
 
-void PlaceBesideOnce(QWidget& window, const QWidget& anchor) {
+void PlaceBesideOnce(QWidget& window, const QWidget& anchor, const QRect& avoid) {
   // Qt marks a window as moved once anything sets its position.
-  if (!window.testAttribute(Qt::WA_Moved)) PlaceBeside(window, anchor);
+  if (!window.testAttribute(Qt::WA_Moved)) PlaceBeside(window, anchor, avoid);
+}
+
+namespace {
+
+class ScreenKeeper : public QObject {
+ public:
+  static constexpr const char* kName = "screenKeeper";
+  explicit ScreenKeeper(QWidget& window) : QObject(&window), window_(&window) {
+    setObjectName(QString::fromLatin1(kName));
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Show) {
+      KeepOnScreen(*window_);
+      // The frame comes from the window manager a moment after the window is mapped.
+      QTimer::singleShot(kFrameDelayMs, this, [this] {
+        if (window_->isVisible()) KeepOnScreen(*window_);
+      });
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kFrameDelayMs = 250;
+  QWidget* window_;
+};
+
+}  // namespace
+
+void KeepOnScreenAtEveryShow(QWidget& window) {
+  if (!window.findChild<QObject*>(QString::fromLatin1(ScreenKeeper::kName),
+                                  Qt::FindDirectChildrenOnly)) {
+    new ScreenKeeper(window);
+  }
 }
 
 QRect PulledOntoScreen(const QRect& rect) {

@@ -14,6 +14,7 @@
 
 #include "pictures/picture_file.h"
 #include "ui/message_box.h"
+#include "ui/preview_picture.h"
 #include "ui/window_places.h"
 
 namespace zorvan::ui {
@@ -42,23 +43,32 @@ ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
     : form(settings),
       settingsDialog(settings, form.Control()),
       desktop(form, settingsDialog, viewer, settings_file) {
-  // The windows open beside the main window, not over it, unless placed before.
+  // The windows open beside the main window, or over it away from its preview, unless placed
+  // before; wherever they were put, each show brings them back onto the screens there are now.
+  for (QWidget* window : std::initializer_list<QWidget*>{&form, &settingsDialog, &viewer})
+    KeepOnScreenAtEveryShow(*window);
   form.hooks.showSettings = [this](int tab) {
-    PlaceBesideOnce(settingsDialog, form);
+    PlaceBesideOnce(settingsDialog, form, PreviewOnScreen());
     settingsDialog.ShowOnTab(tab);
-    KeepOnScreen(settingsDialog);
   };
-  editor.placeNew = [this](QWidget& window) { PlaceBeside(window, form); };
+  editor.placeNew = [this](QWidget& window) {
+    PlaceBeside(window, form, PreviewOnScreen());
+    KeepOnScreenAtEveryShow(window);
+  };
   form.hooks.settingsChanged = [this] { settingsDialog.SettingsToControls(); };
   form.hooks.loadDesktop = [this] { desktop.LoadDesktop(); };
   form.hooks.saveDesktop = [this] { desktop.SaveDesktop(); };
   form.hooks.showPicture = [this](const QImage& picture) { editor.ShowPicture(picture); };
   form.hooks.takePicture = [this] { return editor.TakePicture(); };
   form.hooks.showLibrary = [this](const QString& path) {
-    PlaceBesideOnce(viewer, form);
+    PlaceBesideOnce(viewer, form, PreviewOnScreen());
     viewer.OpenLibrary(path);
-    KeepOnScreen(viewer);
   };
+}
+
+QRect ProgramWindows::PreviewOnScreen() {
+  const QWidget& preview = form.Preview();
+  return QRect(preview.mapToGlobal(QPoint(0, 0)), preview.size());
 }
 
 void ProgramWindows::Start() {
@@ -72,8 +82,6 @@ void ProgramWindows::Start() {
   } else {
     form.show();
   }
-  // A place stored at another font size or scale may no longer fit.
-  KeepOnScreen(form);
 }
 
 std::string PrivateRuntimeFolder(const std::string& temp_dir, uid_t uid) {

@@ -22,6 +22,8 @@ struct ProgramWindows {
   explicit ProgramWindows(const std::filesystem::path& settings_file);
   // Reads the settings file and shows the main window.
   void Start();
+  // Where the main window's preview lies on the screen: what other windows keep clear of.
+  QRect PreviewOnScreen();
 
   // Made on first use; declared before the main window so that it outlives it.
   editor::PictureEditor editor;

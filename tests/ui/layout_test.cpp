@@ -29,9 +29,11 @@
 #include "conversion/convert_file.h"
 #include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
+#include "settings/settings_file.h"
 #include "support/kdx_builder.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
+#include "ui/desktop_settings.h"
 #include "ui/file_browser.h"
 #include "ui/image_form.h"
 #include "ui/library_viewer.h"
@@ -263,6 +265,59 @@ TEST(WindowPlacesTest, APlaceThatDoesNotFitIsPulledInAndShrunk) {
   // On the screen the program runs on: whatever is stored, the window lies within it.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(screen.contains(ui::PulledOntoScreen(QRect(-3000, 5000, 9000, 9000))));
+}
+
+// Places kept by a run at another scale (twice this one's numbers, or a title bar above the
+// screen's top) and a screen that changed while a window was hidden: every show brings the
+// window, its frame included, back within the screen.
+TEST(WindowPlacesTest, PlacesFromAnotherScaleComeBackOnTheScreenAtEveryShow) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect stored[] = {
+      {screen.left() + 2 * screen.width() / 3, screen.top() + screen.height() / 2, screen.width(),
+       screen.height()},
+      {screen.left() + 40, screen.top() - 20, 300, 200},
+      {screen.left() - 500, screen.bottom() + 300, 400, 300},
+  };
+  for (const QRect& place : stored) {
+    SCOPED_TRACE(place.y());
+    QWidget window;
+    window.setMinimumSize(120, 80);
+    ui::KeepOnScreenAtEveryShow(window);
+    ui::ApplyPlacement(window, WindowPlacement{true, kWindowNormal, place.x(), place.y(),
+                                               place.width(), place.height(), 0, 0, 0, 0});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
+    // Moved off while hidden (a screen unplugged, a scale changed): the next show pulls it in.
+    window.hide();
+    window.move(screen.right() + 100, screen.top() - 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
+  }
+}
+
+// Without room beside the main window, a window goes over it, clear of the preview where it can.
+TEST(WindowPlacesTest, WithoutRoomBesideAWindowOpensOverTheMainWindowAwayFromThePreview) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget anchor;
+  anchor.setGeometry(screen);
+  anchor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+  const QRect preview(screen.left() + screen.width() / 2, screen.top(), screen.width() / 2,
+                      screen.height());
+  QWidget window;
+  window.resize(screen.width() / 3, screen.height() / 2);
+  ui::PlaceBeside(window, anchor, preview);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(screen.contains(window.frameGeometry()));
+  EXPECT_FALSE(window.frameGeometry().intersects(preview)) << window.x() << "," << window.y();
+  // With nothing to keep clear of, it is centred over the main window.
+  ui::PlaceBeside(window, anchor);
+  EXPECT_NEAR(window.frameGeometry().center().x(), anchor.frameGeometry().center().x(), 1);
+  EXPECT_NEAR(window.frameGeometry().center().y(), anchor.frameGeometry().center().y(), 1);
 }
 
 TEST(ViewerKeysTest, TheViewerNeverGrowsByItselfAndClosesOnEscAndCtrlW) {

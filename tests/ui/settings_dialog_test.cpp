@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -64,9 +66,21 @@ TEST_F(DialogTest, StartsHiddenOnTheFlcTabWithTheDefaults) {
   EXPECT_FALSE(dialog.isModal());
   EXPECT_EQ(dialog.objectName(), "MultPageDlg");
   EXPECT_EQ(dialog.windowTitle(), "Настройка Zorvan");
-  // The original size, taller where the font needs it.
-  EXPECT_EQ(dialog.width(), 418);
+  // The original size, larger where the font or the options past the original ones need it:
+  // every page shows all its options without scrolling.
+  EXPECT_GE(dialog.width(), 418);
   EXPECT_GE(dialog.height(), 357);
+  dialog.show();
+  for (int page = 0; page < dialog.pages->count(); ++page) {
+    SCOPED_TRACE(page);
+    dialog.SetActivePage(page);
+    QApplication::processEvents();
+    const auto* area = static_cast<const QScrollArea*>(dialog.pages->widget(page));
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+  }
+  dialog.hide();
+  dialog.SetActivePage(TMultPageDlg::kPageFlc);
   // Its layout keeps it from going smaller than its content; the layout test checks the content.
   EXPECT_GE(dialog.height(), dialog.minimumSizeHint().height());
   EXPECT_TRUE(dialog.font().bold());
