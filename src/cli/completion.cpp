@@ -31,7 +31,7 @@ std::string HelpText(const std::vector<std::string>& args) {
 // any file.
 const std::map<std::string, std::vector<std::string>>& ArgumentFiles() {
   static const std::map<std::string, std::vector<std::string>> files = {
-      {"convert", {"flc|fli|img|bmp|png|jpg|jpeg|tga|tif|tiff|gif|webp"}},
+      {"convert", {"flc|fli|img|bmp|png|jpg|jpeg|tga|tif|tiff|gif|webp|aseprite|ase"}},
       {"info", {"kdx"}},
       {"extract", {"kdx", "gif"}},  // a folder for PNG files, or a GIF
       {"palette", {"gpl|pal|act|hex|png"}},
