@@ -57,8 +57,8 @@ struct ImageFormHooks {
 // The main window's commands. Each is one QAction, made once (CreateActions), shown by its menu
 // item and by its button where it has either, and enabled or ticked in one place
 // (UpdateActions). A new command is a value here and a row in CreateActions' table, which gives
-// its text, hint, shortcut, handler and place in a menu; a button for it is a row of
-// CreateControls' toolbar table.
+// its text, hint, shortcut, handler, place in a menu and whether it is ticked; a button for it
+// is a row of CreateControls' toolbar table, and its state goes into UpdateActions.
 enum class Command {
   Open,
   SavePalette,
