@@ -99,18 +99,18 @@ bool Report(const char* check, bool ok, const std::string& text) {
 // Each frame read allocates at most once, and only when Body had to grow.
 bool CheckRead(const std::string& path) {
   TFLCLoader reader;
-  reader.AcceptUnfinished = true;
+  reader.SetAcceptUnfinished(true);
   if (!reader.Open(path) || !reader.ReadHeader().ok()) {
     return Report("read", false, "cannot read " + path);
   }
   long total = 0, grown = 0, excess = 0;
   unsigned frames = 0;
-  for (unsigned i = 0; i <= reader.Header.Frames(); ++i, ++frames) {
-    const size_t capacity = reader.Body.capacity();
+  for (unsigned i = 0; i <= reader.State().Header.Frames(); ++i, ++frames) {
+    const size_t capacity = reader.State().Body.capacity();
     bool read = false;
     const long n = Count([&] { read = reader.ReadFrame().ok(); });
     if (!read) break;
-    const long allowed = reader.Body.capacity() != capacity ? 1 : 0;
+    const long allowed = reader.State().Body.capacity() != capacity ? 1 : 0;
     grown += allowed;
     total += n;
     if (n > allowed) excess += n - allowed;
@@ -123,23 +123,23 @@ bool CheckRead(const std::string& path) {
 // Reducing and storing a frame allocates nothing.
 bool CheckStore(const std::string& path, const testing::TempDir& dir) {
   TFLCLoader reader;
-  reader.AcceptUnfinished = true;
+  reader.SetAcceptUnfinished(true);
   if (!reader.Open(path) || !reader.ReadHeader().ok()) {
     return Report("store", false, "cannot read " + path);
   }
   ConversionSettings settings;
   SettingsForWriter writer_settings{settings};
-  TKDXSaver writer(writer_settings, nullptr, reader.Header.Frames() + 1, reader.Header.Width(),
-                   reader.Header.Height());
+  TKDXSaver writer(writer_settings, nullptr, reader.State().Header.Frames() + 1,
+                   reader.State().Header.Width(), reader.State().Header.Height());
   if (!writer.OpenLibrary(dir.file("STORE.FLC")).ok())
     return Report("store", false, "cannot create the library");
   long total = 0;
   unsigned frames = 0;
-  for (unsigned i = 0; i <= reader.Header.Frames(); ++i, ++frames) {
+  for (unsigned i = 0; i <= reader.State().Header.Frames(); ++i, ++frames) {
     if (!reader.ReadFrame().ok()) break;
     bool stored = false;
     total += Count([&] {
-      writer.ReduceFrame(reader.Frame.data());
+      writer.ReduceFrame(reader.State().Frame.data());
       stored = writer.Store(false).ok();
     });
     if (!stored) return Report("store", false, "frame " + std::to_string(i) + " not stored");

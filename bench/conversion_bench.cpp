@@ -29,10 +29,10 @@ void BM_DecodeFile(benchmark::State& state) {
       state.SkipWithError("cannot read the file");
       return;
     }
-    for (unsigned i = 0; i <= reader.Header.Frames(); ++i) {
+    for (unsigned i = 0; i <= reader.State().Header.Frames(); ++i) {
       if (!reader.ReadFrame().ok()) break;
     }
-    benchmark::DoNotOptimize(reader.Frame.data());
+    benchmark::DoNotOptimize(reader.State().Frame.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kFrames + 1)));
 }

@@ -206,12 +206,12 @@ std::vector<Frame> SourcePictures(const std::filesystem::path& dir) {
 // animation is smaller).
 std::vector<Frame> FlicFrames(const std::string& path) {
   zorvan::TFLCLoader reader;
-  reader.ReadAsPlayed = true;
+  reader.SetReadAsPlayed(true);
   if (!reader.Open(path) || !reader.ReadHeader().ok()) throw std::runtime_error("bad " + path);
-  const int width = reader.Header.Width(), height = reader.Header.Height();
+  const int width = reader.State().Header.Width(), height = reader.State().Header.Height();
   const int left = (width - kWidth) / 2, top = (height - kHeight) / 2;
   std::vector<Frame> frames;
-  for (uint32_t i = 0; i < std::min<uint32_t>(reader.PlayedFrames, kFrames); ++i) {
+  for (uint32_t i = 0; i < std::min<uint32_t>(reader.State().PlayedFrames, kFrames); ++i) {
     if (!reader.ReadFrame().ok()) break;
     const uint8_t* rgb = reader.RgbFrame();
     Frame f(static_cast<size_t>(kWidth) * kHeight, Rgb{0, 0, 0});

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // Whether the frame's changes name every pixel that differs from the frame before.
 bool ChangesCoverTheFrame(const zorvan::TFLCLoader& loader, const std::vector<uint8_t>& before) {
-  const zorvan::FrameChanges& changes = loader.Changes;
+  const zorvan::FrameChanges& changes = loader.State().Changes;
   if (changes.all) return true;
-  const size_t width = loader.Header.Width();
+  const size_t width = loader.State().Header.Width();
   for (size_t i = 0; i < before.size() / 3; ++i) {
-    if (std::memcmp(&before[3 * i], &loader.Frame[3 * i], 3) == 0) continue;
+    if (std::memcmp(&before[3 * i], &loader.State().Frame[3 * i], 3) == 0) continue;
     const zorvan::FrameChanges::Span& span = changes.rows[i / width];
     if (i % width < span.begin || i % width >= span.end) return false;
   }
@@ -34,14 +34,14 @@ bool ChangesCoverTheFrame(const zorvan::TFLCLoader& loader, const std::vector<ui
 void ReadAsPlayersDo(const std::string& path) {
   zorvan::TFLCLoader played;
   int32_t palette_change = 0;
-  played.PaletteChange = &palette_change;
-  played.ReadAsPlayed = true;
+  played.SetPaletteChange(&palette_change);
+  played.SetReadAsPlayed(true);
   try {
     zorvan::ReadAsPlayedMends(path);
     if (!played.Open(path) || !played.ReadHeader().ok()) return;
     // A damaged frame may end the reading early, but no read may find a frame beyond the count.
     for (uint32_t frame = 0; frame < 64 && played.ReadFrame().ok(); ++frame) {
-      if (frame >= played.PlayedFrames) __builtin_trap();
+      if (frame >= played.State().PlayedFrames) __builtin_trap();
       if (frame % 2 == 0) played.RgbFrame();
     }
   } catch (const zorvan::ZorvanError&) {
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   zorvan::TFLCLoader loader;
   int32_t palette_change = 0;
-  loader.PaletteChange = &palette_change;
-  loader.AcceptUnfinished = true;
+  loader.SetPaletteChange(&palette_change);
+  loader.SetAcceptUnfinished(true);
   // A depth other than 8 still makes the buffers: decode anyway, for the decoder's sake.
   const auto decodable = [](const zorvan::Status<zorvan::FlicRefusal>& header) {
     return header.ok() || header.error == zorvan::FlicRefusal::NotEightBit;
@@ -72,21 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loader.Open(path) || !decodable(loader.ReadHeader())) return 0;
   // A second reader keeps the frame as indices where it can: its frames must be the same.
   zorvan::TFLCLoader indexed;
-  indexed.AcceptUnfinished = true;
-  indexed.KeepIndices = true;
+  indexed.SetAcceptUnfinished(true);
+  indexed.SetKeepIndices(true);
   if (!indexed.Open(path) || !decodable(indexed.ReadHeader())) __builtin_trap();
   try {
-    std::vector<uint8_t> before = loader.Frame;
+    std::vector<uint8_t> before = loader.State().Frame;
     for (int frame = 0; frame < 64 && loader.ReadFrame().ok(); ++frame) {
       if (palette_change != 0 && palette_change != 4 && palette_change != 11) __builtin_trap();
       if (!ChangesCoverTheFrame(loader, before)) __builtin_trap();
-      before = loader.Frame;
+      before = loader.State().Frame;
       // Every other frame is compared, so that the indices also run on over frames whose
       // red-green-blue form was never made.
       if (!indexed.ReadFrame().ok()) __builtin_trap();
       // A frame 0 pixels wide has no buffer to compare (and memcmp must not see a null one).
-      if (frame % 2 == 0 && !loader.Frame.empty() &&
-          std::memcmp(indexed.RgbFrame(), loader.Frame.data(), loader.Frame.size()) != 0) {
+      if (frame % 2 == 0 && !loader.State().Frame.empty() &&
+          std::memcmp(indexed.RgbFrame(), loader.State().Frame.data(),
+                      loader.State().Frame.size()) != 0) {
         __builtin_trap();
       }
     }

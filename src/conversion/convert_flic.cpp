@@ -14,12 +14,12 @@ class ReaderIndices final : public IndexedSource {
  public:
   explicit ReaderIndices(TFLCLoader& reader) : reader_(reader) {}
   std::optional<IndexedPixels> Indexed() const override {
-    if (!reader_.Indices.Exact) return std::nullopt;
-    return IndexedPixels{reader_.Indices.Pixels.data(), reader_.Palette.data()};
+    if (!reader_.State().Indices.Exact) return std::nullopt;
+    return IndexedPixels{reader_.State().Indices.Pixels.data(), reader_.State().Palette.data()};
   }
   void MakeRgb() override { reader_.RgbFrame(); }
   void RgbWritten() override { reader_.RgbFrameWritten(); }
-  const FrameChanges* Changes() const override { return &reader_.Changes; }
+  const FrameChanges* Changes() const override { return &reader_.State().Changes; }
 
  private:
   TFLCLoader& reader_;
@@ -36,24 +36,24 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   control.LastPaletteChange = 0;
   TFLCLoader reader;  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
-  reader.PaletteChange = &control.PaletteChanged;
+  reader.SetPaletteChange(&control.PaletteChanged);
   if (!reader.Open(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
   // The file that is being converted is not converted a second time.
-  if (control.CurrentSource && *control.CurrentSource == reader.SourceName)
+  if (control.CurrentSource && *control.CurrentSource == reader.State().SourceName)
     return ConversionResult::Refused(kBeingConverted);
-  scope.Enter(&reader.SourceName);
+  scope.Enter(&reader.State().SourceName);
 
-  reader.ReadAsPlayed = settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&file_name] {
+  reader.SetReadAsPlayed(settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&file_name] {
     return ReadAsPlayedMends(file_name);
-  });
-  reader.AcceptUnfinished = settings.AcceptUnfinished();
-  reader.KeepIndices = true;
+  }));
+  reader.SetAcceptUnfinished(settings.AcceptUnfinished());
+  reader.SetKeepIndices(true);
   Status<FlicRefusal> header = reader.ReadHeader();
   if (!header.ok() && header.error == FlicRefusal::Unfinished) {
     // Many encoders never set the finished flag, so the user may take the file as it is.
     switch (host.AskUnfinishedFlic(file_name)) {
       case UnfinishedFlicAnswer::Convert:
-        reader.AcceptUnfinished = true;
+        reader.SetAcceptUnfinished(true);
         // From the start again: the refused header has been read already.
         if (!reader.Open(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
         header = reader.ReadHeader();
@@ -75,12 +75,13 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   }
 
   AnimationFrames frames;
-  frames.frame = reader.Frame.data();
-  frames.width = reader.Header.Width();
-  frames.height = reader.Header.Height();
+  frames.frame = reader.WritableFrame();
+  frames.width = reader.State().Header.Width();
+  frames.height = reader.State().Header.Height();
   // Read as played, the frames are those in the file, the ring frame among them where there is one.
-  frames.count = reader.ReadAsPlayed ? reader.PlayedFrames : reader.Header.Frames();
-  frames.ring_frame = !reader.ReadAsPlayed;
+  frames.count =
+      reader.State().ReadAsPlayed ? reader.State().PlayedFrames : reader.State().Header.Frames();
+  frames.ring_frame = !reader.State().ReadAsPlayed;
   frames.read_next = [&reader] { return reader.ReadFrame(); };
   ReaderIndices indices(reader);
   frames.indexed = &indices;

@@ -78,27 +78,9 @@ void SoundAlert();
 // How many warnings this thread has asked for, rung or not.
 uint64_t SoundAlertsAsked();
 
-class TFLCLoader {
- public:
-  TFLCLoader() = default;
-  TFLCLoader(const TFLCLoader&) = delete;
-  TFLCLoader& operator=(const TFLCLoader&) = delete;
-
-  bool Open(const std::string& file_name);
-  // With NotEightBit the buffers are made all the same, so the frames can still be decoded.
-  Status<FlicRefusal> ReadHeader();
-  // On success the next frame is in Frame; otherwise a bad frame, and why.
-  Status<> ReadFrame();
-
-  // With KeepIndices set before ReadHeader, frames are decoded as FlicIndices says and Frame may
-  // be out of date while Indices.Exact: RgbFrame brings it up to date, and a caller that writes
-  // Frame itself says so with RgbFrameWritten.
-  uint8_t* RgbFrame();
-  void RgbFrameWritten() {
-    Indices.Exact = false;
-    Changes.all = true;
-  }
-
+// What the FLIC reader holds: the file's header, the frame read last and the palette, as the
+// reader leaves them. Other parts read them through TFLCLoader::State; only the reader writes.
+struct FlicReaderState {
   std::string SourceName;
   FlicHeader Header;
   FlicFrameHeader FrameHeader;
@@ -118,6 +100,40 @@ class TFLCLoader {
   // Where the frame read last differs from the one before it (noted as it is decoded), in the
   // RgbFrame and the indices alike.
   FrameChanges Changes;
+};
+
+class TFLCLoader : private FlicReaderState {
+ public:
+  TFLCLoader() = default;
+  TFLCLoader(const TFLCLoader&) = delete;
+  TFLCLoader& operator=(const TFLCLoader&) = delete;
+
+  // How the file is to be read, set before ReadHeader; the colour-chunk result of every frame
+  // goes into *palette_change.
+  void SetPaletteChange(int32_t* palette_change) { PaletteChange = palette_change; }
+  void SetAcceptUnfinished(bool accept) { AcceptUnfinished = accept; }
+  void SetReadAsPlayed(bool as_played) { ReadAsPlayed = as_played; }
+  void SetKeepIndices(bool keep) { KeepIndices = keep; }
+
+  bool Open(const std::string& file_name);
+  // With NotEightBit the buffers are made all the same, so the frames can still be decoded.
+  Status<FlicRefusal> ReadHeader();
+  // On success the next frame is in Frame; otherwise a bad frame, and why.
+  Status<> ReadFrame();
+
+  const FlicReaderState& State() const { return *this; }
+  // The RgbFrame as a conversion borrows it: an edited picture is written into it, and the
+  // conversion then says so with RgbFrameWritten.
+  uint8_t* WritableFrame() { return Frame.data(); }
+
+  // With KeepIndices set before ReadHeader, frames are decoded as FlicIndices says and Frame may
+  // be out of date while Indices.Exact: RgbFrame brings it up to date, and a caller that writes
+  // Frame itself says so with RgbFrameWritten.
+  uint8_t* RgbFrame();
+  void RgbFrameWritten() {
+    Indices.Exact = false;
+    Changes.all = true;
+  }
 
  private:
   Status<> NextPlayedFrame();

@@ -55,22 +55,22 @@ std::vector<std::vector<uint8_t>> ExpectedWindows(const std::string& path,
                                                   const ConversionSettings& s,
                                                   unsigned dither_from = 0) {
   TFLCLoader reader;
-  reader.AcceptUnfinished = true;
+  reader.SetAcceptUnfinished(true);
   if (!reader.Open(path) || !reader.ReadHeader().ok()) return {};
-  const int64_t width = reader.Header.Width(), height = reader.Header.Height();
+  const int64_t width = reader.State().Header.Width(), height = reader.State().Header.Height();
   const int64_t fw = s.KdxFrameWidth() != 0 ? s.KdxFrameWidth() : width;
   const int64_t fh = s.KdxFrameHeight() != 0 ? s.KdxFrameHeight() : height;
   ColourOffsets offsets;
   if (s.UseColourOffsets()) offsets = {s.OffsetRed(), s.OffsetGreen(), s.OffsetBlue()};
   std::vector<std::vector<uint8_t>> windows;
-  for (unsigned i = 0; i <= reader.Header.Frames(); ++i) {
+  for (unsigned i = 0; i <= reader.State().Header.Frames(); ++i) {
     if (!reader.ReadFrame().ok()) break;
     std::vector<uint8_t> window(static_cast<size_t>(fw * fh), 0);
     for (int64_t y = 0; y < fh; ++y) {
       for (int64_t x = 0; x < fw; ++x) {
         const int64_t sx = s.StartX() - 1 + x, sy = s.StartY() - 1 + y;
         if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
-        const uint8_t* p = &reader.Frame[static_cast<size_t>((sy * width + sx) * 3)];
+        const uint8_t* p = &reader.State().Frame[static_cast<size_t>((sy * width + sx) * 3)];
         window[static_cast<size_t>(y * fw + x)] =
             s.Dither() && i >= dither_from
                 ? DitherPixelReference(p[0], p[1], p[2], offsets, s.DitherStrength(),

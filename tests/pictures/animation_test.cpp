@@ -214,18 +214,18 @@ TEST(AnimationConversion, GifOfAFlicsFramesGivesTheFlicsLibrary) {
   const std::string flic = testing::SamplePath("flic/c7_Settler_Run.flc");
   std::filesystem::copy_file(flic, dir.file("run.flc"));
   TFLCLoader reader;
-  reader.AcceptUnfinished = true;
+  reader.SetAcceptUnfinished(true);
   ASSERT_TRUE(reader.Open(flic));
   ASSERT_TRUE(reader.ReadHeader().ok());
-  const int w = reader.Header.Width(), h = reader.Header.Height();
+  const int w = reader.State().Header.Width(), h = reader.State().Header.Height();
   std::vector<GifFrame> frames;
-  for (int k = 0; k <= reader.Header.Frames(); ++k) {
+  for (int k = 0; k <= reader.State().Header.Frames(); ++k) {
     ASSERT_TRUE(reader.ReadFrame().ok());
     GifFrame f = testing::FullGifFrame(w, h, 0);
     f.disposal = GifFrame::None;
     std::map<uint32_t, uint8_t> index_of;
     for (size_t p = 0; p < f.indices.size(); ++p) {
-      const uint8_t* c = &reader.Frame[3 * p];
+      const uint8_t* c = &reader.State().Frame[3 * p];
       const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
       auto [it, added] = index_of.try_emplace(key, static_cast<uint8_t>(index_of.size()));
       if (added) f.palette.push_back({c[0], c[1], c[2]});

@@ -51,8 +51,8 @@ PalettePacket FullPalette() {
 struct OpenFlic {
   explicit OpenFlic(const std::vector<uint8_t>& bytes, bool accept_unfinished = false) {
     testing::WriteFileBytes(path, bytes);
-    loader.PaletteChange = &change;
-    loader.AcceptUnfinished = accept_unfinished;
+    loader.SetPaletteChange(&change);
+    loader.SetAcceptUnfinished(accept_unfinished);
     opened = loader.Open(path);
   }
   explicit OpenFlic(const FlicBuilder& builder, bool accept_unfinished = false)
@@ -115,11 +115,11 @@ TEST_P(RoundTrip, EveryPixelChunkDrawsTheFrameItCodes) {
   OpenFlic flic(builder);
   ASSERT_TRUE(flic.opened);
   ASSERT_TRUE(flic.loader.ReadHeader().ok());
-  EXPECT_EQ(flic.loader.Header.Frames(), 6);
+  EXPECT_EQ(flic.loader.State().Header.Frames(), 6);
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     ASSERT_TRUE(flic.loader.ReadFrame().ok());
-    EXPECT_EQ(flic.loader.Frame, expected[i].first);
+    EXPECT_EQ(flic.loader.State().Frame, expected[i].first);
     EXPECT_EQ(flic.change, expected[i].second);
   }
   EXPECT_FALSE(flic.loader.ReadFrame().ok());  // past the ring frame: the end of the file
@@ -159,14 +159,14 @@ TEST_P(Header, IsAcceptedOrRefusedByItsFields) {
 
   EXPECT_EQ(RefusalOf(flic.loader.ReadHeader()), c.refusal);
   if (c.refusal && c.refusal != FlicRefusal::NotEightBit) {
-    EXPECT_TRUE(flic.loader.Frame.empty());
+    EXPECT_TRUE(flic.loader.State().Frame.empty());
     return;
   }
   // Accepted (a depth other than 8 too): the frame is there and black until drawn.
-  EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(4 * 3 * 3, 0));
+  EXPECT_EQ(flic.loader.State().Frame, std::vector<uint8_t>(4 * 3 * 3, 0));
   if (!c.refusal) {
     ASSERT_TRUE(flic.loader.ReadFrame().ok());
-    EXPECT_EQ(flic.loader.Frame, ToRgb(std::vector<uint8_t>(12, 9), kPalette));
+    EXPECT_EQ(flic.loader.State().Frame, ToRgb(std::vector<uint8_t>(12, 9), kPalette));
   }
 }
 
@@ -215,7 +215,7 @@ TEST(FlcLoader, OpenGivesFalseForWhatCannotBeReadAndKeepsTheName) {
   const std::string path = dir.file("a.flc");
   FlicBuilder(2, 2).WriteTo(path);
   EXPECT_TRUE(loader.Open(path));
-  EXPECT_EQ(loader.SourceName, path);
+  EXPECT_EQ(loader.State().SourceName, path);
 }
 
 // --- where the first frame is ---
@@ -227,7 +227,7 @@ TEST(FlcLoader, FliIsReadFrom128WhateverItsOFrame1Says) {
   OpenFlic flic(builder);
   ASSERT_TRUE(flic.loader.ReadHeader().ok());
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
-  EXPECT_EQ(flic.loader.Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
+  EXPECT_EQ(flic.loader.State().Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
 }
 
 TEST(FlcLoader, FlcIsReadFromOFrame1SoItsPrefixIsNeverSeen) {
@@ -237,7 +237,7 @@ TEST(FlcLoader, FlcIsReadFromOFrame1SoItsPrefixIsNeverSeen) {
   OpenFlic flic(builder);
   ASSERT_TRUE(flic.loader.ReadHeader().ok());
   EXPECT_EQ(AlertsDuring([&] { ASSERT_TRUE(flic.loader.ReadFrame().ok()); }), 0);
-  EXPECT_EQ(flic.loader.Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
+  EXPECT_EQ(flic.loader.State().Frame, ToRgb({1, 2, 3, 4, 5, 6}, kPalette));
 }
 
 TEST(FlcLoader, RingFrameIsDecodedAndAMissingOneEndsInABadFrame) {
@@ -249,11 +249,11 @@ TEST(FlcLoader, RingFrameIsDecodedAndAMissingOneEndsInABadFrame) {
     if (with_ring) builder.RingFrame().DeltaFli(0, {FliLine{{{0, 2, {1, 2}}}}});
     OpenFlic flic(builder);
     ASSERT_TRUE(flic.loader.ReadHeader().ok());
-    ASSERT_EQ(flic.loader.Header.Frames(), 2);
+    ASSERT_EQ(flic.loader.State().Header.Frames(), 2);
     EXPECT_TRUE(flic.loader.ReadFrame().ok());
     EXPECT_TRUE(flic.loader.ReadFrame().ok());
     EXPECT_EQ(flic.loader.ReadFrame().ok(), with_ring);  // the caller's frames + 1st read
-    EXPECT_EQ(flic.loader.Frame,
+    EXPECT_EQ(flic.loader.State().Frame,
               ToRgb(with_ring ? std::vector<uint8_t>{1, 2} : std::vector<uint8_t>{3, 4}, kPalette));
   }
 }
@@ -268,12 +268,12 @@ TEST(FlcLoader, FrameWithoutChunksLeavesEverythingAndStoresZero) {
   ASSERT_TRUE(flic.loader.ReadHeader().ok());
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
   ASSERT_EQ(flic.change, 4);
-  const auto frame = flic.loader.Frame;
-  const auto palette = flic.loader.Palette;
+  const auto frame = flic.loader.State().Frame;
+  const auto palette = flic.loader.State().Palette;
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.change, 0);
-  EXPECT_EQ(flic.loader.Frame, frame);
-  EXPECT_EQ(flic.loader.Palette, palette);
+  EXPECT_EQ(flic.loader.State().Frame, frame);
+  EXPECT_EQ(flic.loader.State().Palette, palette);
 }
 
 struct PaletteCase {
@@ -299,7 +299,7 @@ TEST_P(ColourChunks, SetTheEntriesTheyNameAsTheyStand) {
   EXPECT_EQ(flic.change, c.result);
   std::vector<Rgb> expected(256);
   for (const auto& [index, colour] : c.entries) expected[index] = colour;
-  EXPECT_EQ(flic.loader.Palette, ([&] {
+  EXPECT_EQ(flic.loader.State().Palette, ([&] {
               FlicPalette p{};
               auto bytes = PaletteBytes(expected);
               std::copy(bytes.begin(), bytes.end(), p.begin());
@@ -382,16 +382,16 @@ TEST(FlcLoader, PaletteChangeDoesNotRecolourPixelsAlreadyDrawn) {
   OpenFlic flic(builder);
   ASSERT_TRUE(flic.loader.ReadHeader().ok());
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
-  const auto drawn = flic.loader.Frame;
+  const auto drawn = flic.loader.State().Frame;
 
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
   EXPECT_EQ(flic.change, 4);
-  EXPECT_EQ(flic.loader.Frame, drawn);
+  EXPECT_EQ(flic.loader.State().Frame, drawn);
 
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
   auto expected = drawn;
   expected[0] = 1, expected[1] = 2, expected[2] = 3;  // only the pixel drawn after the change
-  EXPECT_EQ(flic.loader.Frame, expected);
+  EXPECT_EQ(flic.loader.State().Frame, expected);
 }
 
 TEST(FlcLoader, BlackClearsTheFrameWhateverEntryZeroIs) {
@@ -403,7 +403,7 @@ TEST(FlcLoader, BlackClearsTheFrameWhateverEntryZeroIs) {
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
   ASSERT_NE(kPalette[0], (Rgb{0, 0, 0}));
   ASSERT_TRUE(flic.loader.ReadFrame().ok());
-  EXPECT_EQ(flic.loader.Frame, std::vector<uint8_t>(12, 0));
+  EXPECT_EQ(flic.loader.State().Frame, std::vector<uint8_t>(12, 0));
 }
 
 // --- frames kept as palette indices ---
@@ -525,7 +525,7 @@ TEST_P(Decode, GivesItsDocumentedResultWithinBounds) {
     const Rgb colour = index == kBlack ? Rgb{} : kPalette[index];
     expected.insert(expected.end(), {colour.r, colour.g, colour.b});
   }
-  EXPECT_EQ(flic.loader.Frame, expected);
+  EXPECT_EQ(flic.loader.State().Frame, expected);
 }
 
 const std::vector<uint8_t> kIndices = {10, 11, 12, 13, 14, 15, 16, 17, 18,
@@ -800,17 +800,17 @@ TEST_P(Samples, DecodeEveryRecordAndEndInABadFrame) {
   const std::string path = testing::SamplePath(std::string("flic/") + c.file);
   TFLCLoader loader;
   int32_t change = 0;
-  loader.PaletteChange = &change;
-  loader.AcceptUnfinished = c.accept_unfinished;
+  loader.SetPaletteChange(&change);
+  loader.SetAcceptUnfinished(c.accept_unfinished);
   ASSERT_TRUE(loader.Open(path));
   ASSERT_EQ(RefusalOf(loader.ReadHeader()), c.refusal);
   int records = 0;
   // Even after a refused depth the buffers are there: reading on must stay safe.
-  const int limit = loader.Header.Frames() + 20;
+  const int limit = loader.State().Header.Frames() + 20;
   while (records < limit && loader.ReadFrame().ok()) ++records;
   EXPECT_EQ(records, c.records);
   if (c.last_frame != 0) {
-    EXPECT_EQ(Fnv1a(loader.Frame), c.last_frame);
+    EXPECT_EQ(Fnv1a(loader.State().Frame), c.last_frame);
   }
 }
 
@@ -857,14 +857,14 @@ std::vector<std::vector<uint8_t>> PlayedFrames(const FlicBuilder& builder,
                                                uint16_t* width = nullptr,
                                                uint16_t* height = nullptr) {
   OpenFlic flic(builder);
-  flic.loader.ReadAsPlayed = true;
+  flic.loader.SetReadAsPlayed(true);
   std::vector<std::vector<uint8_t>> frames;
   if (!flic.opened || !flic.loader.ReadHeader().ok()) return frames;
-  if (width) *width = flic.loader.Header.Width();
-  if (height) *height = flic.loader.Header.Height();
-  for (uint32_t i = 0; i < flic.loader.PlayedFrames; ++i) {
+  if (width) *width = flic.loader.State().Header.Width();
+  if (height) *height = flic.loader.State().Header.Height();
+  for (uint32_t i = 0; i < flic.loader.State().PlayedFrames; ++i) {
     if (!flic.loader.ReadFrame().ok()) break;
-    frames.push_back(flic.loader.Frame);
+    frames.push_back(flic.loader.State().Frame);
   }
   return frames;
 }

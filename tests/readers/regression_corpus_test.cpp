@@ -92,7 +92,7 @@ class RegressionCorpus : public ::testing::Test {
 std::pair<bool, int> ReadFlic(const std::string& path, std::string& error) {
   TFLCLoader loader;
   int32_t change = 0;
-  loader.PaletteChange = &change;
+  loader.SetPaletteChange(&change);
   EXPECT_TRUE(loader.Open(path));
   Status<FlicRefusal> header = Status<FlicRefusal>::Error(FlicRefusal::NotFlic);
   try {
@@ -104,7 +104,7 @@ std::pair<bool, int> ReadFlic(const std::string& path, std::string& error) {
   int good = 0;
   if (header.ok() || header.error == FlicRefusal::NotEightBit) {
     try {
-      while (good <= loader.Header.Frames() && loader.ReadFrame().ok()) ++good;
+      while (good <= loader.State().Header.Frames() && loader.ReadFrame().ok()) ++good;
     } catch (const ZorvanError& e) {
       error = e.what();
     }
