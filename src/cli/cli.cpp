@@ -520,7 +520,7 @@ struct FileReport {
 };
 
 FileReport ReportOf(const ConversionResult& r) {
-  static constexpr const char* kResults[] = {"done", "cancelled", "refused", "failed"};
+  static constexpr const char* kResults[] = {"done", "cancelled", "refused", "failed", "failed"};
   FileReport report{kResults[static_cast<int>(r.end)],
                     r.frames_stored,
                     r.frame_width,
@@ -1118,6 +1118,7 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
       line += "no library was written: " + result.reason;
       break;
     case ConversionEnd::Failed:
+    case ConversionEnd::Error:
       line += "error: " + result.reason;
       if (!result.library_path.empty())
         line += "; " + std::to_string(result.frames_stored) + " frames stored in " +

@@ -4,7 +4,6 @@
 
 #include "cli/outside_text.h"
 #include "cli/picture_access.h"
-#include "common/zorvan_error.h"
 #include "conversion/conversion_support.h"
 #include "preview/bmp_writer.h"
 
@@ -89,13 +88,10 @@ Status<PictureLoadFailure> ConsoleHost::LoadPicture(const std::string& path) {
   return (*module.value)->load_picture(path, ColourKeyOf(Settings()), preview_);
 }
 
-std::unique_ptr<FrameSource> ConsoleHost::OpenAnimation(const std::string& path) {
+Result<std::unique_ptr<FrameSource>> ConsoleHost::OpenAnimation(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
-  if (!module.ok()) throw ZorvanError(module.error);
-  Result<std::unique_ptr<FrameSource>> opened =
-      (*module.value)->open_animation(path, ColourKeyOf(Settings()));
-  if (!opened.ok()) throw ZorvanError(opened.error);
-  return std::move(*opened.value);
+  if (!module.ok()) return Result<std::unique_ptr<FrameSource>>::Error(module.error);
+  return (*module.value)->open_animation(path, ColourKeyOf(Settings()));
 }
 
 Result<std::unique_ptr<FrameSource>> ConsoleHost::OpenSheet(const std::string& path,

@@ -46,7 +46,7 @@ class ConsoleHost : public ConversionHost {
   bool PreviewSeen() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
-  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
+  Result<std::unique_ptr<FrameSource>> OpenAnimation(const std::string& path) override;
   Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
                                                  const SheetGrid& grid) override;
   Status<> SavePreviewBmp(const std::string& path) override;

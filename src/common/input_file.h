@@ -38,8 +38,9 @@ class InputFile {
   // The size the file had when it was opened; 0 when it has none (a pipe).
   uint64_t Size() const { return size_; }
 
-  // The system error of a read or seek since the file was opened, if any.
+  // The system error of a read or seek since the file was opened, if any, naming the file.
   bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
   // Raises the error kept, if any, as ZorvanError naming the file.
   void RaiseIfFailed() const;
 

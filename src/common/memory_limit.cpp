@@ -121,7 +121,7 @@ uint64_t AvailableMemory() {
   return std::min({SystemMemory(), AddressSpaceLeft(), CgroupMemory()});
 }
 
-void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height) {
+std::optional<std::string> FrameMemoryRefusal(uint64_t bytes, int64_t width, int64_t height) {
   const uint64_t ceiling = g_ceiling.load();
   // Half of what is available: the frame's buffers are not all a conversion holds (the other
   // side's buffers and the preview picture come on top), and they must leave room for the rest.
@@ -131,14 +131,18 @@ void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height) {
     const uint64_t pixels =
         uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
     const int32_t budget = g_frame_budget_megabytes.load();
-    if (pixels <= (uint64_t(budget) << 20) / 4) return;
+    if (pixels <= (uint64_t(budget) << 20) / 4) return std::nullopt;
     std::snprintf(text, sizeof text, "Кадр %lld x %lld слишком велик: больше %d МБ",
                   static_cast<long long>(width), static_cast<long long>(height), budget);
-    throw ZorvanError(text);
+    return std::string(text);
   }
   std::snprintf(text, sizeof text, "Недостаточно памяти для кадра %lld x %lld",
                 static_cast<long long>(width), static_cast<long long>(height));
-  throw ZorvanError(text);
+  return std::string(text);
+}
+
+void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height) {
+  if (auto refusal = FrameMemoryRefusal(bytes, width, height)) throw ZorvanError(*refusal);
 }
 
 void SetFrameBudget(int32_t megabytes) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace zorvan {
 
@@ -13,10 +14,13 @@ namespace zorvan {
 // system cannot be asked.
 uint64_t AvailableMemory();
 
-// Raises ZorvanError "Недостаточно памяти для кадра W x H" when the buffers for a frame of width
-// x height, `bytes` in all, would take more than half of what the process can be given (the rest
-// is for everything else a conversion holds), or more than the ceiling below; and "Кадр W x H
-// слишком велик: ..." when the frame at 4 bytes a pixel is over the frame budget.
+// "Недостаточно памяти для кадра W x H" when the buffers for a frame of width x height, `bytes` in
+// all, would take more than half of what the process can be given (the rest is for everything
+// else a conversion holds), or more than the ceiling below; "Кадр W x H слишком велик: ..." when
+// the frame at 4 bytes a pixel is over the frame budget; nothing when it fits.
+std::optional<std::string> FrameMemoryRefusal(uint64_t bytes, int64_t width, int64_t height);
+// The same refusal raised as ZorvanError, for a reader that allocates its frame as it reads: it
+// stands for the allocation failure that would follow.
 void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height);
 
 // The most a frame may take at 4 bytes a pixel, in megabytes (MaxPictureMegabytes): a FLIC's

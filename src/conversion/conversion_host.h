@@ -83,17 +83,17 @@ class ConversionHost {
   virtual Status<PictureLoadFailure> LoadPicture(const std::string& /*path*/) {
     return Status<PictureLoadFailure>::Error({false, "рисунки здесь не читаются"});
   }
-  // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP). Raises
-  // ZorvanError, with the reason, when the file cannot be read as one; a host without such
-  // decoders gives nothing, and nothing is converted.
   // Opens a picture as a sprite sheet, its cells the frames (see OpenSheet); the whole message
   // why not, naming the sizes for a grid that does not fit.
   virtual Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
                                                          const SheetGrid& /*grid*/) {
     return Result<std::unique_ptr<FrameSource>>::Error("Не удалось прочитать рисунок " + path);
   }
-  virtual std::unique_ptr<FrameSource> OpenAnimation(const std::string& /*path*/) {
-    return nullptr;
+  // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP); an
+  // error, with the reason, when the file cannot be read as one. A host without such decoders
+  // gives no animation (a null one), and nothing is converted.
+  virtual Result<std::unique_ptr<FrameSource>> OpenAnimation(const std::string& /*path*/) {
+    return Result<std::unique_ptr<FrameSource>>::Ok(nullptr);
   }
   // Saves the preview picture as an 8-bit BMP file with the 64 KDX colours; an error, with the
   // system's reason, when it cannot be written.

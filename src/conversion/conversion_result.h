@@ -21,10 +21,28 @@ enum class ConversionEnd {
   Cancelled,  // the user cancelled or quit; the library holds the frames stored until then
   Refused,    // nothing was converted: no library was created, an existing one is untouched
   Failed,     // the source broke off; the library holds the frames stored before the fault
+  Error,      // an error ended it (a failed read or write, no room): the host reports it as it
+              // reports any error, and the reason says what became of the library
 };
 
-// What a conversion did, for the host to report. Errors raised by a callee (a failed read or
-// write, no memory) still leave the conversion as exceptions; this is every other way out.
+// What kind of failure ended a conversion that did not end Done, for a caller that must tell
+// them apart without reading the reason (an exit code, a report's code).
+enum class FailureKind {
+  None,               // it ended as it should, or was cancelled
+  NotStarted,         // nothing chosen, two conversions running, the file being converted
+  CannotOpen,         // the source cannot be opened, is no regular file or no source at all
+  BadSource,          // the source is not what its kind says, or breaks off
+  Declined,           // the user declined (to replace the library, to take an unfinished FLIC)
+  LibraryNotCreated,  // the library file cannot be created
+  LibraryWrite,       // a write, the fix-up or the close of the library failed
+  LibraryLimit,       // the frame, its codes or the library would pass what the format holds
+  OutputWrite,        // a file written beside the library (an IMG's BMP picture) failed
+  SourceRead,         // the system could not read the source
+  TooLarge,           // the frame is too large for the machine or the format
+};
+
+// What a conversion did, for the host to report: every way out of a conversion but an allocation
+// failure.
 struct ConversionResult {
   ConversionEnd end = ConversionEnd::Done;
   uint32_t frames_stored = 0;
@@ -33,17 +51,24 @@ struct ConversionResult {
   // The host has shown the reason already (a message box, the replace question), so a host that
   // reports endings need not say it again.
   bool reason_shown = false;
-  // Refused because the library could not be created (a folder in its place, no permission): an
-  // error the user has to act on, which the window reports in a box.
-  bool library_not_created = false;
+  FailureKind kind = FailureKind::None;
   // The size of the library's frames, once it was created.
   uint32_t frame_width = 0;
   uint32_t frame_height = 0;
   std::optional<SourceDetails> details = std::nullopt;
 
   bool ok() const { return end == ConversionEnd::Done; }
-  static ConversionResult Refused(std::string why, bool shown = false) {
-    return ConversionResult{ConversionEnd::Refused, 0, {}, std::move(why), shown};
+  static ConversionResult Refused(std::string why, FailureKind kind, bool shown = false) {
+    ConversionResult result{ConversionEnd::Refused, 0, {}, std::move(why), shown};
+    result.kind = kind;
+    return result;
+  }
+  // An error that ended the conversion, reported as errors are: the reason tells what became of
+  // the library.
+  static ConversionResult Error(std::string why, FailureKind kind) {
+    ConversionResult result{ConversionEnd::Error, 0, {}, std::move(why), false};
+    result.kind = kind;
+    return result;
   }
 };
 

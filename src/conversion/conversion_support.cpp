@@ -52,19 +52,19 @@ ConversionScope::~ConversionScope() {
   host_.SetProgressMax(saved_progress_max_);
 }
 
-std::unique_ptr<TKDXSaver> ConversionScope::MakeWriter(int64_t frame_count, int32_t width,
-                                                       int32_t height) {
+Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const ConversionJob& job,
+                                                                   int64_t frame_count,
+                                                                   int32_t width, int32_t height) {
+  using Opened = Result<std::string, ConversionResult>;
+  if (const Status<> sizes = TKDXSaver::CheckSizes(writer_settings_, width, height); !sizes.ok())
+    return Opened::Error(ConversionResult::Error(sizes.error, FailureKind::TooLarge));
   ConversionHost& host = host_;
-  return std::make_unique<TKDXSaver>(
+  writer = std::make_unique<TKDXSaver>(
       writer_settings_,
       [&host](const std::string& text, const std::string& caption) {
         return host.AskOkCancel(text, caption);
       },
       frame_count, width, height, host.LibraryFiles());
-}
-
-Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const ConversionJob& job) {
-  using Opened = Result<std::string, ConversionResult>;
   Result<std::string, WriteError> opened = writer->OpenLibrary(job.source, job.library_target);
   if (opened.ok()) return Opened::Ok(opened.value->substr(FileNameStart(*opened.value)));
   const std::string path =
@@ -74,32 +74,120 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
     case WriteFailure::ReplaceDeclined:
       // The user answered the question, so the reason is known already.
       return Opened::Error(ConversionResult::Refused(
-          FormatText("Библиотека KDX %s не заменена", path.c_str()), true));
-    case WriteFailure::NotCreated: {
-      ConversionResult result = ConversionResult::Refused(
-          FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(), reason.c_str()));
-      result.library_not_created = true;
-      return Opened::Error(std::move(result));
-    }
+          FormatText("Библиотека KDX %s не заменена", path.c_str()), FailureKind::Declined, true));
+    case WriteFailure::NotCreated:
+      return Opened::Error(ConversionResult::Refused(
+          FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(), reason.c_str()),
+          FailureKind::LibraryNotCreated));
     default:
       // Started but without its header: no library, so nothing is put under its name.
       writer->DiscardLibrary();
-      throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX %s%s",
-                                   path.substr(FileNameStart(path)).c_str(), reason.c_str()));
+      return Opened::Error(ConversionResult::Error(
+          FormatText("Ошибка записи в библиотеку KDX %s%s",
+                     path.substr(FileNameStart(path)).c_str(), reason.c_str()),
+          FailureKind::LibraryWrite));
   }
 }
 
-ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) const {
+void ConversionScope::Fail(std::string reason, FailureKind kind) {
+  if (!error_.empty()) return;  // the first error is the one that ended it
+  error_ = std::move(reason);
+  error_kind_ = kind;
+}
+
+ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) {
+  const WriteStatus finished = writer->Finish();
+  if (!error_.empty()) {
+    // What became of the library goes with the error when it did not simply keep its frames.
+    std::string note;
+    if (!finished.ok()) note = FinishFailure(finished.error);
+    if (writer->KeptOldLibrary()) note = OldLibraryKept(*writer);
+    return ConversionResult::Error(note.empty() ? error_ : error_ + "\n" + note, error_kind_);
+  }
+  if (!finished.ok())
+    return ConversionResult::Error(FinishFailure(finished.error), FailureKind::LibraryWrite);
   if (writer->KeptOldLibrary()) {
     // Nothing was written after all; why, the user has not been told yet.
     if (!reason.empty()) reason += "; ";
-    return ConversionResult::Refused(reason + OldLibraryKept(*writer));
+    return ConversionResult::Refused(reason + OldLibraryKept(*writer), end == ConversionEnd::Failed
+                                                                           ? FailureKind::BadSource
+                                                                           : FailureKind::None);
   }
   ConversionResult result{end, writer->FramesStored(), writer->LibraryPath(), std::move(reason),
                           shown};
+  if (end == ConversionEnd::Failed) result.kind = FailureKind::BadSource;
   result.frame_width = writer->FrameWidth();
   result.frame_height = writer->FrameHeight();
   return result;
+}
+
+std::string ConversionScope::FinishFailure(const WriteError& error) const {
+  const std::string reason = Parenthesised(error.reason);
+  const std::string& path = writer->LibraryPath();
+  if (error.failure == WriteFailure::NotClosed) {
+    return FormatText("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена", path.c_str(),
+                      reason.c_str());
+  }
+  return FormatText(
+      "Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
+      "не сохранена",
+      path.c_str(), reason.c_str());
+}
+
+ConversionScope::Stored ConversionScope::Count(const WriteStatus& stored) {
+  if (stored.ok()) return Stored::Yes;
+  const unsigned index = writer->FramesStored();
+  switch (stored.error.failure) {
+    case WriteFailure::DirectoryFull:
+      // Nothing is wrong with what was stored; the library simply has no more room.
+      host_.MessageBox(LibraryFullReason(*writer), "Предупреждение", MessageIcon::Warning);
+      return Stored::Full;
+    case WriteFailure::CodesTooLong:
+      Fail(FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
+                      "65535 байт. Сохранено кадров: %u",
+                      index + 1, index),
+           FailureKind::LibraryLimit);
+      break;
+    case WriteFailure::FileTooLarge:
+      Fail(FormatText("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
+                      "сохранён. Сохранено кадров: %u",
+                      index + 1, index),
+           FailureKind::LibraryLimit);
+      break;
+    default:
+      Fail(FormatText("Ошибка записи в библиотеку KDX%s. Сохранено кадров: %u",
+                      Parenthesised(stored.error.reason).c_str(), index),
+           FailureKind::LibraryWrite);
+      break;
+  }
+  return Stored::Error;
+}
+
+ConversionScope::Stored ConversionScope::StoreFrame(bool write_frames, bool duplicate) {
+  if (!write_frames) {
+    writer->LeaveOut();
+    return Stored::Yes;
+  }
+  return Count(writer->Store(duplicate));
+}
+
+ConversionScope::Stored ConversionScope::StoreRepeat() {
+  return Count(writer->Repeat());
+}
+
+void ConversionScope::FinishAndRethrow(std::exception_ptr error) {
+  std::string note;
+  const WriteStatus finished = writer->Finish();
+  if (!finished.ok()) note = FinishFailure(finished.error);
+  if (writer->KeptOldLibrary()) note = OldLibraryKept(*writer);
+  if (!note.empty()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const ZorvanError& e) {
+      throw ZorvanError(std::string(e.what()) + "\n" + note);
+    }
+  }
+  std::rethrow_exception(error);
 }
 
 std::string CannotOpen(const std::string& path) {
@@ -120,9 +208,12 @@ std::string FormatText(const char* format, ...) {
 }
 
 std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name) {
-  if (host.Control().RunningCount >= 2) return ConversionResult::Refused(kTwoRunning);
-  if (file_name.empty()) return ConversionResult::Refused(kNothingSelected);
-  if (auto refusal = NotRegularFileRefusal(file_name)) return ConversionResult::Refused(*refusal);
+  if (host.Control().RunningCount >= 2)
+    return ConversionResult::Refused(kTwoRunning, FailureKind::NotStarted);
+  if (file_name.empty())
+    return ConversionResult::Refused(kNothingSelected, FailureKind::NotStarted);
+  if (auto refusal = NotRegularFileRefusal(file_name))
+    return ConversionResult::Refused(*refusal, FailureKind::CannotOpen);
   return std::nullopt;
 }
 
@@ -157,82 +248,6 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held) {
 std::string LibraryFullReason(const TKDXSaver& writer) {
   return FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с %u не сохранены.",
                     writer.AnnouncedCount(), writer.FramesStored() + 1);
-}
-
-namespace {
-
-// Counts a frame the writer stored, or tells why it could not store it.
-bool CountStored(ConversionHost& host, TKDXSaver& writer, const WriteStatus& stored) {
-  if (stored.ok()) return true;
-  const unsigned index = writer.FramesStored();
-  switch (stored.error.failure) {
-    case WriteFailure::DirectoryFull:
-      // Nothing is wrong with what was stored; the library simply has no more room.
-      host.MessageBox(LibraryFullReason(writer), "Предупреждение", MessageIcon::Warning);
-      return false;
-    case WriteFailure::CodesTooLong:
-      throw ZorvanError(
-          FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
-                     "65535 байт. Сохранено кадров: %u",
-                     index + 1, index));
-    case WriteFailure::FileTooLarge:
-      throw ZorvanError(
-          FormatText("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
-                     "сохранён. Сохранено кадров: %u",
-                     index + 1, index));
-    default:
-      throw ZorvanError(FormatText("Ошибка записи в библиотеку KDX%s. Сохранено кадров: %u",
-                                   Parenthesised(stored.error.reason).c_str(), index));
-  }
-}
-
-}  // namespace
-
-bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate) {
-  if (!write_frames) {
-    writer.LeaveOut();
-    return true;
-  }
-  return CountStored(host, writer, writer.Store(duplicate));
-}
-
-bool StoreRepeat(ConversionHost& host, TKDXSaver& writer) {
-  return CountStored(host, writer, writer.Repeat());
-}
-
-void FinishLibrary(TKDXSaver& writer) {
-  if (!writer.LibraryOpen()) return;
-  const std::string path = writer.LibraryPath();
-  const WriteStatus finished = writer.Finish();
-  if (finished.ok()) return;
-  const std::string reason = Parenthesised(finished.error.reason);
-  if (finished.error.failure == WriteFailure::NotClosed) {
-    throw ZorvanError(FormatText("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена",
-                                 path.c_str(), reason.c_str()));
-  }
-  throw ZorvanError(
-      FormatText("Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
-                 "не сохранена",
-                 path.c_str(), reason.c_str()));
-}
-
-void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error) {
-  std::string note;
-  try {
-    FinishLibrary(writer);
-    if (writer.KeptOldLibrary()) note = OldLibraryKept(writer);
-  } catch (const ZorvanError& e) {
-    note = e.what();
-  } catch (...) {
-  }
-  if (!note.empty()) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const ZorvanError& e) {
-      throw ZorvanError(std::string(e.what()) + "\n" + note);
-    }
-  }
-  std::rethrow_exception(error);
 }
 
 }  // namespace zorvan

@@ -45,14 +45,31 @@ class ConversionScope {
   // source it also names the file being converted, and the clean-up takes the name away again;
   // a conversion entered without one leaves CurrentSource alone.
   void Enter(const std::string* source);
-  std::unique_ptr<TKDXSaver> MakeWriter(int64_t frame_count, int32_t width, int32_t height);
-  // The writer's OpenLibrary for the job: the library's file name, without its folder, as it is on
-  // disk; or the conversion's refusal, naming the library, when the user declined or the file
-  // cannot be created (nothing is shown). A library created but whose header cannot be written is
-  // an error.
-  Result<std::string, ConversionResult> OpenLibrary(const ConversionJob& job);
-  // How a conversion that created its library ended: the frames it holds and where it is.
-  ConversionResult Ended(ConversionEnd end, std::string reason = {}, bool shown = false) const;
+  // Makes the writer for frame_count frames of width x height and opens the job's library: the
+  // library's file name, without its folder, as it is on disk; or how the conversion ends: an
+  // error when the frame is too large or the library's header cannot be written, a refusal
+  // naming the library when the user declined or the file cannot be created (nothing is shown).
+  Result<std::string, ConversionResult> OpenLibrary(const ConversionJob& job, int64_t frame_count,
+                                                    int32_t width, int32_t height);
+
+  // Whether a frame was stored: Full when the library has no room left (the user has been told),
+  // Error when the conversion must end with the error that Ended reports.
+  enum class Stored { Yes, Full, Error };
+  // Stores the writer's FrameBuffer as the next frame when the settings ask for it.
+  Stored StoreFrame(bool write_frames, bool duplicate);
+  // Stores one more directory entry that shares the data of the frame stored before it.
+  Stored StoreRepeat();
+  // The error that ends the conversion (the first one, when there are more), for Ended to report.
+  void Fail(std::string reason, FailureKind kind);
+
+  // How a conversion that created its library ended, once the writer has finished it: the frames
+  // it holds and where it is. An error recorded by Fail, or a library that cannot be finished, ends
+  // it as an error, with what became of the library; a library dropped so that the old one stays
+  // ends it as refused.
+  ConversionResult Ended(ConversionEnd end, std::string reason = {}, bool shown = false);
+  // Finishes the library on an exception's way out, which goes on with a word added to its
+  // message when the library could not be put in place.
+  [[noreturn]] void FinishAndRethrow(std::exception_ptr error);
 
   std::unique_ptr<TCanViewer> viewer;
   std::unique_ptr<TKDXSaver> writer;
@@ -63,6 +80,11 @@ class ConversionScope {
   int32_t saved_progress_max_;
   bool entered_ = false;
   bool named_source_ = false;
+  std::string error_;
+  FailureKind error_kind_ = FailureKind::None;
+
+  Stored Count(const WriteStatus& stored);
+  std::string FinishFailure(const WriteError& error) const;
 };
 
 // What every conversion checks before it opens anything: no more than two conversions at once,
@@ -76,35 +98,19 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held = nullptr);
 // Takes a picture returned from the picture editor back into the viewer's frame.
 void TakeBackPicture(ConversionControl& control, TCanViewer& viewer);
 
-// Stores the frame in the writer's FrameBuffer when the settings ask for it. Returns false, with
-// the user told, when the library could not take it and the conversion must end: cut where the
-// directory is full, which ends it as a cancel does (the frames after are lost), for
-// LibraryFullReason.
+// Why a library whose directory is full took no more frames: the conversion ends cut, as a cancel
+// ends it (the frames after are lost).
 std::string LibraryFullReason(const TKDXSaver& writer);
-bool StoreFrame(ConversionHost& host, TKDXSaver& writer, bool write_frames, bool duplicate);
-// Stores one more directory entry that shares the data of the frame stored before it; false, with
-// the user told, as StoreFrame.
-bool StoreRepeat(ConversionHost& host, TKDXSaver& writer);
-// The end of a library: the header fix-up, which makes it count exactly the frames stored, and
-// the close, which puts the library under its name. Raises ZorvanError when either fails; the
-// library is then not put in place (a library whose header could not be fixed up would claim
-// frames it does not hold), and what lay under its name before stays. A library that would
-// replace an existing one is dropped instead, with the writer's KeptOldLibrary set, when it holds
-// no frame (unless the user chose to write none) or a write of it failed; with nothing under its
-// name it is put in place with the frames it holds, as after a cancel.
-void FinishLibrary(TKDXSaver& writer);
-// The same on an error's way out: the library is finished, and the error goes on, with a word
-// added to its message when the library could not be put in place.
-[[noreturn]] void FinishLibraryAndRethrow(TKDXSaver& writer, std::exception_ptr error);
-// Runs body, then finishes the library however body ends.
+
+// Runs the frame loop body; an exception from it (no memory, a read error the FLIC reader raises)
+// finishes the library on its way out. Ended finishes it otherwise.
 template <typename Body>
-void WithFrameCountFixUp(TKDXSaver& writer, Body&& body) {
+void WithFrameCountFixUp(ConversionScope& scope, Body&& body) {
   try {
     body();
   } catch (...) {
-    FinishLibraryAndRethrow(writer, std::current_exception());
+    scope.FinishAndRethrow(std::current_exception());
   }
-  FinishLibrary(writer);
 }
 
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

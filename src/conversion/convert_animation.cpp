@@ -24,10 +24,10 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   ConversionControl& control = host.Control();
   ConversionSettings& settings = host.Settings();
   const int64_t records = int64_t{frames.count} + (frames.ring_frame ? 1 : 0);
-  scope.writer = scope.MakeWriter(records, frames.width, frames.height);
-  TKDXSaver& writer = *scope.writer;
-  const Result<std::string, ConversionResult> library = scope.OpenLibrary(job);
+  const Result<std::string, ConversionResult> library =
+      scope.OpenLibrary(job, records, frames.width, frames.height);
   if (!library.ok()) return library.error;
+  TKDXSaver& writer = *scope.writer;
 
   const std::string status = FormatText("%s : %d x %d пиксел", library.value->c_str(),
                                         int{writer.FrameWidth()}, int{writer.FrameHeight()});
@@ -44,7 +44,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   ConversionEnd end = ConversionEnd::Done;
   std::string bad_frame_reason;
   std::string cut;  // the frames past a full directory are lost
-  WithFrameCountFixUp(writer, [&] {
+  WithFrameCountFixUp(scope, [&] {
     for (int64_t i = 0; i < records; ++i) {
       if (const Status<> read = frames.read_next(); !read.ok()) {
         const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i), read.error);
@@ -64,8 +64,9 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
       } else {
         viewer.ConvertWindow();
       }
-      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) {
-        cut = LibraryFullReason(writer);
+      const auto stored = scope.StoreFrame(settings.WriteFrames(), settings.DuplicateFrames());
+      if (stored != ConversionScope::Stored::Yes) {
+        if (stored == ConversionScope::Stored::Full) cut = LibraryFullReason(writer);
         break;
       }
       if (host.Terminated() || control.CancelRequested) {
@@ -88,19 +89,21 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   // The file that is being converted is not converted a second time (a picture of a sequence
   // never is the one being converted, so this can be asked before the file is looked at).
   if (control.CurrentSource && *control.CurrentSource == file_name)
-    return ConversionResult::Refused(kBeingConverted);
+    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
 
   // A sprite sheet is an animation of its cells however many there are.
   const bool sheet = job.kind == SourceKind::PictureSequence && job.options.sheet.IsSet();
   std::unique_ptr<FrameSource> source;
   if (sheet) {
     Result<std::unique_ptr<FrameSource>> opened = host.OpenSheet(file_name, job.options.sheet);
-    if (!opened.ok()) return ConversionResult::Refused(opened.error);
+    if (!opened.ok()) return ConversionResult::Refused(opened.error, FailureKind::BadSource);
     source = std::move(*opened.value);
   } else {
-    source = host.OpenAnimation(file_name);
+    Result<std::unique_ptr<FrameSource>> opened = host.OpenAnimation(file_name);
+    if (!opened.ok()) return ConversionResult::Error(opened.error, FailureKind::BadSource);
+    source = std::move(*opened.value);
   }
-  if (!source) return ConversionResult::Refused(CannotOpen(file_name));
+  if (!source) return ConversionResult::Refused(CannotOpen(file_name), FailureKind::CannotOpen);
   const int32_t count = source->FrameCount();
   if (count <= 1 && !sheet) {
     source.reset();
@@ -111,7 +114,8 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   const int32_t width = source->Width();
   const int32_t height = source->Height();
   const uint64_t bytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 3;
-  CheckFrameMemory(bytes, width, height);
+  if (auto refusal = FrameMemoryRefusal(bytes, width, height))
+    return ConversionResult::Error(*refusal, FailureKind::TooLarge);
   std::vector<uint8_t> frame(bytes);  // the RgbFrame; declared before the scope: freed last
   ConversionScope scope(host);
   scope.Enter(&file_name);

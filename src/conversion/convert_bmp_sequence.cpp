@@ -19,7 +19,8 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   TBMPLoader reader(width, height);  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
   host.SetStatusText("Подсчёт BMP файлов...");
-  if (!reader.FindSequence(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
+  if (!reader.FindSequence(file_name))
+    return ConversionResult::Refused(CannotOpen(file_name), FailureKind::CannotOpen);
 
   const std::string status =
       FormatText("%s Всего:%d Начиная с №%d", file_name.c_str(), reader.Count, reader.FirstNumber);
@@ -30,9 +31,9 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   // started meanwhile is not compared with them.
   scope.Enter(nullptr);
 
-  scope.writer = scope.MakeWriter(reader.Count, width, height);
+  if (const auto library = scope.OpenLibrary(job, reader.Count, width, height); !library.ok())
+    return library.error;
   TKDXSaver& writer = *scope.writer;
-  if (const auto library = scope.OpenLibrary(job); !library.ok()) return library.error;
   scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
                                               host.Preview(), control.RunningCount > 1, settings);
   TCanViewer& viewer = *scope.viewer;
@@ -41,7 +42,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   ConversionEnd end = ConversionEnd::Done;
   std::string unreadable;
   std::string cut;  // the pictures past a full directory are lost
-  WithFrameCountFixUp(writer, [&] {
+  WithFrameCountFixUp(scope, [&] {
     for (int32_t k = 1; k <= reader.Count; ++k) {
       const std::string picture = reader.CurrentName();
       if (const auto loaded = host.LoadPicture(picture); !loaded.ok()) {
@@ -60,8 +61,9 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
       viewer.ConvertAndShow(false);
       control.StepRequest = false;
       PumpWhilePaused(host);
-      if (!StoreFrame(host, writer, settings.WriteFrames(), settings.DuplicateFrames())) {
-        cut = LibraryFullReason(writer);
+      const auto stored = scope.StoreFrame(settings.WriteFrames(), settings.DuplicateFrames());
+      if (stored != ConversionScope::Stored::Yes) {
+        if (stored == ConversionScope::Stored::Full) cut = LibraryFullReason(writer);
         break;
       }
       if (reader.CurrentNumber < std::numeric_limits<int32_t>::max()) ++reader.CurrentNumber;

@@ -23,12 +23,13 @@ ConversionResult ConvertFile(ConversionHost& host, const ConversionJob& job) {
     case SourceKind::Aseprite:
       return ConvertAseprite(host, job);
     case SourceKind::Kdx:
-      return ConversionResult::Refused("Это библиотека KDX, а не анимация");
+      return ConversionResult::Refused("Это библиотека KDX, а не анимация",
+                                       FailureKind::CannotOpen);
     case SourceKind::Icon:
     case SourceKind::Metafile:
       break;
   }
-  return ConversionResult::Refused("Это рисунок, а не анимация");
+  return ConversionResult::Refused("Это рисунок, а не анимация", FailureKind::CannotOpen);
 }
 
 }  // namespace zorvan

@@ -37,10 +37,11 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   TFLCLoader reader;  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
   reader.SetPaletteChange(&control.PaletteChanged);
-  if (!reader.Open(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
+  if (!reader.Open(file_name))
+    return ConversionResult::Refused(CannotOpen(file_name), FailureKind::CannotOpen);
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == reader.State().SourceName)
-    return ConversionResult::Refused(kBeingConverted);
+    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
   scope.Enter(&reader.State().SourceName);
 
   reader.SetReadAsPlayed(settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&file_name] {
@@ -55,11 +56,12 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
       case UnfinishedFlicAnswer::Convert:
         reader.SetAcceptUnfinished(true);
         // From the start again: the refused header has been read already.
-        if (!reader.Open(file_name)) return ConversionResult::Refused(CannotOpen(file_name));
+        if (!reader.Open(file_name))
+          return ConversionResult::Refused(CannotOpen(file_name), FailureKind::CannotOpen);
         header = reader.ReadHeader();
         break;
       case UnfinishedFlicAnswer::Decline:
-        return ConversionResult::Refused(kUnfinishedDeclined, true);
+        return ConversionResult::Refused(kUnfinishedDeclined, FailureKind::Declined, true);
       case UnfinishedFlicAnswer::NotAsked:
         break;
     }
@@ -67,11 +69,12 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   if (!header.ok()) {
     if (header.error == FlicRefusal::NotEightBit) {
       host.MessageBox("Количество цветов флика не определено,", "Ошибка", MessageIcon::Warning);
-      return ConversionResult::Refused("Количество цветов флика не определено", true);
+      return ConversionResult::Refused("Количество цветов флика не определено",
+                                       FailureKind::BadSource, true);
     }
     host.MessageBox("Плохой флик", "Ошибка", MessageIcon::Error);
     if (header.error == FlicRefusal::Unfinished) host.NoteUnfinishedRefused(file_name);
-    return ConversionResult::Refused("Плохой флик", true);
+    return ConversionResult::Refused("Плохой флик", FailureKind::BadSource, true);
   }
 
   AnimationFrames frames;

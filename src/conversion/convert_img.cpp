@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/path_parts.h"
-#include "common/zorvan_error.h"
 #include "conversion/conversion_support.h"
 #include "readers/img_loader.h"
 
@@ -47,15 +46,19 @@ int32_t CountOutputFrames(TIMGLoader& reader, bool walked) {
   return walked_through ? frames : -1;
 }
 
-void SavePreview(ConversionHost& host, const std::string& prefix, int32_t number) {
+Status<> SavePreview(ConversionHost& host, const std::string& prefix, int32_t number) {
   const std::string name = FormatText("%s%.4d.bmp", prefix.c_str(), number);
-  if (const Status<> saved = host.SavePreviewBmp(name); !saved.ok())
-    throw ZorvanError(FormatText("Ошибка записи файла %s (%s)", name.c_str(), saved.error.c_str()));
+  if (const Status<> saved = host.SavePreviewBmp(name); !saved.ok()) {
+    return Status<>::Error(
+        FormatText("Ошибка записи файла %s (%s)", name.c_str(), saved.error.c_str()));
+  }
+  return Status<>::Ok();
 }
 
 // Where a block's output frames go: the library, and every BmpPeriod-th one a numbered BMP file.
 struct ImgOutput {
   ConversionHost& host;
+  ConversionScope& scope;
   TKDXSaver& writer;
   const std::string bmp_prefix;
   int32_t bmp_number = 0;
@@ -65,19 +68,23 @@ struct ImgOutput {
   bool Stopped() { return host.Terminated() || host.Control().CancelRequested; }
 
   // Saves and stores the held picture once for each of the block's hold count, counting it down;
-  // false when the library can take no more and the conversion must end.
-  bool StoreBlock(uint8_t& hold_count) {
+  // anything but Yes when the conversion must end.
+  ConversionScope::Stored StoreBlock(uint8_t& hold_count) {
     ConversionSettings& settings = host.Settings();
     bool first_copy = true;
     while (hold_count > 0 && !Stopped()) {
       if (settings.SaveBmp() && output_frames % settings.BmpPeriod() == 0) {
-        SavePreview(host, bmp_prefix, bmp_number++);
+        if (const Status<> saved = SavePreview(host, bmp_prefix, bmp_number++); !saved.ok()) {
+          scope.Fail(saved.error, FailureKind::OutputWrite);
+          return ConversionScope::Stored::Error;
+        }
       }
       if (settings.WriteFrames()) {
         // The block's later frames share the first one's data unless each wants its own.
         const bool duplicate = settings.DuplicateFrames();
-        if (!(first_copy ? StoreFrame(host, writer, true, duplicate) : StoreRepeat(host, writer)))
-          return false;
+        const ConversionScope::Stored stored =
+            first_copy ? scope.StoreFrame(true, duplicate) : scope.StoreRepeat();
+        if (stored != ConversionScope::Stored::Yes) return stored;
         first_copy = first_copy && duplicate;
       } else {
         writer.LeaveOut();
@@ -86,7 +93,7 @@ struct ImgOutput {
       host.SetProgressPosition(++output_frames);
       host.ProcessMessages();
     }
-    return true;
+    return ConversionScope::Stored::Yes;
   }
 };
 
@@ -111,7 +118,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == file_name)
-    return ConversionResult::Refused(kBeingConverted);
+    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
 
   ConversionSettings& settings = host.Settings();
   const bool walked = settings.ScanImgAlways();
@@ -121,7 +128,8 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   host.SetStatusText("Открытие IMG файла...");
   if (const Status<> scan = reader.Scan(walked); !scan.ok()) {
     ShowStatus(host, kUnknownFormat);
-    return ConversionResult::Refused(std::string(kUnknownFormat) + ": " + scan.error);
+    return ConversionResult::Refused(std::string(kUnknownFormat) + ": " + scan.error,
+                                     FailureKind::BadSource);
   }
   ImgScanInfo& info = reader.ImgInfo;
   if (info.Title.empty()) {
@@ -130,13 +138,13 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   ShowStatus(host,
              FormatText("%s ¤%d §%d", info.Title.c_str(), info.TotalFrames, info.RecordCount));
   if (info.TotalFrames < 0 || info.RecordCount < 0)
-    return ConversionResult::Refused(kUnknownFormat);
+    return ConversionResult::Refused(kUnknownFormat, FailureKind::BadSource);
   if (info.TotalFrames == 0 && info.RecordCount == 0)
-    return ConversionResult::Refused("В IMG файле нет кадров");
+    return ConversionResult::Refused("В IMG файле нет кадров", FailureKind::BadSource);
   const int32_t walked_frames = CountOutputFrames(reader, walked);
   if (walked_frames < 0) {
     ShowStatus(host, kUnknownFormat);
-    return ConversionResult::Refused(kUnknownFormat);
+    return ConversionResult::Refused(kUnknownFormat, FailureKind::BadSource);
   }
   // Room for every frame the blocks give, and for every frame the trailer announces even when the
   // blocks give fewer: the format's own writer reserves the announced directory, and the frames'
@@ -145,13 +153,13 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
 
   host.SetProgressMax(frames);
   scope.Enter(&reader.SourceName);
-  scope.writer = scope.MakeWriter(frames, reader.Width, reader.Height);
-  TKDXSaver& writer = *scope.writer;
-  const Result<std::string, ConversionResult> library = scope.OpenLibrary(job);
+  const Result<std::string, ConversionResult> library =
+      scope.OpenLibrary(job, frames, reader.Width, reader.Height);
   if (!library.ok()) return library.error;
+  TKDXSaver& writer = *scope.writer;
   // The pictures go where the library goes when the user chose a place for it.
   const std::string& target = job.library_target;
-  ImgOutput output{host, writer,
+  ImgOutput output{host, scope, writer,
                    target.substr(0, FileNameStart(target)) + ImgBmpPrefix(*library.value)};
 
   // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
@@ -165,12 +173,16 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   control.LastPaletteChange = 0;
   // Blocks need not paint the whole frame; what the first ones leave unpainted is black.
   std::fill(writer.FrameBuffer().begin(), writer.FrameBuffer().end(), uint8_t{0});
-  reader.Rewind();
+  if (const Status<> rewound = reader.Rewind(); !rewound.ok())
+    return ConversionResult::Error(rewound.error, FailureKind::SourceRead);
 
   std::string cut;  // the frames past a full directory are lost
-  WithFrameCountFixUp(writer, [&] {
+  WithFrameCountFixUp(scope, [&] {
     for (int32_t record = 0; record < info.RecordCount && !output.Stopped(); ++record) {
-      reader.ReadRecord();
+      if (const Status<> read = reader.ReadRecord(); !read.ok()) {
+        scope.Fail(read.error, FailureKind::SourceRead);
+        return;
+      }
       while (reader.RecordPos < reader.RecordLength && !output.Stopped()) {
         reader.DecodeBlock();
         const bool preview = settings.PreviewInWindow() && host.PreviewSeen();
@@ -179,8 +191,9 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
         // Pause and step act on blocks: a held block has none of its frames saved or stored.
         control.StepRequest = false;
         PumpWhilePaused(host);
-        if (!output.StoreBlock(reader.HoldCount)) {
-          cut = LibraryFullReason(writer);
+        const ConversionScope::Stored stored = output.StoreBlock(reader.HoldCount);
+        if (stored != ConversionScope::Stored::Yes) {
+          if (stored == ConversionScope::Stored::Full) cut = LibraryFullReason(writer);
           return;
         }
       }

@@ -22,19 +22,20 @@ constexpr const char* kReplaceCaption = "Подтверждение замены
 // The window system's own text for "file exists" does not exist here.
 constexpr const char* kFileExistsText = "Файл уже существует.";
 
-void CheckFrameSize(int64_t width, int64_t height) {
+Status<> CheckFrameSize(int64_t width, int64_t height) {
   char text[160];
   if (width < 0 || height < 0) {
     std::snprintf(text, sizeof text, "Недопустимый размер кадра %lld x %lld",
                   static_cast<long long>(width), static_cast<long long>(height));
-    throw ZorvanError(text);
+    return Status<>::Error(text);
   }
   if (width > kKdxMaxCount || height > kKdxMaxCount) {
     std::snprintf(text, sizeof text, "Размер кадра %lld x %lld больше допустимого для KDX (%u)",
                   static_cast<long long>(width), static_cast<long long>(height),
                   static_cast<unsigned>(kKdxMaxCount));
-    throw ZorvanError(text);
+    return Status<>::Error(text);
   }
+  return Status<>::Ok();
 }
 
 // The fewest code bytes a window of n pixels can take: one colour throughout, in runs of 255.
@@ -44,10 +45,10 @@ uint64_t FewestCodeBytes(uint64_t n) {
 }
 
 // A window that no frame could be stored in is refused before a library is created for it.
-void CheckWindowCanBeStored(int64_t width, int64_t height) {
+Status<> CheckWindowCanBeStored(int64_t width, int64_t height) {
   if (FewestCodeBytes(static_cast<uint64_t>(width) * static_cast<uint64_t>(height)) <=
       kKdxMaxCount) {
-    return;
+    return Status<>::Ok();
   }
   char text[200];
   std::snprintf(text, sizeof text,
@@ -55,7 +56,15 @@ void CheckWindowCanBeStored(int64_t width, int64_t height) {
                 "меньший размер кадра KDX.",
                 static_cast<long long>(width), static_cast<long long>(height),
                 static_cast<unsigned>(kKdxMaxCount));
-  throw ZorvanError(text);
+  return Status<>::Error(text);
+}
+
+// The KDX frame size the settings give for a source of width x height.
+std::pair<int64_t, int64_t> KdxFrameSize(const WriterSettings& settings, int32_t width,
+                                         int32_t height) {
+  const int32_t fw = settings.KdxFrameWidth();
+  const int32_t fh = settings.KdxFrameHeight();
+  return {fw != 0 ? fw : width, fh != 0 ? fh : height};
 }
 
 }  // namespace
@@ -84,25 +93,35 @@ std::array<uint8_t, 8> KdxEntryName(const std::string& library_file_name) {
   return result;
 }
 
+Status<> TKDXSaver::CheckSizes(const WriterSettings& settings, int32_t source_width,
+                               int32_t source_height) {
+  const auto [frame_width, frame_height] = KdxFrameSize(settings, source_width, source_height);
+  if (Status<> checked = CheckFrameSize(source_width, source_height); !checked.ok()) return checked;
+  if (Status<> checked = CheckFrameSize(frame_width, frame_height); !checked.ok()) return checked;
+  if (Status<> checked = CheckWindowCanBeStored(frame_width, frame_height); !checked.ok())
+    return checked;
+  // The frame buffer and the two code buffers; the message names the larger of the two frames.
+  const uint64_t source_bytes = static_cast<uint64_t>(source_width) * source_height;
+  const uint64_t window_bytes = static_cast<uint64_t>(frame_width * frame_height);
+  const bool source_larger = source_bytes >= window_bytes;
+  if (auto refusal = FrameMemoryRefusal(source_bytes + 2 * window_bytes,
+                                        source_larger ? source_width : frame_width,
+                                        source_larger ? source_height : frame_height)) {
+    return Status<>::Error(*refusal);
+  }
+  return Status<>::Ok();
+}
+
 TKDXSaver::TKDXSaver(WriterSettings& settings, ConfirmReplaceFn confirm_replace,
                      int64_t frame_count, int32_t source_width, int32_t source_height,
                      LibraryFileFactory file_factory)
     : settings_(settings),
       confirm_replace_(std::move(confirm_replace)),
       file_factory_(std::move(file_factory)) {
-  const int32_t fw = settings.KdxFrameWidth();
-  const int32_t fh = settings.KdxFrameHeight();
-  const int64_t frame_width = fw != 0 ? fw : source_width;
-  const int64_t frame_height = fh != 0 ? fh : source_height;
-  CheckFrameSize(source_width, source_height);
-  CheckFrameSize(frame_width, frame_height);
-  CheckWindowCanBeStored(frame_width, frame_height);
-  // The frame buffer and the two code buffers; the message names the larger of the two frames.
-  const uint64_t source_bytes = static_cast<uint64_t>(source_width) * source_height;
-  const uint64_t window_bytes = static_cast<uint64_t>(frame_width * frame_height);
-  const bool source_larger = source_bytes >= window_bytes;
-  CheckFrameMemory(source_bytes + 2 * window_bytes, source_larger ? source_width : frame_width,
-                   source_larger ? source_height : frame_height);
+  // The conversions ask CheckSizes first; a size it refuses is a caller's mistake here.
+  if (const Status<> sizes = CheckSizes(settings, source_width, source_height); !sizes.ok())
+    throw ZorvanError(sizes.error);
+  const auto [frame_width, frame_height] = KdxFrameSize(settings, source_width, source_height);
 
   source_width_ = static_cast<uint16_t>(source_width);
   source_height_ = static_cast<uint16_t>(source_height);

@@ -23,11 +23,15 @@ using ConfirmReplaceFn = std::function<bool(const std::string& text, const std::
 // or dropped so that the library it would replace stays.
 class TKDXSaver : public TKDXw_Global {
  public:
+  // Why a writer for a source of width x height cannot be made with the settings as they are:
+  // the source or the KDX frame is wider or higher than 65535 (or has a negative side), even a
+  // one-colour KDX frame would code to more than 65535 bytes, or the machine cannot hold the
+  // buffers. Asked before the writer is made.
+  static Status<> CheckSizes(const WriterSettings& settings, int32_t source_width,
+                             int32_t source_height);
   // frame_count is held as unsigned 16-bit: a count above 65535 announces 65535 (below 0, 0).
-  // Throws ZorvanError, before anything is allocated or linked, when the source or the KDX frame
-  // is wider or higher than 65535 (or has a negative side), when even a one-colour KDX frame
-  // would code to more than 65535 bytes, or when the machine cannot hold the buffers.
-  // ConfirmReplace may be empty: an existing library is then never replaced.
+  // Sizes that CheckSizes refuses are a broken invariant: ZorvanError, raised before anything is
+  // allocated or linked. ConfirmReplace may be empty: an existing library is then never replaced.
   TKDXSaver(WriterSettings& settings, ConfirmReplaceFn confirm_replace, int64_t frame_count,
             int32_t source_width, int32_t source_height,
             LibraryFileFactory file_factory = CreateDiskLibraryFile);

@@ -8,7 +8,6 @@
 
 #include "common/byte_reader.h"
 #include "common/text.h"
-#include "common/zorvan_error.h"
 
 namespace zorvan {
 
@@ -203,10 +202,10 @@ Status<> TIMGLoader::WalkRecords() {
   return Status<>::Ok();
 }
 
-void TIMGLoader::Rewind() {
+Status<> TIMGLoader::Rewind() {
   RecordLength = 0;
   RecordPos = 0;
-  if (!file_.Seek(1)) RaiseReadError();
+  return file_.Seek(1) ? Status<>::Ok() : ReadError();
 }
 
 bool TIMGLoader::TryReadRecord() {
@@ -220,8 +219,8 @@ bool TIMGLoader::TryReadRecord() {
   return true;
 }
 
-void TIMGLoader::ReadRecord() {
-  if (!TryReadRecord()) RaiseReadError();
+Status<> TIMGLoader::ReadRecord() {
+  return TryReadRecord() ? Status<>::Ok() : ReadError();
 }
 
 TIMGLoader::Block TIMGLoader::NextBlock() {
@@ -265,9 +264,9 @@ void TIMGLoader::DecodeBlock() {
   }
 }
 
-void TIMGLoader::RaiseReadError() const {
-  file_.RaiseIfFailed();
-  throw ZorvanError("Ошибка чтения файла " + SourceName + ": файл кончается раньше времени");
+Status<> TIMGLoader::ReadError() const {
+  if (file_.Failed()) return Status<>::Error(file_.Error());
+  return Status<>::Error("Ошибка чтения файла " + SourceName + ": файл кончается раньше времени");
 }
 
 }  // namespace zorvan

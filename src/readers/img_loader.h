@@ -39,11 +39,11 @@ class TIMGLoader {
   // failure too). Raises ZorvanError only when the machine cannot turn the title into text.
   // scan_always counts the frames by walking the records even when a trailer is present.
   Status<> Scan(bool scan_always);
-  // Moves to the first frame record. Raises ZorvanError on a seek error.
-  void Rewind();
-  // Reads the next frame record into RecordBuffer. Raises ZorvanError when the file ends early
-  // or cannot be read.
-  void ReadRecord();
+  // Moves to the first frame record; an error, naming the file, when the seek fails.
+  Status<> Rewind();
+  // Reads the next frame record into RecordBuffer; an error, naming the file, when the file ends
+  // early or cannot be read.
+  Status<> ReadRecord();
   // Applies the next block of the current record to Output and sets HoldCount.
   void DecodeBlock();
 
@@ -72,8 +72,8 @@ class TIMGLoader {
   bool TryReadRecord();
   // Takes the next block of the current record and moves past it.
   Block NextBlock();
-  // The system's error when there is one, else the end of the file, as ZorvanError.
-  [[noreturn]] void RaiseReadError() const;
+  // The system's error when there is one, else the end of the file, naming the file.
+  Status<> ReadError() const;
 
   InputFile file_;
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/source_kind.h"
 #include "ui/browser_panel.h"
@@ -72,6 +73,8 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     }
     if (outermost) StartTiming();
     result = ConvertFile(host_, host_.JobFor(file, kind));
+    // An error is reported as the error of any command is, at the window's event boundary.
+    if (result.end == ConversionEnd::Error) throw ZorvanError(result.reason);
     if (outermost) StopTiming();
     // A file that gave nothing leaves nothing of another file in the preview. A conversion
     // that runs around this one keeps drawing there, so it stays.
@@ -169,6 +172,7 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
           QStringLiteral("%1: преобразование прервано, сохранено кадров: %2").arg(library, frames);
       break;
     case ConversionEnd::Failed:
+    case ConversionEnd::Error:
       text = QStringLiteral("%1: преобразование не закончено (%2), сохранено кадров: %3")
                  .arg(library, reason, frames);
       break;
@@ -183,7 +187,7 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
   // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
   // is reported as an error is.
   if (result.end == ConversionEnd::Failed && !result.reason_shown) form_.ReportError(reason);
-  if (result.library_not_created && !result.reason_shown) {
+  if (result.kind == FailureKind::LibraryNotCreated && !result.reason_shown) {
     form_.messageBox(&form_,
                      MessageRequest{reason, QStringLiteral("Ошибка"), MessageIcon::Error, false});
   }

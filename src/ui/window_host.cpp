@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "common/zorvan_error.h"
 #include "conversion/conversion_support.h"
 #include "kdx/kdx_saver.h"
 #include "pictures/animation_file.h"
@@ -106,11 +105,8 @@ Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {
   return Status<PictureLoadFailure>::Ok();
 }
 
-std::unique_ptr<FrameSource> WindowHost::OpenAnimation(const std::string& path) {
-  Result<std::unique_ptr<FrameSource>> opened =
-      pictures::OpenAnimationFile(path, ColourKeyOf(Settings()));
-  if (!opened.ok()) throw ZorvanError(opened.error);
-  return std::move(*opened.value);
+Result<std::unique_ptr<FrameSource>> WindowHost::OpenAnimation(const std::string& path) {
+  return pictures::OpenAnimationFile(path, ColourKeyOf(Settings()));
 }
 
 Result<std::unique_ptr<FrameSource>> WindowHost::OpenSheet(const std::string& path,

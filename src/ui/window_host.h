@@ -50,7 +50,7 @@ class WindowHost : public ConversionHost {
   bool AskReadAsPlayed(const std::string& file_name,
                        const std::function<std::string()>& why) override;
   Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
-  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override;
+  Result<std::unique_ptr<FrameSource>> OpenAnimation(const std::string& path) override;
   Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
                                                  const SheetGrid& grid) override;
   Status<> SavePreviewBmp(const std::string& path) override;

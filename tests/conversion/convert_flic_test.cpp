@@ -189,7 +189,7 @@ TEST_F(ConvertFlicTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
     faults->fail_write_at = fail_at;
     ScriptedHost host(source);
     host.library_files = testing::FailingLibraryFileFactory(faults);
-    EXPECT_THROW(ConvertFlic(host, host.Job()), ZorvanError);
+    EXPECT_NE(testing::ConversionError([&] { return ConvertFlic(host, host.Job()); }), "");
     EXPECT_EQ(host.control.RunningCount, 0);
     EXPECT_EQ(host.progress_positions.back(), 0);
     ReadBackLibrary lib(Library());
@@ -211,12 +211,10 @@ TEST_F(ConvertFlicTest, FrameWhoseCodesOverflowEndsTheConversionKeepingThoseBefo
   b.RingFrame().ByteRun(plain);
   b.WriteTo(dir.file("busy.flc"));
   ScriptedHost host(dir.file("busy.flc"));
-  try {
-    ConvertFlic(host, host.Job());
-    FAIL() << "no error raised";
-  } catch (const ZorvanError& e) {
-    EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
-  }
+  const ConversionResult result = ConvertFlic(host, host.Job());
+  EXPECT_EQ(result.end, ConversionEnd::Error);
+  EXPECT_EQ(result.kind, FailureKind::LibraryLimit);
+  EXPECT_NE(result.reason.find("65535"), std::string::npos) << result.reason;
   EXPECT_EQ(ReadBackLibrary(dir.file("busy.KDX")).count(), 1u);
 }
 

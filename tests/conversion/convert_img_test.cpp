@@ -409,7 +409,9 @@ TEST_F(ConvertImgTest, WriteFailureStopsAndTheHeaderCountsWhatWasStored) {
     faults->fail_write_at = fail_at;
     auto host = Host(source);
     host->library_files = testing::FailingLibraryFileFactory(faults);
-    EXPECT_THROW(ConvertImg(*host, host->Job()), ZorvanError);
+    const ConversionResult result = ConvertImg(*host, host->Job());
+    EXPECT_EQ(result.end, ConversionEnd::Error);
+    EXPECT_EQ(result.kind, FailureKind::LibraryWrite);
     EXPECT_EQ(host->control.RunningCount, 0);
     EXPECT_FALSE(host->control.CurrentSource.has_value());
     EXPECT_EQ(host->progress_positions.back(), 0);
@@ -428,12 +430,10 @@ TEST_F(ConvertImgTest, BmpFileThatCannotBeWrittenStopsWithAnError) {
     names.push_back(name);
     return names.size() < 2;
   };
-  try {
-    ConvertImg(*host, host->Job());
-    FAIL() << "no error raised";
-  } catch (const ZorvanError& e) {
-    EXPECT_NE(std::string(e.what()).find("WALK0001.bmp"), std::string::npos) << e.what();
-  }
+  const ConversionResult result = ConvertImg(*host, host->Job());
+  EXPECT_EQ(result.end, ConversionEnd::Error);
+  EXPECT_EQ(result.kind, FailureKind::OutputWrite);
+  EXPECT_NE(result.reason.find("WALK0001.bmp"), std::string::npos) << result.reason;
   // Output frame 3 was to be saved first, so frames 0-2 are stored.
   EXPECT_EQ(Frames(ReadBackLibrary(dir.file("walk.KDX"))),
             std::vector<Picture>(kOutputFrames.begin(), kOutputFrames.begin() + 3));

@@ -105,12 +105,7 @@ Outcome Convert(const Kind& kind, const std::shared_ptr<LibraryFileFaults>& faul
     if (h.control.RunningCount > 0)
       run.calls_after_frame.emplace_back(faults->seeks, faults->writes);
   };
-  try {
-    kind.convert(host, host.Job());
-  } catch (const ZorvanError& e) {
-    run.error = e.what();
-    EXPECT_FALSE(run.error.empty());
-  }
+  run.error = testing::ConversionError([&] { return kind.convert(host, host.Job()); });
   // However it ended, the conversion cleaned up after itself.
   EXPECT_EQ(host.control.RunningCount, 0);
   EXPECT_FALSE(host.control.CurrentSource.has_value());

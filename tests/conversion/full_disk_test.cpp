@@ -85,12 +85,7 @@ class FullDisk : public ::testing::Test {
   std::string Convert() {
     ScriptedHost host(source());
     host.settings.SetAcceptUnfinished(true);
-    try {
-      ConvertFlic(host, host.Job());
-    } catch (const ZorvanError& e) {
-      return e.what();
-    }
-    return {};
+    return testing::ConversionError([&] { return ConvertFlic(host, host.Job()); });
   }
 
   void ExpectNoTemporary() {

@@ -64,15 +64,10 @@ bool ResetPeakMemory() {
   return clear.good() && StatusKib("VmHWM") > 0;
 }
 
-// The message of the error the conversion raised; empty when it raised none.
+// The error that ended the conversion; empty when none did.
 std::string ErrorOf(ScriptedHost& host,
                     ConversionResult (*convert)(ConversionHost&, const ConversionJob&)) {
-  try {
-    convert(host, host.Job());
-  } catch (const ZorvanError& e) {
-    return e.what();
-  }
-  return {};
+  return testing::ConversionError([&] { return convert(host, host.Job()); });
 }
 
 class LargeInputTest : public ::testing::Test {

@@ -95,13 +95,16 @@ struct DisposalGif {
   std::vector<uint8_t> Encode() const { return testing::EncodeGif(6, 4, kPalette, frames, 1); }
 };
 
+// The animation at path, which the test expects to open; null when it does not.
 std::unique_ptr<FrameSource> Open(const std::string& path) {
-  return testing::OpenAnimationForHost(path);
+  Result<std::unique_ptr<FrameSource>> opened = testing::OpenAnimationForHost(path);
+  EXPECT_TRUE(opened.ok()) << opened.error;
+  return opened.ok() ? std::move(*opened.value) : nullptr;
 }
 
 ScriptedHost Host(const std::string& selected) {
   ScriptedHost host(selected);
-  host.open_animation = Open;
+  host.open_animation = testing::OpenAnimationForHost;
   return host;
 }
 
@@ -389,11 +392,10 @@ TEST(AnimationConversion, RefusedBeforeAnythingIsAllocatedOrWritten) {
   for (const char* name : {"huge.gif", "text.gif"}) {
     SCOPED_TRACE(name);
     ScriptedHost host = Host(dir.file(name));
-    try {
-      ConvertFile(host, host.Job());
-      ADD_FAILURE() << "not refused";
-    } catch (const ZorvanError& e) {
-      const std::string text = e.what();
+    {
+      const std::string text =
+          testing::ConversionError([&] { return ConvertFile(host, host.Job()); });
+      ASSERT_NE(text, "") << "not refused";
       EXPECT_EQ(text, std::string(name) == "huge.gif"
                           ? "Рисунок " + dir.file(name) + " слишком велик: 16000 x 16000"
                           : "Не удалось прочитать анимацию " + dir.file(name) +

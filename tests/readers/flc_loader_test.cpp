@@ -460,17 +460,18 @@ TEST(FlcLoader, IndicesDrawWhatColoursDrawWhateverThePackets) {
     builder.Frame().Chunk(f % 2 ? 15 : 7, data);
   }
   OpenFlic colours(builder), indices(builder);
-  indices.loader.KeepIndices = true;
+  indices.loader.SetKeepIndices(true);
   ASSERT_TRUE(colours.loader.ReadHeader().ok());
   ASSERT_TRUE(indices.loader.ReadHeader().ok());
   for (int f = 0; f <= 60; ++f) {
     SCOPED_TRACE(f);
     ASSERT_TRUE(colours.loader.ReadFrame().ok());
     ASSERT_TRUE(indices.loader.ReadFrame().ok());
-    ASSERT_TRUE(indices.loader.Indices.Exact);
+    ASSERT_TRUE(indices.loader.State().Indices.Exact);
     const uint8_t* rgb = indices.loader.RgbFrame();
-    ASSERT_TRUE(std::equal(colours.loader.Frame.begin(), colours.loader.Frame.end(), rgb));
-    const FrameChanges &a = colours.loader.Changes, &b = indices.loader.Changes;
+    ASSERT_TRUE(
+        std::equal(colours.loader.State().Frame.begin(), colours.loader.State().Frame.end(), rgb));
+    const FrameChanges &a = colours.loader.State().Changes, &b = indices.loader.State().Changes;
     ASSERT_EQ(a.all, b.all);
     for (size_t y = 0; y < kHeight && !a.all; ++y) {
       ASSERT_EQ(a.rows[y].begin, b.rows[y].begin) << y;

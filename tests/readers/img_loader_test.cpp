@@ -58,10 +58,10 @@ class ImgLoaderTest : public ::testing::Test {
   // Runs the records as the conversion does and gives the hold count of every block.
   static std::vector<int> DecodeAll(TIMGLoader& loader, Frame& frame) {
     loader.Output = frame.span();
-    loader.Rewind();
+    EXPECT_TRUE(loader.Rewind().ok());
     std::vector<int> holds;
     for (int r = 0; r < loader.ImgInfo.RecordCount; ++r) {
-      loader.ReadRecord();
+      EXPECT_TRUE(loader.ReadRecord().ok());
       while (loader.RecordPos < loader.RecordLength) {
         const int32_t before = loader.RecordPos;
         loader.DecodeBlock();
@@ -261,9 +261,9 @@ TEST_F(ImgLoaderTest, BlocksPaintTheFrameInTurn) {
   ASSERT_TRUE(loader.Scan(false).ok());
   Frame frame(12);
   loader.Output = frame.span();
-  loader.Rewind();
+  ASSERT_TRUE(loader.Rewind().ok());
 
-  loader.ReadRecord();
+  ASSERT_TRUE(loader.ReadRecord().ok());
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 0);
   EXPECT_EQ(frame.pixels(), Pixels({{7, 6}, {kUnpainted, 6}}));
@@ -271,16 +271,16 @@ TEST_F(ImgLoaderTest, BlocksPaintTheFrameInTurn) {
   EXPECT_EQ(loader.HoldCount, 2);
   EXPECT_EQ(loader.RecordPos, loader.RecordLength);
 
-  loader.ReadRecord();
+  ASSERT_TRUE(loader.ReadRecord().ok());
   EXPECT_EQ(loader.RecordPos, 0);
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 1);
   EXPECT_EQ(frame.pixels(), Pixels({{7, 6}, {kUnpainted, 3}, {3, 1}, {kUnpainted, 1}, {4, 1}}));
 
   // Rewind starts over at the first record.
-  loader.Rewind();
+  ASSERT_TRUE(loader.Rewind().ok());
   EXPECT_EQ(loader.RecordLength, 0);
-  loader.ReadRecord();
+  ASSERT_TRUE(loader.ReadRecord().ok());
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 0);
 }
@@ -372,8 +372,8 @@ TEST_F(ImgLoaderTest, MalformedBlocksStayInsideFrameAndRecord) {
 TEST_F(ImgLoaderTest, DecodeWithoutOutputWritesNothing) {
   TIMGLoader& loader = Open(ImgBuilder().Record().Block(3, 0, ImgRun(5, 4)).Bytes());
   ASSERT_TRUE(loader.Scan(false).ok());
-  loader.Rewind();
-  loader.ReadRecord();
+  ASSERT_TRUE(loader.Rewind().ok());
+  ASSERT_TRUE(loader.ReadRecord().ok());
   loader.DecodeBlock();
   EXPECT_EQ(loader.HoldCount, 3);
 }
@@ -392,16 +392,12 @@ TEST_F(ImgLoaderTest, ReadRecordRaisesWhenTheFileEndsEarly) {
     SCOPED_TRACE(c.name);
     TIMGLoader& loader = Open(c.bytes);
     EXPECT_FALSE(loader.Scan(true).ok());
-    loader.Rewind();
-    for (int i = 0; i < c.good_records; ++i) loader.ReadRecord();
-    try {
-      loader.ReadRecord();
-      ADD_FAILURE() << "no error raised";
-    } catch (const ZorvanError& e) {
-      EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("файл кончается раньше времени"), std::string::npos)
-          << e.what();
-    }
+    ASSERT_TRUE(loader.Rewind().ok());
+    for (int i = 0; i < c.good_records; ++i) ASSERT_TRUE(loader.ReadRecord().ok());
+    const Status<> read = loader.ReadRecord();
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error.find(path_), std::string::npos) << read.error;
+    EXPECT_NE(read.error.find("файл кончается раньше времени"), std::string::npos) << read.error;
     EXPECT_EQ(loader.RecordLength, 0);
   }
 }
@@ -410,19 +406,15 @@ TEST_F(ImgLoaderTest, FilesThatCannotBeReadGiveMinusOne) {
   TIMGLoader missing(8, 4);
   EXPECT_FALSE(missing.Open(dir_.file("missing.img")));
   EXPECT_FALSE(missing.Scan(false).ok());
-  EXPECT_THROW(missing.Rewind(), ZorvanError);
+  EXPECT_FALSE(missing.Rewind().ok());
 
   // A folder opens but every read fails: a read error, not the end of the file.
   TIMGLoader folder(8, 4);
   if (folder.Open(dir_.path().string())) {
     EXPECT_FALSE(folder.Scan(false).ok());
     EXPECT_FALSE(folder.Scan(true).ok());
-    EXPECT_THROW(
-        {
-          folder.Rewind();
-          folder.ReadRecord();
-        },
-        ZorvanError);
+    const Status<> rewound = folder.Rewind();
+    EXPECT_FALSE(rewound.ok() && folder.ReadRecord().ok());
   }
 }
 

@@ -122,11 +122,7 @@ Converted Convert(const std::string& source,
                   ConversionResult (*convert)(ConversionHost&, const ConversionJob&),
                   ScriptedHost& host) {
   Converted out;
-  try {
-    convert(host, host.Job());
-  } catch (const ZorvanError& e) {
-    out.error = e.what();
-  }
+  out.error = testing::ConversionError([&] { return convert(host, host.Job()); });
   EXPECT_EQ(host.control.RunningCount, 0);
   out.boxes = host.boxes;
   out.library = LibraryFrames(fs::path(source).replace_extension(".KDX").string());
@@ -159,14 +155,14 @@ TEST_F(RegressionCorpus, EveryDamagedFlicGivesItsDocumentedResult) {
 // --- IMG -------------------------------------------------------------------------------------
 
 // The output frames as the conversion makes them: after each block, the picture once for every
-// frame of its hold count. Throws what the reader throws.
+// frame of its hold count, up to a record the reader cannot read.
 std::vector<std::string> ReadImgFrames(TIMGLoader& loader) {
   Bytes frame(static_cast<size_t>(loader.Width) * static_cast<size_t>(loader.Height), 0);
   loader.Output = frame;
-  loader.Rewind();
   std::vector<std::string> frames;
+  if (!loader.Rewind().ok()) return frames;
   for (int r = 0; r < loader.ImgInfo.RecordCount; ++r) {
-    loader.ReadRecord();
+    if (!loader.ReadRecord().ok()) break;
     while (loader.RecordPos < loader.RecordLength) {
       loader.DecodeBlock();
       frames.insert(frames.end(), loader.HoldCount, Picture(frame));
@@ -269,10 +265,7 @@ TEST_F(RegressionCorpus, EveryFileIsReadAndConvertedWithoutFault) {
           TIMGLoader loader(13, 7);
           loader.Open(path);
           if (!loader.Scan(walk).ok()) continue;
-          try {
-            ReadImgFrames(loader);
-          } catch (const ZorvanError&) {
-          }
+          ReadImgFrames(loader);
         }
         ScriptedHost host(path);
         Convert(path, ConvertImg, host);

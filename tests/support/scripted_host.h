@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/zorvan_error.h"
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_job.h"
+#include "conversion/conversion_result.h"
 #include "preview/memory_picture.h"
 
 namespace zorvan::testing {
@@ -45,7 +47,7 @@ class ScriptedHost : public ConversionHost {
   std::function<bool(ScriptedHost&, const std::string&)> load_picture;
   std::function<bool(ScriptedHost&, const std::string&)> save_preview_bmp;
   // How OpenAnimation acts; unset, the host reads no animation.
-  std::function<std::unique_ptr<FrameSource>(const std::string&)> open_animation;
+  std::function<Result<std::unique_ptr<FrameSource>>(const std::string&)> open_animation;
 
   // Played at every pump, with the host to act on.
   std::function<void(ScriptedHost&)> on_pump;
@@ -88,10 +90,24 @@ class ScriptedHost : public ConversionHost {
     if (save_preview_bmp && save_preview_bmp(*this, path)) return Status<>::Ok();
     return Status<>::Error("the test host refuses it");
   }
-  std::unique_ptr<FrameSource> OpenAnimation(const std::string& path) override {
-    return open_animation ? open_animation(path) : nullptr;
+  Result<std::unique_ptr<FrameSource>> OpenAnimation(const std::string& path) override {
+    if (open_animation) return open_animation(path);
+    return Result<std::unique_ptr<FrameSource>>::Ok(nullptr);
   }
   void NoteUnfinishedRefused(const std::string&) override { ++unfinished_notes; }
 };
+
+// The error that ended a conversion: the reason of a result that ends with an error, or the
+// message of an error raised on the way out (the FLIC reader's read errors still are); empty when
+// it ended otherwise.
+template <typename Run>
+std::string ConversionError(Run&& run) {
+  try {
+    const ConversionResult result = run();
+    return result.end == ConversionEnd::Error ? result.reason : std::string();
+  } catch (const ZorvanError& e) {
+    return e.what();
+  }
+}
 
 }  // namespace zorvan::testing

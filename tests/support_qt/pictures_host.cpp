@@ -16,10 +16,8 @@ bool LoadPictureIntoPreview(ScriptedHost& host, const std::string& path) {
   return true;
 }
 
-std::unique_ptr<FrameSource> OpenAnimationForHost(const std::string& path) {
-  Result<std::unique_ptr<FrameSource>> opened = pictures::OpenAnimationFile(path);
-  if (!opened.ok()) throw ZorvanError(opened.error);
-  return std::move(*opened.value);
+Result<std::unique_ptr<FrameSource>> OpenAnimationForHost(const std::string& path) {
+  return pictures::OpenAnimationFile(path);
 }
 
 }  // namespace zorvan::testing

@@ -11,8 +11,8 @@ namespace zorvan::testing {
 // into the host's preview, as the command-line tool does.
 bool LoadPictureIntoPreview(ScriptedHost& host, const std::string& path);
 
-// The scripted host's open_animation hook: the animation, or its refusal raised as the window
-// program's host raises it.
-std::unique_ptr<FrameSource> OpenAnimationForHost(const std::string& path);
+// The scripted host's open_animation hook: the animation, or its refusal, as the window program's
+// host answers.
+Result<std::unique_ptr<FrameSource>> OpenAnimationForHost(const std::string& path);
 
 }  // namespace zorvan::testing
