@@ -6,7 +6,6 @@
 
 #include "common/memory_limit.h"
 #include "common/path_parts.h"
-#include "common/zorvan_error.h"
 #include "conversion/convert_animation.h"
 #include "readers/colour_key.h"
 
@@ -163,23 +162,24 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   const std::string& file_name = job.source;
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   if (control.CurrentSource && *control.CurrentSource == file_name)
-    return ConversionResult::Refused(kBeingConverted);
+    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
 
   AsepriteFile file;
   if (const Status<> opened = OpenAsepriteFile(file_name, settings, file); !opened.ok())
-    throw ZorvanError(opened.error);
+    return ConversionResult::Error(opened.error, FailureKind::BadSource);
   const std::string name = file_name.substr(FileNameStart(file_name));
   const uint64_t canvas = uint64_t(file.Width()) * uint64_t(file.Height());
   if (canvas * 4 > uint64_t(settings.MaxPictureMegabytes()) << 20)
     return ConversionResult::Refused(
-        FormatText("Рисунок %s слишком велик: %d x %d", name.c_str(), file.Width(), file.Height()));
+        FormatText("Рисунок %s слишком велик: %d x %d", name.c_str(), file.Width(), file.Height()),
+        FailureKind::TooLarge);
 
   std::vector<TagLibrary> split;
   std::optional<std::string> tag = job.options.aseprite_tag;
   if (!tag && settings.SplitTags() && !file.Tags().empty()) {
     Result<std::vector<TagLibrary>> libraries = TagLibraries(
         file, job.library_target.empty() ? KdxLibraryPath(file_name) : job.library_target);
-    if (!libraries.ok()) return ConversionResult::Refused(libraries.error);
+    if (!libraries.ok()) return ConversionResult::Refused(libraries.error, FailureKind::BadSource);
     split = std::move(*libraries.value);
   }
   if (tag && tag->empty()) tag.reset();
@@ -195,15 +195,16 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   }
   const uint64_t allowed = std::max(kPixelsFree, file.FileSize() * kPixelsPerByte);
   if (canvas != 0 && frames > allowed / canvas)
-    return ConversionResult::Refused(FormatText("Анимация %s слишком велика: %d x %d, кадров: %llu",
-                                                name.c_str(), file.Width(), file.Height(),
-                                                static_cast<unsigned long long>(frames)));
+    return ConversionResult::Refused(
+        FormatText("Анимация %s слишком велика: %d x %d, кадров: %llu", name.c_str(), file.Width(),
+                   file.Height(), static_cast<unsigned long long>(frames)),
+        FailureKind::TooLarge);
 
   if (split.empty()) {
     std::vector<int32_t> order;
     if (tag) {
       Result<std::vector<int32_t>> tagged = TagFrames(file, *tag, file_name);
-      if (!tagged.ok()) return ConversionResult::Refused(tagged.error);
+      if (!tagged.ok()) return ConversionResult::Refused(tagged.error, FailureKind::BadSource);
       order = std::move(*tagged.value);
     } else {
       for (int32_t f = 0; f < file.FrameCount(); ++f) order.push_back(f);
@@ -215,7 +216,7 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   ConversionResult result;
   for (const TagLibrary& library : split) {
     Result<std::vector<int32_t>> tagged = TagFrames(file, library.tag, file_name);
-    if (!tagged.ok()) return ConversionResult::Refused(tagged.error);
+    if (!tagged.ok()) return ConversionResult::Refused(tagged.error, FailureKind::BadSource);
     result = ConvertFrames(host, TagJob(job, library.tag), file, *tagged.value, library.tag);
     if (!result.ok()) break;
   }
