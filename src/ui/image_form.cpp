@@ -568,11 +568,16 @@ void TImageForm::OnSavePalette() {
   const QString caption = QStringLiteral("Сохранить палитру");
   const QStringList types = pictures::PaletteFileTypes();
   QString chosen = types.first();
-  const QString path =
-      askSavePalette ? askSavePalette(this, caption, types.join(QStringLiteral(";;")), &chosen)
+  QString path = askSavePalette
+                     ? askSavePalette(this, caption, types.join(QStringLiteral(";;")), &chosen)
                      : QFileDialog::getSaveFileName(this, caption, CurrentFolder(),
                                                     types.join(QStringLiteral(";;")), &chosen);
   if (path.isEmpty()) return;
+  // A name typed without an extension takes the one of the type chosen, as editors do.
+  if (QFileInfo(path).suffix().isEmpty()) {
+    const qsizetype star = chosen.lastIndexOf(QStringLiteral("*."));
+    if (star >= 0) path += chosen.mid(star + 1).chopped(1);
+  }
   const Status<> saved =
       pictures::WritePaletteFile(QFile::encodeName(path).toStdString(), chosen == types.last());
   if (!saved.ok()) {

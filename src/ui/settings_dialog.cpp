@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kdx/kdx_format.h"
 #include "ui/hints.h"
 
 namespace zorvan::ui {
@@ -425,7 +426,20 @@ QWidget* TMultPageDlg::CreateColourPage() {
       {"AlphaThreshold", "Порог альфы:",
        QStringLiteral("|Точки с альфой ниже порога прозрачны, прочие кладутся на чёрное"),
        &alphaThresholdEdit});
-  transparency->setColumnStretch(2, 1);
+  transparentColourSwatch = new QLabel(transparencyGroup);
+  transparentColourSwatch->setObjectName(QStringLiteral("transparentColourSwatch"));
+  transparentColourSwatch->setFixedSize(transparentColourEdit->sizeHint().height() * 3 / 2,
+                                        transparentColourEdit->sizeHint().height());
+  transparentColourSwatch->setFrameShape(QFrame::Box);
+  const auto show_key = [this](int k) {
+    const Rgb c = KdxPaletteColour(static_cast<unsigned>(k));
+    transparentColourSwatch->setStyleSheet(
+        QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c.r).arg(c.g).arg(c.b));
+  };
+  show_key(transparentColourEdit->value());
+  connect(transparentColourEdit, &QSpinBox::valueChanged, this, show_key);
+  transparency->addWidget(transparentColourSwatch, 0, 2);
+  transparency->setColumnStretch(3, 1);
   transparencyGroup->setLayout(transparency);
   transparentColourEdit->setObjectName(QStringLiteral("transparentColourEdit"));
   alphaThresholdEdit->setObjectName(QStringLiteral("alphaThresholdEdit"));

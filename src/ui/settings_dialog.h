@@ -136,6 +136,7 @@ class TMultPageDlg : public QDialog {
   SpinEdit* ditherStrengthEdit;
   QGroupBox* transparencyGroup;
   SpinEdit* transparentColourEdit;
+  QLabel* transparentColourSwatch;  // the key colour itself, beside its number
   SpinEdit* alphaThresholdEdit;
   // Tab 4
   QCheckBox* previewInWindowCheck;

@@ -653,6 +653,12 @@ TEST_F(FormTest, SavePaletteWritesTheTypeChosen) {
   form.Action(ui::Command::SavePalette)->trigger();
   EXPECT_TRUE(QFile(path).size() > 0);
 
+  // Typed without an extension: the chosen type's.
+  path = QString::fromStdString(Path("typed"));
+  type = offered.at(3);
+  form.Action(ui::Command::SavePalette)->trigger();
+  EXPECT_TRUE(QFile::exists(path + QStringLiteral(".hex")));
+
   path = QString::fromStdString(Path("kdx.txt"));
   form.Action(ui::Command::SavePalette)->trigger();
   ASSERT_EQ(boxes.boxes.size(), 1u);

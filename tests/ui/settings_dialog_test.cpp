@@ -152,6 +152,7 @@ TEST_F(DialogTest, TheColourKeyIsEditedOnTheColourTab) {
   dialog.transparentColourEdit->setValue(51);
   dialog.alphaThresholdEdit->setValue(255);
   EXPECT_EQ(settings.TransparentColour(), 51);
+  EXPECT_TRUE(dialog.transparentColourSwatch->styleSheet().contains("rgb(255, 0, 255)"));
   EXPECT_EQ(settings.AlphaThreshold(), 255);
 }
 
