@@ -44,6 +44,7 @@ class ConsoleHost : public ConversionHost {
   void ProcessMessages() override {}
   DrawingSurface& Preview() override { return preview_; }
   bool PreviewSeen() override { return false; }
+  bool PreviewSeenLater() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
   Result<std::unique_ptr<FrameSource>> OpenAnimation(const std::string& path) override;

@@ -76,6 +76,9 @@ class ConversionHost {
   // window): a conversion then draws it only where it is read back or saved, never just to be
   // shown, and draws the held frame when a pause finds the preview seen again.
   virtual bool PreviewSeen() { return true; }
+  // False when nobody will ever see it (the command-line tool); a minimised window may be shown
+  // again, and its preview then shows the last frame.
+  virtual bool PreviewSeenLater() { return true; }
 
   // Loads a picture file into the preview picture, in its own colours and size; an error, with
   // the decoder's reason, when the file cannot be read as a picture, or a refusal with a whole

@@ -76,6 +76,12 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
       host.SetProgressPosition(static_cast<int32_t>(i + first_position));
     }
   });
+  // A window minimised until the end shows the last frame stored once it is shown again, as one
+  // that was watched does (after a bad frame the source holds no whole frame to draw).
+  if (end != ConversionEnd::Failed && viewer.PictureBehind() && settings.PreviewInWindow() &&
+      host.PreviewSeenLater()) {
+    viewer.ConvertAndShow(true);
+  }
   if (end == ConversionEnd::Failed) return scope.Ended(end, bad_frame_reason, true);
   if (end == ConversionEnd::Cancelled) return scope.Ended(end, kCancelled);
   if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);

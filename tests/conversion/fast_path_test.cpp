@@ -196,45 +196,63 @@ TEST(FastPaths, DitherActsFromTheNextFrame) {
   EXPECT_NE(full[9], weak[9]);
 }
 
-// A window minimised while it converts draws no frame; shown again in a pause, its preview shows
-// the frame the pause holds, all of it, not the last one drawn before.
-TEST(FastPaths, APauseDrawsTheHeldFrameOnceThePreviewIsSeenAgain) {
+// Four frames of 20 x 10 pixels and a ring frame, each drawn whole by a BYTE_RUN.
+struct UnseenFlic {
+  static constexpr uint16_t kWidth = 20, kHeight = 10;
   TempDir dir;
-  const std::string path = dir.file("unseen.flc");
-  constexpr uint16_t kWidth = 20, kHeight = 10;
-  std::vector<std::vector<uint8_t>> pictures(4, std::vector<uint8_t>(size_t{kWidth} * kHeight));
-  for (size_t f = 0; f < pictures.size(); ++f) {
-    for (size_t i = 0; i < pictures[f].size(); ++i) pictures[f][i] = uint8_t(i * 13 + f * 71);
-  }
-  FlicBuilder b(kWidth, kHeight);
-  b.Frame().Color256({{0, testing::TestPalette()}}).ByteRun(pictures[0]);
-  for (size_t f = 1; f < pictures.size(); ++f) b.Frame().ByteRun(pictures[f]);
-  b.RingFrame().ByteRun(pictures[0]);
-  testing::WriteFileBytes(path, b.Build());
+  std::string path = dir.file("unseen.flc");
+  std::vector<std::vector<uint8_t>> pictures;
 
-  ScriptedHost host(path);
-  Apply(host.settings, {"inside", 4, 3, 2, 2}, kNoOffsets);
-  host.settings.SetShowFrameBox(false);
-  host.preview_seen = false;
-  std::vector<Rgb> shown;
-  host.on_progress = [](ScriptedHost& h, int32_t k) { h.control.Paused = k == 2; };
-  host.on_pump = [&](ScriptedHost& h) {
-    if (!h.control.Paused) return;
-    if (!h.preview_seen) {
-      h.preview_seen = true;  // the window is shown again
-    } else {
-      shown.assign(h.picture.Pixels().begin(), h.picture.Pixels().end());
-      h.control.Paused = false;
+  UnseenFlic() : pictures(4, std::vector<uint8_t>(size_t{kWidth} * kHeight)) {
+    for (size_t f = 0; f < pictures.size(); ++f) {
+      for (size_t i = 0; i < pictures[f].size(); ++i) pictures[f][i] = uint8_t(i * 13 + f * 71);
     }
-  };
-  ConvertFlic(host, host.Job());
+    FlicBuilder b(kWidth, kHeight);
+    b.Frame().Color256({{0, testing::TestPalette()}}).ByteRun(pictures[0]);
+    for (size_t f = 1; f < pictures.size(); ++f) b.Frame().ByteRun(pictures[f]);
+    b.RingFrame().ByteRun(pictures[0]);
+    testing::WriteFileBytes(path, b.Build());
+  }
+  // The picture a preview shows of frame f: every pixel reduced, no frame box.
+  void ExpectShown(const std::vector<Rgb>& shown, size_t f) const {
+    const std::vector<testing::Rgb> palette = testing::TestPalette();
+    ASSERT_EQ(shown.size(), pictures[f].size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const testing::Rgb c = palette[pictures[f][i]];
+      EXPECT_EQ(shown[i], KdxPalette[ReducePixelReference(c.r, c.g, c.b, {})]) << i;
+    }
+  }
+};
 
-  // The pause holds the fourth frame, read and not yet stored.
-  const std::vector<testing::Rgb> palette = testing::TestPalette();
-  ASSERT_EQ(shown.size(), pictures[3].size());
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const testing::Rgb c = palette[pictures[3][i]];
-    EXPECT_EQ(shown[i], KdxPalette[ReducePixelReference(c.r, c.g, c.b, {})]) << i;
+// A window minimised while it converts draws no frame. Shown again in a pause, its preview shows
+// the frame the pause holds, all of it, not the last one drawn before; minimised to the end, it
+// shows the last frame stored, as a window that was watched does.
+TEST(FastPaths, AnUnseenPreviewShowsTheHeldAndTheLastFrameWhenSeenAgain) {
+  const UnseenFlic flic;
+  for (const bool pause : {true, false}) {
+    SCOPED_TRACE(pause ? "shown in a pause" : "shown after the end");
+    ScriptedHost host(flic.path);
+    Apply(host.settings, {"inside", 4, 3, 2, 2}, kNoOffsets);
+    host.settings.SetShowFrameBox(false);
+    host.preview_seen = false;
+    std::vector<Rgb> shown;
+    if (pause) {
+      host.on_progress = [](ScriptedHost& h, int32_t k) { h.control.Paused = k == 2; };
+      host.on_pump = [&](ScriptedHost& h) {
+        if (!h.control.Paused) return;
+        if (!h.preview_seen) {
+          h.preview_seen = true;  // the window is shown again
+        } else {
+          shown.assign(h.picture.Pixels().begin(), h.picture.Pixels().end());
+          h.control.Paused = false;
+          h.preview_seen = false;  // and minimised again
+        }
+      };
+    }
+    ConvertFlic(host, host.Job());
+    if (pause) flic.ExpectShown(shown, 3);  // the fourth frame: read, not yet stored
+    shown.assign(host.picture.Pixels().begin(), host.picture.Pixels().end());
+    flic.ExpectShown(shown, 0);  // the ring frame
   }
 }
 
