@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -151,6 +154,50 @@ void SetFrameBudget(int32_t megabytes) {
 
 int32_t FrameBudget() {
   return g_frame_budget_megabytes.load();
+}
+
+namespace {
+std::mutex g_grants_lock;
+std::condition_variable g_grant_returned;
+uint64_t g_granted = 0;
+thread_local int t_grants = 0;  // grants this thread holds
+}  // namespace
+
+FrameMemoryGrant::FrameMemoryGrant(uint64_t bytes) : bytes_(bytes) {
+  if (bytes == 0) return;
+  std::unique_lock<std::mutex> hold(g_grants_lock);
+  const uint64_t budget = uint64_t(g_frame_budget_megabytes.load()) << 20;
+  if (t_grants == 0) {
+    g_grant_returned.wait(hold, [&] { return g_granted == 0 || g_granted + bytes <= budget; });
+  }
+  g_granted += bytes;
+  ++t_grants;
+}
+
+FrameMemoryGrant::FrameMemoryGrant(FrameMemoryGrant&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, 0)) {}
+
+FrameMemoryGrant& FrameMemoryGrant::operator=(FrameMemoryGrant&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+FrameMemoryGrant::~FrameMemoryGrant() {
+  Release();
+}
+
+void FrameMemoryGrant::Release() {
+  if (bytes_ == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(g_grants_lock);
+    g_granted -= bytes_;
+    --t_grants;
+  }
+  bytes_ = 0;
+  g_grant_returned.notify_all();
 }
 
 std::optional<uint64_t> SetMemoryCeiling(std::optional<uint64_t> ceiling) {

@@ -29,6 +29,27 @@ void CheckFrameMemory(uint64_t bytes, int64_t width, int64_t height);
 void SetFrameBudget(int32_t megabytes);
 int32_t FrameBudget();
 
+// Memory that one conversion holds for its frames, counted against the frame budget together with
+// what every other conversion of the process holds (zorvan-cli -j N runs N at once). The first
+// grant a thread takes waits while the others hold so much that it would not fit beside them
+// (it is taken at once when nothing is held: a frame within the budget always gets its turn); a
+// thread's later grants, for the same conversion, are taken at once, so no two jobs wait for each
+// other. Given back when destroyed.
+class FrameMemoryGrant {
+ public:
+  FrameMemoryGrant() = default;
+  explicit FrameMemoryGrant(uint64_t bytes);
+  FrameMemoryGrant(FrameMemoryGrant&& other) noexcept;
+  FrameMemoryGrant& operator=(FrameMemoryGrant&& other) noexcept;
+  FrameMemoryGrant(const FrameMemoryGrant&) = delete;
+  FrameMemoryGrant& operator=(const FrameMemoryGrant&) = delete;
+  ~FrameMemoryGrant();
+
+ private:
+  void Release();
+  uint64_t bytes_ = 0;
+};
+
 // A ceiling below what the system gives, for tests that must not depend on the machine they run
 // on; nullopt removes it. Returns the ceiling in force before.
 std::optional<uint64_t> SetMemoryCeiling(std::optional<uint64_t> ceiling);

@@ -122,6 +122,9 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   const uint64_t bytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 3;
   if (auto refusal = FrameMemoryRefusal(bytes, width, height))
     return ConversionResult::Error(*refusal, FailureKind::TooLarge);
+  // The decoder's canvases (in the picture module) come on top of the frame: at most 16 bytes a
+  // pixel more.
+  const FrameMemoryGrant grant(bytes / 3 * 19);
   std::vector<uint8_t> frame(bytes);  // the RgbFrame; declared before the scope: freed last
   ConversionScope scope(host);
   scope.Enter(&file_name);

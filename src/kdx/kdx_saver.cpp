@@ -122,6 +122,9 @@ TKDXSaver::TKDXSaver(WriterSettings& settings, ConfirmReplaceFn confirm_replace,
   if (const Status<> sizes = CheckSizes(settings, source_width, source_height); !sizes.ok())
     throw ZorvanError(sizes.error);
   const auto [frame_width, frame_height] = KdxFrameSize(settings, source_width, source_height);
+  // The frame buffer and the two code buffers, within the budget the conversions share.
+  grant_ = FrameMemoryGrant(uint64_t(source_width) * uint64_t(source_height) +
+                            2 * uint64_t(frame_width) * uint64_t(frame_height));
 
   source_width_ = static_cast<uint16_t>(source_width);
   source_height_ = static_cast<uint16_t>(source_height);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/frame_changes.h"
+#include "common/memory_limit.h"
 #include "kdx/colour_reduction.h"
 #include "kdx/kdx_writer.h"
 #include "kdx/writer_settings.h"
@@ -89,6 +90,7 @@ class TKDXSaver : public TKDXw_Global {
   void ReduceWindow(const IndexedPixels& source, const FrameChanges* changes = nullptr);
 
  private:
+  FrameMemoryGrant grant_;  // the buffers, within the budget the conversions share
   bool ConfirmReplace(const std::string& path);
   // The colour offsets as the settings give them at this moment.
   ColourOffsets Offsets() const;

@@ -27,6 +27,7 @@ TBMPLoader::TBMPLoader(int32_t width, int32_t height) {
   const uint64_t h = static_cast<uint64_t>(std::max(height, 0));
   const uint64_t bytes = w * h * 3;  // below 2^64: each side is below 2^31
   CheckFrameMemory(bytes, width, height);
+  grant_ = FrameMemoryGrant(bytes);
   Frame.resize(static_cast<size_t>(bytes));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/memory_limit.h"
+
 namespace zorvan {
 
 // Turns one chosen picture file into a numbered sequence: the name is split into a stem, a
@@ -43,6 +45,9 @@ class TBMPLoader {
   // are built without it, so a "%" in a stem or folder name stays plain text.
   std::string NameFormat;
   std::vector<uint8_t> Frame;  // the RgbFrame, width x height x 3 bytes
+
+ private:
+  FrameMemoryGrant grant_;  // Frame, within the budget the process's conversions share
 };
 
 }  // namespace zorvan

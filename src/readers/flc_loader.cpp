@@ -794,6 +794,7 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   const size_t pixels = static_cast<size_t>(Header.Width()) * Header.Height();
   // Frame and Body together: a size the machine cannot hold is refused before it is allocated.
   CheckFrameMemory(uint64_t{pixels} * 4, Header.Width(), Header.Height());
+  grant_ = FrameMemoryGrant(uint64_t{pixels} * 5);  // Frame, Body and Indices
   // Body is sized per frame; reserving a frame's worth now spares most frames a reallocation.
   Body.clear();
   Body.reserve(pixels);

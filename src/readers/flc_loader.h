@@ -9,6 +9,7 @@
 #include "common/byte_reader.h"
 #include "common/frame_changes.h"
 #include "common/input_file.h"
+#include "common/memory_limit.h"
 #include "common/result.h"
 
 namespace zorvan {
@@ -139,10 +140,10 @@ class TFLCLoader : private FlicReaderState {
   Status<> NextPlayedFrame();
 
   InputFile file_;
-  bool rgb_current_ = true;
-  bool rang_ = false;  // the audible warning has been given for this file
-  uint64_t work_ = 0;  // pixels the frames read so far have cost  // Frame is up to date
-                       // even though the indices are exact
+  bool rgb_current_ = true;  // Frame is up to date even though the indices are exact
+  bool rang_ = false;        // the audible warning has been given for this file
+  uint64_t work_ = 0;        // pixels the frames read so far have cost
+  FrameMemoryGrant grant_;   // the buffers, within the budget the conversions share
 };
 
 }  // namespace zorvan

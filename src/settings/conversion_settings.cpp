@@ -128,8 +128,9 @@ const std::array kFields = {
                        "read FLIC files as players show them (FLI colours, palette changes, "
                        "every frame in the file)"),
     ZORVAN_INT_OPTION(MaxPictureMegabytes, "max-picture-mb", 1, 1048576,
-                      "largest decoded size, in megabytes at 4 bytes a pixel, of a picture or an "
-                      "animation's canvas; a larger one is refused before it is decoded"),
+                      "largest decoded size, in megabytes at 4 bytes a pixel, of a picture, a "
+                      "frame or an animation's canvas (with what its decoder holds); a larger "
+                      "one is refused before it is decoded, and files converted at once share it"),
     ZORVAN_BOOL_FIELD(SplitTags,
                       "an Aseprite file makes one library per tag, FILE_TAG.KDX (frames outside "
                       "every tag left out), instead of one library of all its frames"),

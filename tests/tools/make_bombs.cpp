@@ -14,6 +14,7 @@
 #include <QImageWriter>
 
 #include "pictures/picture_file.h"
+#include "support/flic_builder.h"
 #include "support/gif_builder.h"
 #include "support/temp_dir.h"
 #include "support/wmf_builder.h"
@@ -169,6 +170,21 @@ Bytes Metafile(int16_t side, int count) {
   return wmf.Bytes();
 }
 
+// A FLIC of width x height whose one frame is BLACK chunks, `chunks` of them: 6 bytes each, and
+// each clears the whole canvas.
+Bytes BlackFlic(uint16_t width, uint16_t height, int chunks) {
+  zorvan::testing::FlicBuilder b(width, height);
+  auto& frame = b.Frame();
+  for (int i = 0; i < chunks; ++i) frame.Black();
+  b.RingFrame();
+  return b.Build();
+}
+
+// Numbered 1 x 1 pictures, for a frame size given on the command line.
+Bytes Dot() {
+  return Encoded(QImage(1, 1, QImage::Format_RGB32), "png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,5 +223,22 @@ int main(int argc, char** argv) {
   put("webp4000-3000frames.webp", AnimatedWebp(4000, 4000, 3000));
   put("webp8000x5000-3frames.webp", AnimatedWebp(8000, 5000, 3));
   put("ellipses16384.wmf", Metafile(16384, 5000));
+  // Converted with the options in NAME.args beside them (scripts/bench); files that only help
+  // one (a sequence's later pictures, a FLIC for a settings file) lie in the folder "with".
+  const auto put_with = [&](const std::string& name, const Bytes& bytes, const std::string& args) {
+    put(name, bytes);
+    WriteFileBytes((dir / (name + ".args")).string(), Bytes(args.begin(), args.end()));
+  };
+  std::filesystem::create_directories(dir / "with");
+  put_with("flic-black-8000.flc", BlackFlic(8000, 8000, 4200), "--frame-size-mode 0");
+  put_with("flic-65535x8192.flc", BlackFlic(65535, 8192, 1), "--max-picture-mb 16");
+  put("webp16384x8192-2frames.webp", AnimatedWebp(16384, 8192, 2));
+  put("gif8000-2frames.gif", Gif(8000, 8000, 2));
+  put_with("dot0000.png", Dot(), "--img-width 16000 --img-height 16000");
+  WriteFileBytes((dir / "dot0001.png").string(), Dot());
+  WriteFileBytes((dir / "with/small.flc").string(), BlackFlic(16, 8, 1));
+  // A settings file of 50 MB of line ends (above the 1 MB of the others): read with --settings
+  // for a small FLIC.
+  put_with("settings-50mb.ini", Bytes(50 << 20, '\n'), "--settings");
   return 0;
 }
