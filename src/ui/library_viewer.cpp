@@ -791,9 +791,12 @@ void LibraryViewer::SaveSheet() {
   if (!AgreeToSaveReadable()) return;
   const QString suggested =
       QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".png"));
-  const QString target = askSaveFile(this, QStringLiteral("Сохранить как лист спрайтов"), suggested,
-                                     QStringLiteral("Лист спрайтов PNG (*.png)"));
+  QString target = askSaveFile(this, QStringLiteral("Сохранить как лист спрайтов"), suggested,
+                               QStringLiteral("Лист спрайтов PNG (*.png)"));
   if (target.isEmpty()) return;
+  // The picture is a PNG whatever name was typed, and its JSON is named after it.
+  if (QFileInfo(target).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+    target += QStringLiteral(".png");
   SpriteSheetRequest request;
   request.image = QFileInfo(target).fileName().toStdString();
   request.duration = (1000 + Fps() / 2) / Fps();

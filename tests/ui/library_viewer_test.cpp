@@ -558,6 +558,13 @@ TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
         << key.toStdString();
   }
   EXPECT_TRUE(viewer.StatusLabel->WholeText().startsWith(QStringLiteral("Лист спрайтов записан")));
+  // A name typed without the extension is given it.
+  viewer.askSaveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return Q(dir.file("typed"));
+  };
+  viewer.SaveSheet();
+  EXPECT_TRUE(QFileInfo::exists(Q(dir.file("typed.png"))));
+  EXPECT_TRUE(QFileInfo::exists(Q(dir.file("typed.json"))));
 }
 
 TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
