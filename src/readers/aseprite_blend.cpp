@@ -258,4 +258,21 @@ void AseBlendPixel(uint8_t* dest, const uint8_t* src, uint16_t mode, uint8_t opa
   std::memcpy(dest, normal, 4);
 }
 
+// A pixel without alpha leaves what lies below as it is, in every mode (a pixel without alpha
+// has no colour worth keeping), and an opaque one in normal mode at full opacity replaces it:
+// most of a sprite's pixels are one or the other.
+void AseBlendRow(uint8_t* dest, const uint8_t* src, size_t n, uint16_t mode, uint8_t opacity) {
+  const bool normal = mode == 0 || mode >= kAseBlendModes;
+  for (size_t i = 0; i < n; ++i, dest += 4, src += 4) {
+    if (src[3] == 0) continue;
+    if (normal && opacity == 255 && src[3] == 255) {
+      std::memcpy(dest, src, 4);
+    } else if (normal) {
+      Normal(dest, src, opacity);
+    } else {
+      AseBlendPixel(dest, src, mode, opacity);
+    }
+  }
+}
+
 }  // namespace zorvan

@@ -591,6 +591,10 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
       if (cy < 0 || x0 >= x1) continue;
       uint8_t* out = rgba.data() + size_t(cy) * canvas_row + size_t(data.x + x0) * 4;
       const uint8_t* in = row_.data() + size_t(x0) * unit;
+      if (format.bytes == 4) {
+        AseBlendRow(out, in, size_t(x1 - x0), layer.blend, opacity);
+        continue;
+      }
       for (int32_t x = x0; x < x1; ++x, in += unit, out += 4) {
         format.ToRgba(in, px);
         AseBlendPixel(out, px, layer.blend, opacity);

@@ -191,5 +191,7 @@ uint64_t TagFrameCount(const AseTag& tag);
 // Blends one pixel of src (not premultiplied) over dest with the blend mode and an opacity of
 // 0-255, as Aseprite composes its layers.
 void AseBlendPixel(uint8_t* dest, const uint8_t* src, uint16_t mode, uint8_t opacity);
+// The same for n pixels side by side.
+void AseBlendRow(uint8_t* dest, const uint8_t* src, size_t n, uint16_t mode, uint8_t opacity);
 
 }  // namespace zorvan
