@@ -531,8 +531,11 @@ void LibraryViewer::TogglePlay() {
 }
 
 void LibraryViewer::UpdatePlayButton() {
-  PlayButton->setIcon(
-      style()->standardIcon(Playing() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+  if (play_icon_.isNull()) {
+    play_icon_ = style()->standardIcon(QStyle::SP_MediaPlay);
+    pause_icon_ = style()->standardIcon(QStyle::SP_MediaPause);
+  }
+  PlayButton->setIcon(Playing() ? pause_icon_ : play_icon_);
 }
 
 int LibraryViewer::Fps() const {

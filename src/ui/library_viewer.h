@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -190,6 +191,10 @@ class LibraryViewer : public QWidget {
   bool fit_ = true;
   QPoint wheel_rest_;  // wheel turns of less than a notch, kept for the next
   bool has_place_ = false;
+  // The play button's two pictures, made once: the style makes a new icon at each call, and Qt's
+  // pixmap cache would keep the scaled copies of every one.
+  QIcon play_icon_;
+  QIcon pause_icon_;
   bool updating_ = false;  // the controls are being set to the frame shown
   // Hot reload: what the file was when it was read, and whether a read is a reload (which keeps
   // the view and leaves the focus where the user works).

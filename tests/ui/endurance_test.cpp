@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -114,7 +115,9 @@ class ProgramTest : public ::testing::Test {
 class SoakTest : public ProgramTest {};
 
 // What one conversion of the soak does besides running.
-enum class Twist { None, PauseAndStep, Cancel, ColourEdit, Nested, Editor, Count };
+// Library: the library just written is opened in the viewer, which stays open and reads it again
+// whenever a later conversion replaces it.
+enum class Twist { None, PauseAndStep, Cancel, ColourEdit, Nested, Editor, Library, Count };
 
 TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
   const long conversions = EnvNumber("ZORVAN_SOAK_CONVERSIONS", 60);
@@ -193,6 +196,14 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
     }
     if (held) script.Act([&] { click(form.Button(ui::Command::Pause)); });
     script.WaitUntil([&] { return control.RunningCount == 0; });
+    if (twist == Twist::Library) {
+      script
+          .Act([&] {
+            ClickEntry(form.Browser().fileList, QFileInfo(source).completeBaseName() + ".KDX");
+            click(form.Button(ui::Command::OpenSelected));
+          })
+          .WaitUntil([&] { return program->viewer.isVisible(); });
+    }
     script.Start();
     ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }, 70000)) << "conversion " << i;
     ASSERT_TRUE(script.failures.empty()) << "conversion " << i << ": " << Joined(script.failures);
