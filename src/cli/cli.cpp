@@ -1108,9 +1108,13 @@ int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std:
 }  // namespace
 
 std::string EndingMessage(const std::string& file, const ConversionResult& result) {
+  // The library is as asked; what makes it useless is said, but does not fail the file.
+  const std::string warning =
+      result.warning.empty() ? std::string() : file + ": warning: " + result.warning + "\n";
   if (result.ok()) {
     // As the window's status line closes a conversion.
-    return result.library_path + ": " + std::to_string(result.frames_stored) + " frames stored\n";
+    return result.library_path + ": " + std::to_string(result.frames_stored) + " frames stored\n" +
+           warning;
   }
   std::string line = file + ": ";
   switch (result.end) {
@@ -1129,7 +1133,7 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
               result.library_path;
       break;
   }
-  return line + "\n";
+  return line + "\n" + warning;
 }
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in) {

@@ -56,6 +56,9 @@ struct ConversionResult {
   uint32_t frame_width = 0;
   uint32_t frame_height = 0;
   std::optional<SourceDetails> details = std::nullopt;
+  // What the user should know of a library made as asked: a cut-out window that lies wholly
+  // outside the source's frames, which stores every frame black. Empty when there is nothing.
+  std::string warning = {};
 
   bool ok() const { return end == ConversionEnd::Done; }
   static ConversionResult Refused(std::string why, FailureKind kind, bool shown = false) {

@@ -118,6 +118,16 @@ ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, b
   if (end == ConversionEnd::Failed) result.kind = FailureKind::BadSource;
   result.frame_width = writer->FrameWidth();
   result.frame_height = writer->FrameHeight();
+  // The window starts at column StartX and row StartY, counted from 1: past the source's last
+  // column or row, no pixel of the source reaches the library.
+  if (int64_t{writer->StartX()} > writer->SourceWidth() ||
+      int64_t{writer->StartY()} > writer->SourceHeight()) {
+    result.warning = FormatText(
+        "Окно вырезания (X %d, Y %d, %d x %d) лежит вне кадра %d x %d: все кадры библиотеки "
+        "чёрные",
+        int{writer->StartX()}, int{writer->StartY()}, int{writer->FrameWidth()},
+        int{writer->FrameHeight()}, int{writer->SourceWidth()}, int{writer->SourceHeight()});
+  }
   return result;
 }
 

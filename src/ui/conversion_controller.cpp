@@ -1,5 +1,7 @@
 #include "ui/conversion_controller.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -71,14 +73,27 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
       case SourceKind::Aseprite:
         break;
     }
-    if (outermost) StartTiming();
+    if (outermost) {
+      StartTiming();
+      // Nothing of the file before is left to read as this one's: its result, and its link.
+      form_.SetOwnHint(QString());
+      form_.OfferLibrary(QString());
+    }
+    // A picture of a sequence was shown already: it is this file's.
+    const bool shown_before = kind == SourceKind::PictureSequence;
+    const uint64_t drawn_before = preview.Draws();
     result = ConvertFile(host_, host_.JobFor(file, kind));
     // An error is reported as the error of any command is, at the window's event boundary.
     if (result.end == ConversionEnd::Error) throw ZorvanError(result.reason);
     if (outermost) StopTiming();
-    // A file that gave nothing leaves nothing of another file in the preview. A conversion
-    // that runs around this one keeps drawing there, so it stays.
-    if (result.end == ConversionEnd::Refused && outermost) preview.Reset();
+    // A file that gave nothing, or ended before it showed a frame of its own, leaves nothing of
+    // another file in the preview. A conversion that runs around this one keeps drawing there,
+    // so it stays.
+    const bool showed = shown_before || preview.Draws() != drawn_before;
+    if (outermost && (result.end == ConversionEnd::Refused ||
+                      (result.end == ConversionEnd::Failed && !showed))) {
+      preview.Reset();
+    }
     return result;
   } catch (...) {
     if (outermost) {
@@ -92,6 +107,9 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
 void ConversionController::StartTiming() {
   host_.ForgetFrameCount();
   conversion_time_.invalidate();
+  paused_ms_ = 0;
+  pause_time_.invalidate();
+  if (form_.Control().Paused) pause_time_.start();
   counter_tick_.start();
   emit frameCounterChanged(true, FrameCounterText());
 }
@@ -106,6 +124,17 @@ void ConversionController::ProgressMoved() {
   if (counter_tick_.isActive()) emit frameCounterChanged(true, FrameCounterText());
 }
 
+void ConversionController::PauseChanged() {
+  const bool paused = form_.Control().Paused;
+  if (paused && !pause_time_.isValid()) {
+    pause_time_.start();
+  } else if (!paused && pause_time_.isValid()) {
+    paused_ms_ += pause_time_.elapsed();
+    pause_time_.invalidate();
+  }
+  if (counter_tick_.isActive()) emit frameCounterChanged(true, FrameCounterText());
+}
+
 QString ConversionController::FrameCounterText() {
   if (!counter_tick_.isActive()) return QString();
   const int32_t max = host_.ProgressMax();
@@ -113,11 +142,17 @@ QString ConversionController::FrameCounterText() {
   // Before the source has told its frames or given one there is nothing to count (a question
   // about the file may be open), and the clock starts only when there is.
   if (!host_.FrameCountKnown() && position == 0) return QString();
-  if (!conversion_time_.isValid()) conversion_time_.start();
+  if (!conversion_time_.isValid()) {
+    conversion_time_.start();
+    // Only the time from here counts: a pause before the first frame is not taken off it.
+    paused_ms_ = 0;
+    if (pause_time_.isValid()) pause_time_.start();
+  }
   const QString frames = max > 0 && host_.FrameCountKnown()
                              ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
                              : QStringLiteral("кадр %1").arg(position);
-  const qint64 seconds = conversion_time_.elapsed() / 1000;
+  const qint64 paused = paused_ms_ + (pause_time_.isValid() ? pause_time_.elapsed() : 0);
+  const qint64 seconds = std::max<qint64>(0, conversion_time_.elapsed() - paused) / 1000;
   return QStringLiteral("%1, %2:%3")
       .arg(frames)
       .arg(seconds / 60)
@@ -181,9 +216,16 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
                               : QStringLiteral("%1: %2").arg(QFileInfo(source).fileName(), reason);
       break;
   }
+  // A library made as asked but of no use (a cut-out window outside the picture) is said so.
+  if (!result.warning.empty()) text += QStringLiteral("; ") + QString::fromUtf8(result.warning);
   form_.SetOwnHint(text);
   form_.ShowStatus(text);
   form_.Browser().RefreshKeepingChoice();
+  // A library is no animation: the file list of animations does not show it, the link does.
+  if (result.end != ConversionEnd::Refused && !result.library_path.empty() &&
+      QFileInfo::exists(QFile::decodeName(result.library_path.c_str()))) {
+    form_.OfferLibrary(QFile::decodeName(result.library_path.c_str()));
+  }
   // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
   // is reported as an error is.
   if (result.end == ConversionEnd::Failed && !result.reason_shown) form_.ReportError(reason);

@@ -46,6 +46,8 @@ class ConversionController : public QObject {
   QString FrameCounterText();
   // The progress moved: the counter follows.
   void ProgressMoved();
+  // The conversion was paused or let go on: the counter's clock stands while it is paused.
+  void PauseChanged();
 
  signals:
   // The frame counter is shown, with its text (empty until there is something to count), or
@@ -64,6 +66,9 @@ class ConversionController : public QObject {
   // Runs while the outermost conversion runs, ticking the counter's clock once a second.
   QTimer counter_tick_;
   QElapsedTimer conversion_time_;
+  // The time spent paused so far, and the pause going on (invalid when none is).
+  qint64 paused_ms_ = 0;
+  QElapsedTimer pause_time_;
 };
 
 }  // namespace zorvan::ui

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -45,6 +46,13 @@ bool Glob(const QString& name, const QString& pattern) {
 
 QString JoinPath(const QString& directory, const QString& name) {
   return QDir(directory).filePath(name);
+}
+
+// A file being written (NAME.zorvan-unfinished, -2, -3 ...): it becomes NAME when it is whole,
+// or goes away; it is nothing to open.
+bool IsUnfinishedWrite(const QString& name) {
+  static const QRegularExpression unfinished(QStringLiteral("\\.zorvan-unfinished(-[0-9]+)?$"));
+  return unfinished.match(name).hasMatch();
 }
 
 }  // namespace
@@ -99,7 +107,8 @@ void FileListBox::Fill(bool keep_when_same) {
   if (!directory_.isEmpty()) {
     const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files, QDir::NoSort);
     for (const QFileInfo& info : entries) {
-      if (MatchesMask(info.fileName(), mask_)) files.push_back(info);
+      if (MatchesMask(info.fileName(), mask_) && !IsUnfinishedWrite(info.fileName()))
+        files.push_back(info);
     }
   }
   std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {

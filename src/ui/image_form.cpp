@@ -273,6 +273,8 @@ void TImageForm::CreateActions() {
 
 void TImageForm::UpdateActions() {
   const bool paused = control_.Paused;
+  // An empty preview has nothing to edit.
+  Action(Command::EditPicture)->setEnabled(preview_picture_ && preview_picture_->HasFrame());
   Action(Command::NextFrame)->setEnabled(paused);
   Action(Command::Stretch)->setChecked(stretch_);
   recent_menu_->setEnabled(!recent_files_.isEmpty());
@@ -443,7 +445,18 @@ void TImageForm::CreateControls() {
   for (QLabel* label : {status_label_, hint_label_}) label->setMinimumWidth(60);
   frame_counter_->setTextFormat(Qt::PlainText);
   frame_counter_->setVisible(false);
+  library_link_ = Named(new QLabel(status), "libraryLink");
+  library_link_->setTextFormat(Qt::RichText);
+  library_link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                         Qt::LinksAccessibleByKeyboard);
+  library_link_->setVisible(false);
+  connect(library_link_, &QLabel::linkActivated, this, [this] {
+    Guarded([this] {
+      if (hooks.showLibrary && !offered_library_.isEmpty()) hooks.showLibrary(offered_library_);
+    });
+  });
   status->addWidget(status_label_, 3);
+  status->addWidget(library_link_, 0);
   status->addWidget(frame_counter_, 0);
   status->addPermanentWidget(hint_label_, 2);
   setStatusBar(status);
@@ -459,6 +472,7 @@ void TImageForm::CreateControls() {
   On(browser_, &BrowserPanel::fileEditEntered, &TImageForm::OnFileEditEnter);
   connect(preview_picture_, &PreviewPicture::doubleClicked, Action(Command::EditPicture),
           &QAction::trigger);
+  connect(preview_picture_, &PreviewPicture::frameChanged, this, [this] { UpdateActions(); });
   On(blink_timer_, &QTimer::timeout, &TImageForm::OnBlinkTimer);
 }
 
@@ -717,6 +731,7 @@ void TImageForm::SaveDesktop() {
 
 void TImageForm::OnPauseClicked() {
   control_.Paused = !control_.Paused;
+  controller_.PauseChanged();
   if (control_.Paused) {
     paused_once_ = true;
     blink_timer_->start();
@@ -802,6 +817,21 @@ QString TImageForm::LongHintAt(const QWidget* widget) const {
     if (!hint.isEmpty()) return SplitHint(hint).status;
   }
   return own_hint_;
+}
+
+void TImageForm::SetOwnHint(const QString& hint) {
+  const bool shown = application_hint_ == own_hint_;
+  own_hint_ = hint;
+  if (shown) ShowHint(hint);
+}
+
+void TImageForm::OfferLibrary(const QString& path) {
+  offered_library_ = path;
+  library_link_->setVisible(!path.isEmpty());
+  if (path.isEmpty()) return;
+  library_link_->setText(QStringLiteral("<a href=\"open\">открыть %1</a>")
+                             .arg(QFileInfo(path).fileName().toHtmlEscaped()));
+  library_link_->setToolTip(QStringLiteral("Показать %1 в окне библиотеки").arg(path));
 }
 
 void TImageForm::ShowHint(const QString& hint) {

@@ -170,7 +170,13 @@ class TImageForm : public QMainWindow {
   // The hint of the control under the pointer, in its own place beside the status line.
   QString HintText() const;
   QString OwnHint() const { return own_hint_; }
-  void SetOwnHint(const QString& hint) { own_hint_ = hint; }
+  // The hint place follows when it shows the window's own hint.
+  void SetOwnHint(const QString& hint);
+  // The link beside the status line that opens a library just written in the viewer (a library
+  // is no animation, so the file list of animations does not show it); an empty path takes it
+  // away. The path is what the link opens.
+  void OfferLibrary(const QString& path);
+  QString OfferedLibrary() const { return offered_library_; }
   // The frame counter beside the progress bar while a conversion runs ("кадр N из M, 0:07").
   QString FrameCounterText() { return controller_.FrameCounterText(); }
   void ShowProgress(int32_t position, int32_t max);
@@ -288,6 +294,8 @@ class TImageForm : public QMainWindow {
   ElidedLabel* status_label_;
   ElidedLabel* hint_label_;
   QLabel* frame_counter_;
+  QLabel* library_link_;
+  QString offered_library_;
   QTimer* blink_timer_;
   QMenu* recent_menu_;
   TAboutBox* about_box_ = nullptr;

@@ -47,7 +47,15 @@ void PreviewPicture::Reset() {
   DrawNow();
   picture_ = NewPicture(64, 40);
   picture_.fill(qRgb(0, 128, 0));
+  SetHasFrame(false);
   FollowPictureSize();
+}
+
+void PreviewPicture::SetHasFrame(bool has_frame) {
+  if (has_frame) ++draws_;
+  if (has_frame_ == has_frame) return;
+  has_frame_ = has_frame;
+  emit frameChanged();
 }
 
 void PreviewPicture::SetPicture(const QImage& picture) {
@@ -55,6 +63,7 @@ void PreviewPicture::SetPicture(const QImage& picture) {
   QImage converted = picture.convertToFormat(QImage::Format_RGB32);
   if (converted.isNull() && !picture.isNull()) throw std::bad_alloc();
   picture_ = std::move(converted);
+  SetHasFrame(true);
   FollowPictureSize();
 }
 
@@ -141,6 +150,7 @@ void PreviewPicture::ApplySize(int32_t width, int32_t height) {
 }
 
 void PreviewPicture::CopyPicture(const IndexedPicture& picture) {
+  SetHasFrame(true);
   CopyIndexedPicture<QRgb>(
       picture, Width(), Height(), [](Rgb c) { return qRgb(c.r, c.g, c.b); },
       [this](int64_t y) {
@@ -197,6 +207,8 @@ PixelRect PreviewPicture::Bounds() const {
 }
 
 void PreviewPicture::Invalidate(const PixelRect&) {
+  // A frame left to be drawn later is asked to be shown: there is a frame.
+  SetHasFrame(true);
   if (repaint_later_.isActive()) return;  // a repaint is on its way already
   const qint64 since = last_repaint_.isValid() ? last_repaint_.elapsed() : kRepaintInterval;
   if (since >= kRepaintInterval) {
@@ -213,7 +225,8 @@ void PreviewPicture::WarningBeep() {
 
 void PreviewPicture::paintEvent(QPaintEvent*) {
   DrawNow();
-  if (picture_.isNull()) return;
+  // Nothing to show yet: not the start picture, nor the frame box drawn on it.
+  if (picture_.isNull() || !has_frame_) return;
   QPainter painter(this);
   // Nearest neighbour: every pixel of the frame stays a sharp square at any scale.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

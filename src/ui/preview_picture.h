@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
@@ -23,8 +25,13 @@ class PreviewPicture : public QWidget, public DrawingSurface {
 
   explicit PreviewPicture(QWidget* parent = nullptr);
 
-  // The picture at start: 64 x 40, filled with green.
+  // The picture at start: 64 x 40, filled with green. It is not shown: the preview stays empty
+  // until a frame or a picture comes.
   void Reset();
+  // Whether a frame or a picture was put in since the last Reset.
+  bool HasFrame() const { return has_frame_; }
+  // How many frames and pictures were put in so far, to tell whether a conversion drew any.
+  uint64_t Draws() const { return draws_; }
   const QImage& Picture() const;
   void SetPicture(const QImage& picture);
   // Loads a picture file (the kind follows the extension) in its own colours and size. Raises
@@ -48,6 +55,8 @@ class PreviewPicture : public QWidget, public DrawingSurface {
 
  signals:
   void doubleClicked();
+  // HasFrame changed.
+  void frameChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,7 +73,11 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   // it takes whatever room it gets.
   void FollowPictureSize();
 
+  void SetHasFrame(bool has_frame);
+
   QImage picture_;
+  bool has_frame_ = false;
+  uint64_t draws_ = 0;
   bool stretch_ = false;
   // A conversion draws frames far faster than a screen shows them: the picture is repainted at
   // most once per kRepaintInterval milliseconds. A request that comes sooner is served when the

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QFile>
 #include <QImage>
@@ -103,6 +105,37 @@ TEST(Cli, UnfinishedFileNamesTheOptionThatAcceptsIt) {
   EXPECT_NE(r.err.find("Плохой флик"), std::string::npos);
   EXPECT_NE(r.err.find("--accept-unfinished"), std::string::npos);
   EXPECT_EQ(RunTool({"convert", "--accept-unfinished", dir.file("old.fli")}).code, 0);
+}
+
+// A cut-out window wholly outside the 16 x 8 source stores black frames, as asked, and says so;
+// the file still counts as converted.
+TEST(Cli, ACutOutWindowOutsideThePictureIsAWarning) {
+  struct Case {
+    std::vector<std::string> options;
+    bool warned;
+  };
+  const Case cases[] = {
+      {{"--start-x", "16", "--start-y", "8"}, false},  // the last pixel is inside
+      {{"--start-x", "17"}, true},
+      {{"--start-y", "9"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options[1]);
+    TempDir dir;
+    WriteSmallFlic(dir.file("a.flc"));
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(dir.file("a.flc"));
+    auto r = RunTool(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 4);
+    const bool warned =
+        r.err.find(dir.file("a.flc") + ": warning: Окно вырезания") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << r.err;
+    if (c.warned) {
+      EXPECT_NE(r.err.find("лежит вне кадра 16 x 8"), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST(Cli, ExistingLibraryIsKeptUnlessYesIsGiven) {

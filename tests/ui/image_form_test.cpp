@@ -266,7 +266,9 @@ TEST_F(FormTest, EachCommandIsOneActionForItsMenuItemAndButton) {
     }
   }
 
-  // Each button runs its command once (the next-frame button, held, has its own test).
+  // Each button runs its command once (the next-frame button, held, has its own test); the
+  // editing ones once the preview holds a picture.
+  form.Preview().SetPicture(QImage(8, 6, QImage::Format_RGB32));
   struct Case {
     ui::Command command;
     bool has_button;
@@ -333,9 +335,22 @@ TEST_F(FormTest, CommandsReachTheirHooks) {
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(saves, 1);
 
-  // The picture editor gets a copy of the preview and gives its picture back.
+  // The picture editor gets a copy of the preview and gives its picture back; with no frame in
+  // the preview (the start picture, 64 x 40 of green, is not shown) there is nothing to edit.
   std::vector<QImage> shown;
   form.hooks.showPicture = [&](const QImage& picture) { shown.push_back(picture); };
+  ASSERT_FALSE(form.Preview().HasFrame());
+  EXPECT_EQ(form.Preview().Picture().size(), QSize(64, 40));
+  EXPECT_EQ(form.Preview().Picture().pixel(5, 5), qRgb(0, 128, 0));
+  EXPECT_FALSE(form.Action(ui::Command::EditPicture)->isEnabled());
+  EXPECT_FALSE(form.Button(ui::Command::EditPicture)->isEnabled());
+  QTest::mouseDClick(&form.Preview(), Qt::LeftButton);
+  form.Action(ui::Command::EditPicture)->trigger();
+  EXPECT_TRUE(shown.empty());
+  QImage frame(64, 40, QImage::Format_RGB32);
+  frame.fill(qRgb(0, 128, 0));
+  form.Preview().SetPicture(frame);
+  EXPECT_TRUE(form.Action(ui::Command::EditPicture)->isEnabled());
   QTest::mouseDClick(&form.Preview(), Qt::LeftButton);
   QTest::mouseClick(form.Button(ui::Command::EditPicture), Qt::LeftButton);
   form.Action(ui::Command::EditPicture)->trigger();
