@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -32,11 +33,13 @@
 #include "common/memory_limit.h"
 #include "common/path_parts.h"
 #include "common/regular_file.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
 #include "conversion/convert_aseprite.h"
 #include "conversion/convert_file.h"
+#include "conversion/convert_img.h"
 #include "gif/gif_writer.h"
 #include "settings/conversion_settings.h"
 #include "settings/settings_file.h"
@@ -576,7 +579,8 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
     return Refuse(file, "cannot open the file", err);
   std::string target;
-  if (source.placed) {
+  // An IMG animation's pictures go beside its library, never into whatever folder the tool runs in.
+  if (source.placed || (kind == SourceKind::Img && host.Settings().SaveBmp())) {
     target = std::filesystem::absolute(source.library, ec).lexically_normal().string();
     // A tree's folders are made again under the output folder; what cannot be made is told when
     // the library cannot be created in it.
@@ -743,6 +747,45 @@ bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, s
   std::fprintf(err, "zorvan-cli: cannot write the depfile '%s' (%s)\n", Shown(file).c_str(),
                Shown(written.error).c_str());
   return false;
+}
+
+// With --save-bmp, an IMG animation's pictures (PREFIXnnnn.bmp beside its library) are written
+// over nothing the run reads, nor over another animation's pictures, nor without --yes over a
+// picture that is there: a source that would is refused before anything is written.
+void CheckBmpTargets(std::vector<Source>& sources, bool replace, const std::string& bmp_format) {
+  std::map<std::string, std::string> written_by;  // folder and prefix, by the source
+  std::map<std::string, std::string> read_by;     // every input, by the source
+  for (const Source& s : sources)
+    for (const std::string& input : s.inputs) read_by.emplace(SameFileKey(input).string(), s.path);
+  for (Source& s : sources) {
+    if (!s.refused.empty() || SourceKindOf(s.path) != SourceKind::Img) continue;
+    const std::filesystem::path library = SameFileKey(s.library);
+    const std::string prefix = ImgBmpPrefix(library.filename().string());
+    const std::string pictures = (library.parent_path() / prefix).string() + bmp_format;
+    const auto [first, added] =
+        written_by.emplace((library.parent_path() / prefix).string(), s.path);
+    if (!added) {
+      s.refused = "the pictures " + pictures + " would be written over those of " + first->second;
+      continue;
+    }
+    for (const auto& [input, reader] : read_by) {
+      const std::filesystem::path in(input);
+      const std::string name = in.filename().string();
+      if (in.parent_path() != library.parent_path() || name.size() != prefix.size() + 8 ||
+          name.compare(0, prefix.size(), prefix) != 0 || name.substr(prefix.size() + 4) != ".bmp" ||
+          !std::all_of(name.begin() + static_cast<long>(prefix.size()),
+                       name.begin() + static_cast<long>(prefix.size()) + 4, IsDigit))
+        continue;
+      s.refused = "the pictures " + pictures + " would be written over " + input +
+                  (reader == s.path ? std::string() : ", a file that " + reader + " is made from");
+      break;
+    }
+    std::error_code ec;
+    const std::string first_picture = (library.parent_path() / (prefix + "0000.bmp")).string();
+    if (s.refused.empty() && !replace && std::filesystem::exists(first_picture, ec))
+      s.refused =
+          "the picture " + first_picture + " exists; not replaced (use --yes to replace it)";
+  }
 }
 
 // The depfile is written at the end, over nothing the run reads or writes (false, naming both,
@@ -960,6 +1003,8 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     request.newer = true;
   }
   if (!request.depfile.empty() && !CheckDepfile(request.depfile, sources, err)) return 2;
+  if (settings.SaveBmp())
+    CheckBmpTargets(sources, request.replace == ReplacePolicy::Yes, "nnnn.bmp");
   // Watched from before the first pass: a save while it runs is converted after it.
   std::optional<SourceWatcher> watcher;
   if (request.watch) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "cli/outside_text.h"
 #include "cli/picture_access.h"
 #include "conversion/conversion_support.h"
@@ -102,6 +104,10 @@ Result<std::unique_ptr<FrameSource>> ConsoleHost::OpenSheet(const std::string& p
 }
 
 Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {
+  // As a library: a file that is there is replaced only when the user said so.
+  std::error_code ec;
+  if (replace_ != ReplacePolicy::Yes && std::filesystem::exists(path, ec))
+    return Status<>::Error("the file exists; not replaced (use --yes to replace it)");
   return WriteBmp8(preview_, path);
 }
 

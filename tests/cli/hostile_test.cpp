@@ -393,5 +393,52 @@ TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
   EXPECT_LT(children.ru_maxrss, (512 + 64 + 64) * 1024) << "kilobytes";
 }
 
+// An IMG animation's pictures go beside its library, not into the folder the tool runs in; they
+// replace pictures that are there only with --yes, and never those of another animation or a
+// file the run reads.
+TEST(CliHostile, SavedPicturesLandOnNothingTheyShouldNot) {
+  TempDir dir;
+  fs::create_directories(dir.file("anim"));
+  const auto img = [&](const std::string& name) {
+    testing::ImgBuilder().Record().Block(2, 0, testing::ImgRun(5, 12)).WriteTo(dir.file(name));
+  };
+  img("anim/walk.img");
+  img("anim/walkers.img");
+  fs::create_directories(dir.file("elsewhere"));
+  const std::string convert =
+      std::string(ZORVAN_CLI) + " convert --no-settings --img-width 4 --img-height 3 --save-bmp ";
+  // Run in another folder: the pictures go beside the library; the second animation's would go
+  // over the first's.
+  auto r = Shell(dir.file("elsewhere"), convert + "-r ../anim");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_TRUE(fs::exists(dir.file("anim/WALK0000.bmp")));
+  EXPECT_FALSE(fs::exists(dir.file("elsewhere/WALK0000.bmp")));
+  EXPECT_NE(r.err.find("walkers.img: the pictures "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("would be written over those of ../anim/walk.img"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("anim/walkers.KDX")));
+
+  // A picture that is there is replaced only with --yes, and refused before the library is made.
+  fs::remove(dir.file("anim/walk.KDX"));
+  const auto before = testing::ReadFileBytes(dir.file("anim/WALK0000.bmp"));
+  testing::WriteFileBytes(dir.file("anim/WALK0000.bmp"), {'m', 'i', 'n', 'e'});
+  r = Shell(dir.file("anim"), convert + "walk.img");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("WALK0000.bmp exists; not replaced (use --yes to replace it)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("anim/WALK0000.bmp")),
+            std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(fs::exists(dir.file("anim/walk.KDX")));
+  r = Shell(dir.file("anim"), convert + "--yes walk.img");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(testing::ReadFileBytes(dir.file("anim/WALK0000.bmp")), before);
+
+  // A sequence given in the same run is read from the very names the pictures would take.
+  r = Shell(dir.file("anim"), convert + "--yes walk.img WALK0000.bmp");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("a file that WALK0000.bmp is made from"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace zorvan
