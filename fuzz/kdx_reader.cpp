@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t budget = 16u << 20;
   for (size_t place = 0; place < library.value->Entries().size(); ++place) {
     const zorvan::KdxLibraryEntry& entry = library.value->Entries()[place];
-    const zorvan::KdxResult<zorvan::KdxFrame> frame = library.value->Frame(place);
+    const zorvan::Result<zorvan::KdxFrame> frame = library.value->Frame(place);
     // The walk at opening and the decoding agree on every entry.
     if (frame.ok() != entry.Readable()) __builtin_trap();
     if (!frame.ok()) continue;

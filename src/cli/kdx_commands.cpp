@@ -186,25 +186,16 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   size_t written = 0;
   int failures = 0;
   ProgressLine progress(err, places.size());
-  std::optional<KdxFrame> frame;
-  const KdxLibraryEntry* decoded = nullptr;  // whose record frame holds
-  for (size_t place : places) {
-    const KdxLibraryEntry& entry = library->Entries()[place];
-    // A run of entries sharing one record is decoded once; each still gets its own file.
-    if (!decoded || entry.entry.DataOffset != decoded->entry.DataOffset ||
-        entry.entry.CodeLength != decoded->entry.CodeLength) {
-      KdxResult<KdxFrame> read = library->Frame(place);
-      if (!read.ok()) {
-        std::fprintf(err, "%s: frame %zu: %s\n", library_path, place, read.error.c_str());
-        ++failures;
-        continue;
-      }
-      frame = std::move(*read.value);
-      decoded = &entry;
+  // Entries sharing one record have it decoded once; each still gets its own file.
+  library->ForEachFrame(places, [&](size_t place, const Result<KdxFrame>& frame) {
+    if (!frame.ok()) {
+      std::fprintf(err, "%s: frame %zu: %s\n", library_path, place, frame.error.c_str());
+      ++failures;
+      return true;
     }
     const std::string path =
         (std::filesystem::path(folder) / KdxFrameFileName(stem, place)).string();
-    const Status<> saved = (*module.value)->write_frame_png(*frame, path);
+    const Status<> saved = (*module.value)->write_frame_png(*frame.value, path);
     if (!saved.ok()) {
       std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), saved.error.c_str());
       ++failures;
@@ -212,7 +203,8 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
       ++written;
     }
     progress.Show(written + static_cast<size_t>(failures));
-  }
+    return true;
+  });
   std::fprintf(out, "%zu frame(s) written to %s\n", written, folder.c_str());
   return failures ? 1 : 0;
 }

@@ -155,42 +155,49 @@ Status<> KdxGifWriter::Finish() {
   return Status<>::Ok();
 }
 
+namespace {
+
+// Appends the frame of place to the GIF, creating it at the first frame's size.
+Status<> AddLibraryFrame(size_t place, const Result<KdxFrame>& frame, const std::string& target,
+                         int fps, std::unique_ptr<KdxGifWriter>& writer, uint16_t& width,
+                         uint16_t& height) {
+  const auto fail = [](std::string why) { return Status<>::Error(std::move(why)); };
+  const std::string which = "frame " + std::to_string(place) + ": ";
+  if (!frame.ok()) return fail(which + frame.error);
+  const KdxFrame& f = *frame.value;
+  if (!writer) {
+    auto created = KdxGifWriter::Create(target, f.Width, f.Height, fps);
+    if (!created.ok()) return fail(which + created.error);
+    writer = std::move(*created.value);
+    width = f.Width;
+    height = f.Height;
+  } else if (f.Width != width || f.Height != height) {
+    // One picture size for the whole animation: a frame of another size has no lossless place.
+    return fail(which + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
+                " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) +
+                " of the first frame");
+  }
+  if (Status<> added = writer->AddFrame(f.Pixels); !added.ok()) return fail(which + added.error);
+  return Status<>::Ok();
+}
+
+}  // namespace
+
 Status<> WriteLibraryGif(const KdxLibrary& library, std::span<const size_t> places,
                          const std::string& target, int fps, const GifProgress& progress) {
   const auto fail = [](std::string why) { return Status<>::Error(std::move(why)); };
   if (places.empty()) return fail("the library holds no frame");
   std::unique_ptr<KdxGifWriter> writer;
   uint16_t width = 0, height = 0;
-  KdxFrame f;
-  const KdxLibraryEntry* decoded = nullptr;  // whose record f holds
-  for (size_t i = 0; i < places.size(); ++i) {
-    const std::string which = "frame " + std::to_string(places[i]) + ": ";
-    const KdxLibraryEntry& entry = library.Entries().at(places[i]);
-    // A run of entries sharing one record is decoded once.
-    if (!decoded || entry.entry.DataOffset != decoded->entry.DataOffset ||
-        entry.entry.CodeLength != decoded->entry.CodeLength) {
-      KdxResult<KdxFrame> frame = library.Frame(places[i]);
-      if (!frame.ok()) return fail(which + frame.error);
-      f = std::move(*frame.value);
-      decoded = &entry;
-    }
-    if (!writer) {
-      auto created = KdxGifWriter::Create(target, f.Width, f.Height, fps);
-      if (!created.ok()) return fail(which + created.error);
-      writer = std::move(*created.value);
-      width = f.Width;
-      height = f.Height;
-    } else if (f.Width != width || f.Height != height) {
-      // One picture size for the whole animation: a frame of another size has no lossless place.
-      return fail(which + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
-                  " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) +
-                  " of the first frame");
-    }
-    if (Status<> added = writer->AddFrame(f.Pixels); !added.ok()) {
-      return fail(which + added.error);
-    }
-    if (progress && !progress(i + 1, places.size())) return fail("stopped");
-  }
+  size_t done = 0;
+  Status<> failed = Status<>::Ok();
+  // A run of entries sharing one record is decoded once.
+  library.ForEachFrame(places, [&](size_t place, const Result<KdxFrame>& frame) {
+    failed = AddLibraryFrame(place, frame, target, fps, writer, width, height);
+    if (failed.ok() && progress && !progress(++done, places.size())) failed = fail("stopped");
+    return failed.ok();
+  });
+  if (!failed.ok()) return failed;
   return writer->Finish();
 }
 

@@ -45,8 +45,6 @@ class KdxGifWriter {
   // then left as it was.
   Status<> Finish();
 
-  size_t FramesWritten() const { return frames_; }
-
  private:
   struct Output;
   KdxGifWriter(std::unique_ptr<Output> output, uint16_t width, uint16_t height, int fps);

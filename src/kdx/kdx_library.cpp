@@ -35,14 +35,14 @@ std::string KdxFrameFileName(const std::string& library_stem, size_t place) {
 }
 
 Result<KdxLibrary> KdxLibrary::Open(const std::string& path, KdxOpening opening) {
-  KdxResult<std::vector<uint8_t>> bytes = ReadKdxFileBytes(path);
+  Result<std::vector<uint8_t>> bytes = ReadKdxFileBytes(path);
   if (!bytes.ok()) return Result<KdxLibrary>::Error(bytes.error);
   return FromBytes(std::move(*bytes.value), opening);
 }
 
 Result<KdxLibrary> KdxLibrary::FromBytes(std::vector<uint8_t> bytes, KdxOpening opening) {
   using R = Result<KdxLibrary>;
-  KdxResult<KdxLibraryInfo> info = ReadKdxLibrary(bytes, /*take_cut=*/true);
+  Result<KdxLibraryInfo> info = ReadKdxLibrary(bytes, /*take_cut=*/true);
   if (!info.ok()) return R::Error(info.error);
 
   KdxLibrary library;
@@ -63,7 +63,7 @@ Result<KdxLibrary> KdxLibrary::FromBytes(std::vector<uint8_t> bytes, KdxOpening 
       entry.width = known->second->width;
       entry.height = known->second->height;
     } else {
-      KdxResult<KdxFrame> frame = ReadKdxFrame(bytes, e, /*check_only=*/true);
+      Result<KdxFrame> frame = ReadKdxFrame(bytes, e, /*check_only=*/true);
       if (frame.ok()) {
         entry.width = frame.value->Width;
         entry.height = frame.value->Height;
@@ -166,12 +166,31 @@ uint16_t KdxLibrary::FrameHeight() const {
   return 0;
 }
 
-KdxResult<KdxFrame> KdxLibrary::Frame(size_t place) const {
+Result<KdxFrame> KdxLibrary::Frame(size_t place) const {
   if (place >= entries_.size()) {
-    return KdxResult<KdxFrame>::Error("no frame " + std::to_string(place));
+    return Result<KdxFrame>::Error("no frame " + std::to_string(place));
   }
-  if (!entries_[place].Readable()) return KdxResult<KdxFrame>::Error(entries_[place].error);
+  if (!entries_[place].Readable()) return Result<KdxFrame>::Error(entries_[place].error);
   return ReadKdxFrame(bytes_, entries_[place].entry);
+}
+
+void KdxLibrary::ForEachFrame(
+    std::span<const size_t> places,
+    const std::function<bool(size_t, const Result<KdxFrame>&)>& fn) const {
+  Result<KdxFrame> frame = Result<KdxFrame>::Error("");
+  const KdxDirectoryEntry* decoded = nullptr;  // whose record frame holds
+  for (size_t place : places) {
+    const KdxDirectoryEntry* entry = place < entries_.size() ? &entries_[place].entry : nullptr;
+    const bool same_record = decoded && entry && entry->DataOffset == decoded->DataOffset &&
+                             entry->CodeLength == decoded->CodeLength;
+    if (!same_record) {
+      frame = Frame(place);
+      // Only a frame read is kept for the places after: one that failed is tried again, each
+      // place told its own error.
+      decoded = frame.ok() ? entry : nullptr;
+    }
+    if (!fn(place, frame)) return;
+  }
 }
 
 }  // namespace zorvan

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,11 @@ class KdxLibrary {
   uint16_t FrameHeight() const;
 
   // The frame of the entry at place, decoded.
-  KdxResult<KdxFrame> Frame(size_t place) const;
+  Result<KdxFrame> Frame(size_t place) const;
+  // Hands fn(place, frame) the frame of each of places in turn, or why it cannot be read; a run of
+  // places whose entries share one record has it decoded once. Stops when fn gives false.
+  void ForEachFrame(std::span<const size_t> places,
+                    const std::function<bool(size_t, const Result<KdxFrame>&)>& fn) const;
 
  private:
   std::vector<uint8_t> bytes_;

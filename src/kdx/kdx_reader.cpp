@@ -56,21 +56,21 @@ std::string TooFewCodes(size_t codes, uint64_t total) {
 
 }  // namespace
 
-KdxResult<KdxLibraryInfo> ReadKdxLibrary(std::span<const uint8_t> file, bool take_cut) {
-  using Result = KdxResult<KdxLibraryInfo>;
+Result<KdxLibraryInfo> ReadKdxLibrary(std::span<const uint8_t> file, bool take_cut) {
+  using Answer = Result<KdxLibraryInfo>;
   ByteReader in(file);
   const std::span<const uint8_t> signature = in.bytes(sizeof kKdxSignature);
   const std::span<const uint8_t> tail = in.bytes(sizeof kKdxSignatureTail);
   const uint16_t count = in.u16();
   in.skip(kKdxHeaderSize - 22);
-  if (!in.ok()) return Result::Error("file shorter than the 32-byte header");
+  if (!in.ok()) return Answer::Error("file shorter than the 32-byte header");
   if (std::memcmp(signature.data(), kKdxSignature, signature.size()) != 0 ||
       std::memcmp(tail.data(), kKdxSignatureTail, tail.size()) != 0) {
-    return Result::Error("not a KDX library (signature missing)");
+    return Answer::Error("not a KDX library (signature missing)");
   }
   const size_t present = std::min<size_t>(count, in.remaining() / kKdxEntrySize);
   if (present < count && !take_cut) {
-    return Result::Error("directory of " + std::to_string(count) + " entries runs past the end");
+    return Answer::Error("directory of " + std::to_string(count) + " entries runs past the end");
   }
   KdxLibraryInfo info;
   info.FrameCount = count;
@@ -82,45 +82,45 @@ KdxResult<KdxLibraryInfo> ReadKdxLibrary(std::span<const uint8_t> file, bool tak
     e.CodeLength = in.u16();
     e.DataOffset = in.u32();
   }
-  return Result::Ok(std::move(info));
+  return Answer::Ok(std::move(info));
 }
 
-KdxResult<KdxFrame> ReadKdxFrame(std::span<const uint8_t> file, const KdxDirectoryEntry& entry,
-                                 bool check_only) {
-  using Result = KdxResult<KdxFrame>;
+Result<KdxFrame> ReadKdxFrame(std::span<const uint8_t> file, const KdxDirectoryEntry& entry,
+                              bool check_only) {
+  using Answer = Result<KdxFrame>;
   ByteReader in(file);
-  if (!in.skip(entry.DataOffset)) return Result::Error("record offset past the end");
+  if (!in.skip(entry.DataOffset)) return Answer::Error("record offset past the end");
   KdxFrame frame;
   frame.Width = in.u16();
   frame.Height = in.u16();
   const std::span<const uint8_t> codes = in.bytes(entry.CodeLength);
-  if (!in.ok()) return Result::Error("record runs past the end");
+  if (!in.ok()) return Answer::Error("record runs past the end");
   if (check_only) {
     const uint64_t total = uint64_t{frame.Width} * frame.Height;
     std::string why = TooFewCodes(codes.size(), total);
     if (why.empty()) why = WalkCodes(codes, total, nullptr);
-    if (!why.empty()) return Result::Error(why);
-    return Result::Ok(std::move(frame));
+    if (!why.empty()) return Answer::Error(why);
+    return Answer::Ok(std::move(frame));
   }
-  KdxResult<std::vector<uint8_t>> pixels = DecodeKdxCodes(codes, frame.Width, frame.Height);
-  if (!pixels.ok()) return Result::Error(pixels.error);
+  Result<std::vector<uint8_t>> pixels = DecodeKdxCodes(codes, frame.Width, frame.Height);
+  if (!pixels.ok()) return Answer::Error(pixels.error);
   frame.Pixels = std::move(*pixels.value);
-  return Result::Ok(std::move(frame));
+  return Answer::Ok(std::move(frame));
 }
 
-KdxResult<std::vector<uint8_t>> DecodeKdxCodes(std::span<const uint8_t> codes, uint32_t width,
-                                               uint32_t height) {
-  using Result = KdxResult<std::vector<uint8_t>>;
+Result<std::vector<uint8_t>> DecodeKdxCodes(std::span<const uint8_t> codes, uint32_t width,
+                                            uint32_t height) {
+  using Answer = Result<std::vector<uint8_t>>;
   const uint64_t total = uint64_t{width} * height;
-  if (std::string why = TooFewCodes(codes.size(), total); !why.empty()) return Result::Error(why);
+  if (std::string why = TooFewCodes(codes.size(), total); !why.empty()) return Answer::Error(why);
   std::vector<uint8_t> pixels(static_cast<size_t>(total));
   if (std::string why = WalkCodes(codes, total, pixels.data()); !why.empty()) {
-    return Result::Error(why);
+    return Answer::Error(why);
   }
-  return Result::Ok(std::move(pixels));
+  return Answer::Ok(std::move(pixels));
 }
 
-KdxResult<std::vector<uint8_t>> ReadKdxFileBytes(const std::string& path) {
+Result<std::vector<uint8_t>> ReadKdxFileBytes(const std::string& path) {
   return ReadRegularFile(path, kKdxMaxFileBytes);
 }
 

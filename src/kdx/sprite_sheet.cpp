@@ -81,7 +81,7 @@ Result<SpriteSheet> MakeSpriteSheet(const KdxLibrary& library, const std::vector
   std::string frames;
   for (int64_t i = 0; i < n; ++i) {
     const size_t place = places[static_cast<size_t>(i)];
-    KdxResult<KdxFrame> frame = library.Frame(place);
+    Result<KdxFrame> frame = library.Frame(place);
     if (!frame.ok()) return Made::Error("frame " + std::to_string(place) + ": " + frame.error);
     const int64_t x = i % columns * (cell_w + pad), y = i / columns * (cell_h + pad);
     const KdxFrame& f = *frame.value;

@@ -351,7 +351,7 @@ class QtFrameSource : public FrameSource {
 
   // For a format whose reader cannot tell its frame count up front: the frames that can be read.
   int32_t CountByWalking() const {
-    Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path_);
+    Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path_);
     if (!file.ok()) return 0;
     QImageReader walker(file.value->get(), reader_.format());
     int32_t count = 0;
@@ -376,7 +376,7 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
                                                        const ColourKey& key) {
   using Opened = Result<std::unique_ptr<FrameSource>>;
   try {
-    Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
+    Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path);
     if (!file.ok()) {
       return Opened::Error(file.error.refused
                                ? file.error.text
@@ -396,7 +396,7 @@ Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, cons
                                                    const ColourKey& key) {
   using Opened = Result<std::unique_ptr<FrameSource>>;
   try {
-    Result<QImage, PictureFailure> read = ReadPictureWithAlpha(path);
+    Result<QImage, PictureLoadFailure> read = ReadPictureWithAlpha(path);
     if (!read.ok()) {
       return Opened::Error(read.error.refused
                                ? read.error.text

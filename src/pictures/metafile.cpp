@@ -222,21 +222,22 @@ std::optional<QImage> DrawMetafile(std::span<const uint8_t> bytes, QString* reas
   return picture;
 }
 
-std::optional<QImage> ReadMetafile(const QString& path, QString* reason) {
+Result<QImage> ReadMetafile(const QString& path) {
   QFile file(path);
   QString why;
   if (!file.open(QIODevice::ReadOnly)) {
     why = file.errorString();
   } else if (!file.isSequential() && static_cast<uint64_t>(file.size()) <= kMaxMetafileBytes) {
     const QByteArray read = file.read(static_cast<qint64>(kMaxMetafileBytes));
-    return DrawMetafile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(read.constData()),
-                                                 static_cast<size_t>(read.size())),
-                        reason);
+    std::optional<QImage> drawn =
+        DrawMetafile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(read.constData()),
+                                              static_cast<size_t>(read.size())),
+                     &why);
+    if (drawn) return Result<QImage>::Ok(std::move(*drawn));
   } else {
     why = QStringLiteral("метафайл слишком велик");
   }
-  if (reason) *reason = why;
-  return std::nullopt;
+  return Result<QImage>::Error(why.toStdString());
 }
 
 }  // namespace zorvan::pictures

@@ -53,8 +53,8 @@ int32_t BudgetMegabytes() {
   return g_budget_megabytes.load();
 }
 
-PictureFailure Refusal(std::string text) {
-  return PictureFailure{true, std::move(text)};
+PictureLoadFailure Refusal(std::string text) {
+  return PictureLoadFailure{true, std::move(text)};
 }
 
 // Bytes a pixel of the picture Qt will decode, as far as its header tells.
@@ -112,11 +112,11 @@ std::optional<std::string> OverPictureBudget(const std::string& name, int64_t wi
          std::to_string(height);
 }
 
-Result<std::unique_ptr<QFile>, PictureFailure> OpenPictureFile(const std::string& path) {
-  using Opened = Result<std::unique_ptr<QFile>, PictureFailure>;
+Result<std::unique_ptr<QFile>, PictureLoadFailure> OpenPictureFile(const std::string& path) {
+  using Opened = Result<std::unique_ptr<QFile>, PictureLoadFailure>;
   // Without waiting: a FIFO with no writer would hold the open itself.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Opened::Error(PictureFailure{false, std::strerror(errno)});
+  if (fd < 0) return Opened::Error(PictureLoadFailure{false, std::strerror(errno)});
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -127,7 +127,7 @@ Result<std::unique_ptr<QFile>, PictureFailure> OpenPictureFile(const std::string
   auto file = std::make_unique<QFile>();
   if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return Opened::Error(PictureFailure{false, file->errorString().toStdString()});
+    return Opened::Error(PictureLoadFailure{false, file->errorString().toStdString()});
   }
   return Opened::Ok(std::move(file));
 }
@@ -168,8 +168,8 @@ QImage OverBlackKeyed(const QImage& picture, const ColourKey& key) {
   return composed;
 }
 
-Result<QImage, PictureFailure> ReadPicture(const std::string& path, const ColourKey& key) {
-  using Read = Result<QImage, PictureFailure>;
+Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const ColourKey& key) {
+  using Read = Result<QImage, PictureLoadFailure>;
   Read read = ReadPictureWithAlpha(path);
   if (!read.ok()) return read;
   try {
@@ -179,10 +179,10 @@ Result<QImage, PictureFailure> ReadPicture(const std::string& path, const Colour
   }
 }
 
-Result<QImage, PictureFailure> ReadPictureWithAlpha(const std::string& path) {
-  using Read = Result<QImage, PictureFailure>;
+Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path) {
+  using Read = Result<QImage, PictureLoadFailure>;
   try {
-    Result<std::unique_ptr<QFile>, PictureFailure> file = OpenPictureFile(path);
+    Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path);
     if (!file.ok()) return Read::Error(file.error);
     QFile& device = **file.value;
     const QByteArray format = FormatOfName(path);
@@ -198,7 +198,7 @@ Result<QImage, PictureFailure> ReadPictureWithAlpha(const std::string& path) {
       reader.setDecideFormatFromContent(true);
     }
     if (auto short_of = ShortOfPixels(format, head, uint64_t(device.size()))) {
-      return Read::Error(PictureFailure{false, *short_of});
+      return Read::Error(PictureLoadFailure{false, *short_of});
     }
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -211,7 +211,7 @@ Result<QImage, PictureFailure> ReadPictureWithAlpha(const std::string& path) {
     }
     const QImage loaded = reader.read();
     if (loaded.isNull())
-      return Read::Error(PictureFailure{false, reader.errorString().toStdString()});
+      return Read::Error(PictureLoadFailure{false, reader.errorString().toStdString()});
     return Read::Ok(loaded);
   } catch (const ZorvanError& e) {
     return Read::Error(Refusal(e.what()));

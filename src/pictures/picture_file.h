@@ -22,11 +22,6 @@
 
 namespace zorvan::pictures {
 
-// Why a picture was not read. An unreadable file carries Qt's reason, for the caller to put in
-// its own message; a refused one (too large for the picture budget or for the memory the machine
-// can give, a file that is not a regular file) carries a whole message of its own.
-using PictureFailure = PictureLoadFailure;
-
 // The one budget for decoded pictures, in megabytes: every picture and every animation's canvas
 // is held against it from its header, before anything is decoded. Set once for the process (it
 // is also Qt's allocation limit, which Qt keeps for the whole process, not per reader); a reader
@@ -41,9 +36,9 @@ std::optional<std::string> OverPictureBudget(const std::string& name, int64_t wi
 // GIF, ...), as an opaque RGB32 picture at its own size: one with an alpha channel goes through
 // the colour key (see OverBlackKeyed). The path is taken as the system's bytes, whatever their
 // encoding. Raises nothing.
-Result<QImage, PictureFailure> ReadPicture(const std::string& path, const ColourKey& key = {});
+Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const ColourKey& key = {});
 // The same, the picture as Qt read it, alpha and all.
-Result<QImage, PictureFailure> ReadPictureWithAlpha(const std::string& path);
+Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path);
 
 // How far a metafile is drawn: its frame scaled down to at most max_side pixels either way, and
 // its drawings until the time is up (what was drawn by then is kept): a file of a few kilobytes
@@ -54,15 +49,14 @@ struct MetafileBounds {
 };
 
 // A Windows metafile drawn on white at its own size (a placeable one's frame at 96 pixels an
-// inch), within the bounds. Nothing, with the reason in *reason, when the file cannot be read as
-// one.
-std::optional<QImage> ReadMetafile(const QString& path, QString* reason = nullptr);
+// inch), within the bounds; the reason when the file cannot be read as one.
+Result<QImage> ReadMetafile(const QString& path);
 std::optional<QImage> DrawMetafile(std::span<const uint8_t> bytes, QString* reason = nullptr,
                                    const MetafileBounds& bounds = {});
 
 // A file opened for reading by the system's bytes of its name; a regular file only (a FIFO
 // would block a reader for ever, a device never end). The refusal names what the file is.
-Result<std::unique_ptr<QFile>, PictureFailure> OpenPictureFile(const std::string& path);
+Result<std::unique_ptr<QFile>, PictureLoadFailure> OpenPictureFile(const std::string& path);
 // The format Qt's readers call a file by its extension ("png", "tga" ...), lower case.
 QByteArray FormatOfName(const std::string& path);
 

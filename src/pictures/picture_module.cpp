@@ -14,7 +14,7 @@ namespace {
 
 Status<PictureLoadFailure> LoadPictureInto(const std::string& path, const ColourKey& key,
                                            MemoryPicture& into) {
-  const Result<QImage, PictureFailure> picture = ReadPicture(path, key);
+  const Result<QImage, PictureLoadFailure> picture = ReadPicture(path, key);
   if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
   try {
     CopyToMemoryPicture(*picture.value, into);

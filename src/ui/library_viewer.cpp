@@ -361,7 +361,7 @@ void LibraryViewer::ShowError(const QString& text) {
 
 void LibraryViewer::OpenLibrary(const QString& path) {
   const QString name = QFileInfo(path).fileName();
-  KdxResult<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
+  Result<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
   if (!file.ok()) {
     throw ZorvanError(
         QStringLiteral("Не удалось прочитать %1: %2").arg(path, FromStd(file.error)).toStdString());
@@ -491,7 +491,7 @@ void LibraryViewer::ShowPosition(int position) {
   position_ = std::clamp(position, 0, FrameCount() - 1);
   const int entry = frames_[position_];
   // Every entry shown was read once already, so this read cannot fail.
-  KdxResult<KdxFrame> frame = library_->Frame(static_cast<size_t>(entry));
+  Result<KdxFrame> frame = library_->Frame(static_cast<size_t>(entry));
   View->SetFrame(frame.ok() ? pictures::KdxFrameImage(*frame.value) : QImage());
   updating_ = true;
   FrameSlider->setValue(position_);
@@ -732,22 +732,26 @@ void LibraryViewer::SaveAllFrames() {
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   int written = 0;
-  for (int entry : frames_) {
-    if (progress.wasCanceled()) break;
-    KdxResult<KdxFrame> frame = library_->Frame(static_cast<size_t>(entry));
-    const QString target = dir.filePath(FrameFileName(entry));
+  QString failure;
+  const std::vector<size_t> places(frames_.begin(), frames_.end());
+  // Entries sharing one record have it decoded once; each still gets its own file.
+  library_->ForEachFrame(places, [&](size_t entry, const Result<KdxFrame>& frame) {
+    if (progress.wasCanceled()) return false;
+    const QString target = dir.filePath(FrameFileName(static_cast<int>(entry)));
     const Status<> saved =
         frame.ok() ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
                                             QFile::encodeName(target).toStdString(), "PNG")
                    : Status<>::Error(frame.error);
     if (!saved.ok()) {
-      throw ZorvanError(QStringLiteral("Не удалось записать %1: %2; записано кадров: %3")
-                            .arg(target, QString::fromStdString(saved.error))
-                            .arg(written)
-                            .toStdString());
+      failure = QStringLiteral("Не удалось записать %1: %2; записано кадров: %3")
+                    .arg(target, QString::fromStdString(saved.error))
+                    .arg(written);
+      return false;
     }
     progress.setValue(++written);
-  }
+    return true;
+  });
+  if (!failure.isEmpty()) throw ZorvanError(failure.toStdString());
   StatusLabel->SetWholeText(
       QStringLiteral("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
 }

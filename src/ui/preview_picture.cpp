@@ -70,15 +70,14 @@ void PreviewPicture::SetPicture(const QImage& picture) {
 void PreviewPicture::LoadFile(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toUpper();
   if (ext == QLatin1String("WMF")) {
-    QString reason;
-    std::optional<QImage> drawing = pictures::ReadMetafile(path, &reason);
-    if (!drawing) throw ZorvanError(CannotLoad(path, reason));
-    SetPicture(*drawing);
+    Result<QImage> drawing = pictures::ReadMetafile(path);
+    if (!drawing.ok()) throw ZorvanError(CannotLoad(path, QString::fromStdString(drawing.error)));
+    SetPicture(*drawing.value);
     return;
   }
   if (ext != QLatin1String("ICO")) {
     // A picture of a sequence: composed over black, as it is converted.
-    const Result<QImage, pictures::PictureFailure> picture =
+    const Result<QImage, PictureLoadFailure> picture =
         pictures::ReadPicture(QFile::encodeName(path).toStdString());
     if (!picture.ok()) {
       if (picture.error.refused) throw ZorvanError(picture.error.text);

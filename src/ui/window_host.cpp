@@ -98,8 +98,7 @@ bool WindowHost::AskReadAsPlayed(const std::string& file_name,
 }
 
 Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {
-  Result<QImage, pictures::PictureFailure> picture =
-      pictures::ReadPicture(path, ColourKeyOf(Settings()));
+  Result<QImage, PictureLoadFailure> picture = pictures::ReadPicture(path, ColourKeyOf(Settings()));
   if (!picture.ok()) return Status<PictureLoadFailure>::Error(picture.error);
   form_.Preview().SetPicture(*picture.value);
   return Status<PictureLoadFailure>::Ok();

@@ -174,7 +174,7 @@ TEST(Palette, ArtInThePaletteConvertsUnchanged) {
     Result<KdxLibrary> library =
         KdxLibrary::Open(dir.file(std::string("art") + dither + "0000.KDX"), KdxOpening::Strict);
     ASSERT_TRUE(library.ok()) << library.error;
-    KdxResult<KdxFrame> frame = library.value->Frame(0);
+    Result<KdxFrame> frame = library.value->Frame(0);
     ASSERT_TRUE(frame.ok());
     ASSERT_EQ(frame.value->Width, art.width());
     ASSERT_EQ(frame.value->Height, art.height());

@@ -90,7 +90,7 @@ TEST(KdxFaults, AFailedSeekOrWriteLeavesTheFramesStoredBeforeIt) {
         }
         ASSERT_TRUE(run.opened);
         ASSERT_LT(run.stored, 4);
-        KdxResult<KdxLibraryInfo> info = ReadKdxLibrary(run.file);
+        Result<KdxLibraryInfo> info = ReadKdxLibrary(run.file);
         if (!info.ok()) {
           // Only when nothing got past the header, which still announces 4 entries that the
           // file may lack.
@@ -102,7 +102,7 @@ TEST(KdxFaults, AFailedSeekOrWriteLeavesTheFramesStoredBeforeIt) {
         // as errors, never as frames.
         EXPECT_EQ(info.value->FrameCount, keep_failing ? 4 : run.stored);
         for (size_t i = 0; i < info.value->Entries.size(); ++i) {
-          KdxResult<KdxFrame> frame = ReadKdxFrame(run.file, info.value->Entries[i]);
+          Result<KdxFrame> frame = ReadKdxFrame(run.file, info.value->Entries[i]);
           if (int(i) < run.stored) {
             ASSERT_TRUE(frame.ok()) << frame.error;
             EXPECT_EQ(frame.value->Pixels, frames[i]);

@@ -23,7 +23,7 @@ TEST(KdxLibrary, DamagedLibrariesGiveTheFramesThatCanBeRead) {
     EXPECT_EQ(library.value->Entries().size(), c.entries_in_file);
     EXPECT_EQ(library.value->Damage().empty(), c.missing.empty()) << library.value->Damage();
     for (size_t i = 0; i < c.readable.size(); ++i) {
-      KdxResult<KdxFrame> frame = library.value->Frame(c.readable[i]);
+      Result<KdxFrame> frame = library.value->Frame(c.readable[i]);
       ASSERT_TRUE(frame.ok()) << frame.error;
       EXPECT_EQ(frame.value->Pixels, std::vector<uint8_t>(8, c.colours[i]));
     }
@@ -32,6 +32,31 @@ TEST(KdxLibrary, DamagedLibrariesGiveTheFramesThatCanBeRead) {
         EXPECT_FALSE(library.value->Frame(place).ok());
       }
     }
+    // The walk over every place, the unreadable ones and their repeats included, hands each the
+    // frame Frame gives it, decoding a shared record once.
+    std::vector<size_t> places;
+    for (size_t place = 0; place < library.value->Entries().size(); ++place) {
+      places.push_back(place);
+      places.push_back(place);
+    }
+    std::vector<size_t> visited;
+    library.value->ForEachFrame(places, [&](size_t place, const Result<KdxFrame>& frame) {
+      visited.push_back(place);
+      const Result<KdxFrame> alone = library.value->Frame(place);
+      EXPECT_EQ(frame.ok(), alone.ok()) << place;
+      if (frame.ok() && alone.ok()) {
+        EXPECT_EQ(frame.value->Pixels, alone.value->Pixels) << place;
+      } else if (!frame.ok()) {
+        EXPECT_EQ(frame.error, alone.error) << place;
+      }
+      return true;
+    });
+    EXPECT_EQ(visited, places);
+    size_t handed = 0;
+    library.value->ForEachFrame(places, [&](size_t, const Result<KdxFrame>&) {
+      return ++handed < 2;  // stops when told
+    });
+    EXPECT_EQ(handed, std::min<size_t>(2, places.size()));
     // Strict opening refuses exactly the damaged ones, naming the damage.
     Result<KdxLibrary> strict = KdxLibrary::FromBytes(c.bytes, KdxOpening::Strict);
     EXPECT_EQ(strict.ok(), c.missing.empty());

@@ -69,7 +69,7 @@ TEST(KdxReader, RefusesBrokenHeaders) {
       {Header(2), "directory of 2 entries"},
   };
   for (const auto& [file, why] : cases) {
-    const KdxResult<KdxLibraryInfo> r = ReadKdxLibrary(file);
+    const Result<KdxLibraryInfo> r = ReadKdxLibrary(file);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error.find(why), std::string::npos) << r.error;
   }
@@ -97,9 +97,9 @@ TEST(KdxReader, RefusesBrokenRecordsAndCodes) {
       {OneFrameLibrary(65535, 65535, {0x87, 0xFF}, 2), "end short: at most 255"},
   };
   for (const Case& c : cases) {
-    const KdxResult<KdxLibraryInfo> info = ReadKdxLibrary(c.file);
+    const Result<KdxLibraryInfo> info = ReadKdxLibrary(c.file);
     ASSERT_TRUE(info.ok()) << info.error;
-    const KdxResult<KdxFrame> frame = ReadKdxFrame(c.file, info.value->Entries.at(0));
+    const Result<KdxFrame> frame = ReadKdxFrame(c.file, info.value->Entries.at(0));
     ASSERT_FALSE(frame.ok()) << c.why;
     EXPECT_NE(frame.error.find(c.why), std::string::npos) << frame.error;
   }

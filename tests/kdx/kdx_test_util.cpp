@@ -6,12 +6,12 @@ namespace zorvan::testing {
 
 DecodedLibrary DecodeAll(const Bytes& file) {
   DecodedLibrary out;
-  KdxResult<KdxLibraryInfo> info = ReadKdxLibrary(file);
+  Result<KdxLibraryInfo> info = ReadKdxLibrary(file);
   EXPECT_TRUE(info.ok()) << info.error;
   if (!info.ok()) return out;
   out.info = *info.value;
   for (const KdxDirectoryEntry& e : out.info.Entries) {
-    KdxResult<KdxFrame> frame = ReadKdxFrame(file, e);
+    Result<KdxFrame> frame = ReadKdxFrame(file, e);
     EXPECT_TRUE(frame.ok()) << frame.error;
     out.frames.push_back(frame.ok() ? *frame.value : KdxFrame{});
   }

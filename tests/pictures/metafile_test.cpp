@@ -45,10 +45,9 @@ TEST(Metafile, IsDrawnOnWhiteWithItsShapesAndBitmaps) {
                          .Bytes();
   testing::WriteFileBytes(path, bytes);
 
-  QString reason;
-  const std::optional<QImage> picture =
-      pictures::ReadMetafile(QString::fromStdString(path), &reason);
-  ASSERT_TRUE(picture) << reason.toStdString();
+  const Result<QImage> read = pictures::ReadMetafile(QString::fromStdString(path));
+  ASSERT_TRUE(read.ok()) << read.error;
+  const QImage* picture = &*read.value;
   ASSERT_EQ(picture->size(), QSize(4, 4));
   EXPECT_EQ(picture->pixel(0, 0), qRgb(255, 0, 0));
   EXPECT_EQ(picture->pixel(1, 1), qRgb(255, 0, 0));
@@ -60,11 +59,12 @@ TEST(Metafile, IsDrawnOnWhiteWithItsShapesAndBitmaps) {
 TEST(Metafile, WhatIsNoMetafileIsRefusedWithTheReason) {
   testing::TempDir dir;
   testing::WriteFileBytes(dir.file("x.wmf"), {0xD7, 0xCD, 0xC6, 0x9A});
-  QString reason;
-  EXPECT_FALSE(pictures::ReadMetafile(QString::fromStdString(dir.file("x.wmf")), &reason));
-  EXPECT_EQ(reason, QStringLiteral("метафайл обрывается в заголовке"));
-  EXPECT_FALSE(pictures::ReadMetafile(QString::fromStdString(dir.file("none.wmf")), &reason));
-  EXPECT_FALSE(reason.isEmpty());
+  const Result<QImage> not_one = pictures::ReadMetafile(QString::fromStdString(dir.file("x.wmf")));
+  ASSERT_FALSE(not_one.ok());
+  EXPECT_EQ(not_one.error, "метафайл обрывается в заголовке");
+  const Result<QImage> none = pictures::ReadMetafile(QString::fromStdString(dir.file("none.wmf")));
+  ASSERT_FALSE(none.ok());
+  EXPECT_FALSE(none.error.empty());
 }
 
 // A frame of 8000 x 2000 is drawn at 4096 x 1024, the whole drawing kept; with no time left,

@@ -170,7 +170,7 @@ TEST(PictureSequence, AlphaIsComposedOverBlack) {
   testing::WriteFileBytes(dir.file("b0001.bmp"), testing::EncodeBmp24(composed));
 
   for (const char* name : {"a0001.png", "b0001.bmp"}) {
-    const Result<QImage, pictures::PictureFailure> picture =
+    const Result<QImage, PictureLoadFailure> picture =
         pictures::ReadPicture(dir.file(name), ColourKey{0, 1});
     ASSERT_TRUE(picture.ok());
     const QImage* read = &*picture.value;

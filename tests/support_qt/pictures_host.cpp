@@ -7,7 +7,7 @@
 namespace zorvan::testing {
 
 bool LoadPictureIntoPreview(ScriptedHost& host, const std::string& path) {
-  const Result<QImage, pictures::PictureFailure> picture = pictures::ReadPicture(path);
+  const Result<QImage, PictureLoadFailure> picture = pictures::ReadPicture(path);
   if (!picture.ok()) {
     if (picture.error.refused) throw ZorvanError(picture.error.text);
     return false;

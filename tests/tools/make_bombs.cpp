@@ -189,14 +189,13 @@ Bytes Dot() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--draw") {
-    QString reason;
-    const std::optional<QImage> drawn =
-        zorvan::pictures::ReadMetafile(QString::fromLocal8Bit(argv[2]), &reason);
-    if (!drawn) {
-      std::fprintf(stderr, "%s: %s\n", argv[2], qPrintable(reason));
+    const zorvan::Result<QImage> drawn =
+        zorvan::pictures::ReadMetafile(QString::fromLocal8Bit(argv[2]));
+    if (!drawn.ok()) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], drawn.error.c_str());
       return 1;
     }
-    std::printf("drawn at %d x %d\n", drawn->width(), drawn->height());
+    std::printf("drawn at %d x %d\n", drawn.value->width(), drawn.value->height());
     return 0;
   }
   if (argc != 2) {

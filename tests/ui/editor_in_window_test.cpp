@@ -154,13 +154,13 @@ TEST_F(EditorInWindowTest, RectangleDrawnOnTheHeldFrameIsStoredInThatFrame) {
   EXPECT_EQ(form.Control().RunningCount, 0);
   EXPECT_FALSE(form.Control().Paused);
 
-  const KdxResult<std::vector<uint8_t>> bytes = ReadKdxFileBytes(Path("retouch.KDX"));
+  const Result<std::vector<uint8_t>> bytes = ReadKdxFileBytes(Path("retouch.KDX"));
   ASSERT_TRUE(bytes.ok()) << bytes.error;
-  const KdxResult<KdxLibraryInfo> library = ReadKdxLibrary(*bytes.value);
+  const Result<KdxLibraryInfo> library = ReadKdxLibrary(*bytes.value);
   ASSERT_TRUE(library.ok()) << library.error;
   ASSERT_EQ(library.value->FrameCount, 7);  // six frames and the ring frame
   const auto pixels = [&](size_t frame) {
-    const KdxResult<KdxFrame> decoded = ReadKdxFrame(*bytes.value, library.value->Entries[frame]);
+    const Result<KdxFrame> decoded = ReadKdxFrame(*bytes.value, library.value->Entries[frame]);
     EXPECT_TRUE(decoded.ok()) << decoded.error;
     if (!decoded.ok()) return std::vector<uint8_t>{};
     EXPECT_EQ(decoded.value->Width, kWidth);
