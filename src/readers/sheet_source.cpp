@@ -88,10 +88,16 @@ class SheetSource final : public FrameSource {
 }  // namespace
 
 Result<SheetCells> CutSheet(const SheetGrid& grid, int32_t width, int32_t height) {
-  const int64_t columns = CellsAlong(width, grid.cell_width, grid.margin, grid.spacing);
-  const int64_t rows = CellsAlong(height, grid.cell_height, grid.margin, grid.spacing);
-  if (!grid.IsSet() || grid.margin < 0 || grid.spacing < 0 || columns <= 0 || rows <= 0 ||
-      columns * rows > INT32_MAX) {
+  // A grid of no cells, or of sides that go backwards, fits no picture (and would divide by 0).
+  const bool valid = grid.IsSet() && grid.margin >= 0 && grid.spacing >= 0;
+  const int64_t columns =
+      valid ? CellsAlong(width, grid.cell_width, grid.margin, grid.spacing) : -1;
+  const int64_t rows = valid ? CellsAlong(height, grid.cell_height, grid.margin, grid.spacing) : -1;
+  if (columns > 0 && rows > 0 && columns * rows > INT32_MAX) {
+    return Result<SheetCells>::Error("клеток больше, чем может быть кадров: " +
+                                     std::to_string(columns * rows));
+  }
+  if (columns <= 0 || rows <= 0) {
     char text[96];
     std::snprintf(text, sizeof text, "рисунок %d x %d не делится на ", width, height);
     return Result<SheetCells>::Error(text + Sizes(grid));
