@@ -592,8 +592,9 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   ConversionResult result;
   try {
     ConversionOptions options = OptionsFor(host.Settings(), kind);
-    // What an Aseprite file makes was decided when the sources were gathered, one tag a source.
-    if (kind == SourceKind::Aseprite) options.aseprite_tag = source.tag.value_or(std::string());
+    // What an Aseprite file makes was decided when the sources were gathered, one tag a source;
+    // one left whole (a watch's, gathered again) is split, or not, as the settings say.
+    options.aseprite_tag = source.tag;
     result = ConvertFile(host, ConversionJob{path, kind, target, options});
   } catch (const std::bad_alloc&) {
     result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
