@@ -216,13 +216,18 @@ TEST_F(SoakTest, ManyConversionsInOneWindowKeepTheirMemory) {
   const double last = ResidentMiB();
   const double minutes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
+#ifdef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back, so it only grows there
+  const char* const limit = "not held to a limit here";
+#else
+  const char* const limit = "at most +2";
+#endif
   std::printf(
       "soak: %ld conversions (%d nested, %d colour edits) in %.2f min; resident %.1f MiB "
-      "after the %ld-th, %.1f MiB after the last (%+.1f MiB, at most +2), %.1f MiB at most\n",
+      "after the %ld-th, %.1f MiB after the last (%+.1f MiB, %s), %.1f MiB at most\n",
       conversions + nested, nested, edits, minutes, baseline, baseline_at, last, last - baseline,
-      peak);
+      limit, peak);
   RecordProperty("resident_growth_kib", static_cast<int>((last - baseline) * 1024));
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back, so it only grows there
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LE(last - baseline, 2.0);
 #endif
   EXPECT_TRUE(std::filesystem::exists(dir.file("a.KDX")));
