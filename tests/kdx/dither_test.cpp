@@ -82,8 +82,9 @@ TEST(DitherMask, IsBlueNoiseAtEveryDensity) {
 }
 
 // What keeps dithered libraries small: along a row the places go up a dash at a time (32 dashes
-// a row), so at any fraction a row changes colour only between dashes, besides the one dash that
-// is part way up; and half-way up every even row is set and no odd one.
+// a row) or, at the lowest and highest ranks, a lone place of a dash at a time, so at any
+// fraction the mask changes colour no more often than its dashes allow; and half-way up every
+// even row is set and no odd one.
 TEST(DitherMask, GoesUpInDashesAlongARowAndInAlternateRowsAtHalf) {
   for (size_t count = 1; count < kDitherMaskCells; ++count) {
     size_t changes = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace zorvan {
@@ -149,9 +150,32 @@ std::vector<uint16_t> MakeDitherMask() {
         x += width;
       }
     }
-    for (size_t d : Ranked(dashes)) {
-      for (int i = 0; i < dashes[d].width; ++i)
-        rank[dashes[d].y * kSide + dashes[d].x + i] = next++;
+    // Of the even rows' dashes, the first 3/8 are taken a place at a time: lone dots where few
+    // places go up, so a value just above a level gets the finest pattern (it costs the coder a
+    // byte a dot, at densities where that is few bytes). The odd rows' last 3/8 are given up the
+    // same way, so a value just below a level keeps lone dots of the lower one.
+    const std::vector<size_t> order = Ranked(dashes);
+    const size_t singles = order.size() * 3 / 8;
+    const auto place = [&](size_t d, int i) {
+      rank[dashes[d].y * kSide + dashes[d].x + i] = next++;
+    };
+    // Which place of a dash is taken first: in a checkerboard of dashes, so that the lone dots of
+    // neighbouring dashes do not line up in columns.
+    const auto first = [&](size_t d) { return (dashes[d].x / 2 + dashes[d].y / 2) % 2; };
+    const size_t split = parity == 0 ? singles : order.size() - singles;
+    const auto pairs = [&](size_t from, size_t to) {
+      for (size_t j = from; j < to; ++j) place(order[j], 0), place(order[j], 1);
+    };
+    const auto dots = [&](size_t from, size_t to) {
+      for (size_t j = from; j < to; ++j) place(order[j], first(order[j]));
+      for (size_t j = from; j < to; ++j) place(order[j], 1 - first(order[j]));
+    };
+    if (parity == 0) {
+      dots(0, split);
+      pairs(split, order.size());
+    } else {
+      pairs(0, split);
+      dots(split, order.size());
     }
   }
   return rank;
