@@ -718,6 +718,74 @@ uint32_t CountPlayedFrames(InputFile& file) {
   return count;
 }
 
+// Whether a BYTE_RUN chunk's data draws exactly width x height pixels with nothing left over but
+// a pad byte.
+bool ByteRunFits(std::span<const uint8_t> data, uint32_t width, uint32_t height) {
+  size_t at = 0;
+  for (uint32_t line = 0; line < height; ++line) {
+    if (at++ >= data.size()) return false;  // the old packet count
+    for (uint32_t x = 0; x < width;) {
+      if (at >= data.size()) return false;
+      const auto count = static_cast<int8_t>(data[at++]);
+      const size_t bytes = count >= 0 ? 1 : size_t(-count);
+      if (count == 0 || data.size() - at < bytes) return false;
+      at += bytes;
+      x += count >= 0 ? uint32_t(count) : uint32_t(-count);
+      if (x > width) return false;
+    }
+  }
+  return data.size() - at <= 1;
+}
+
+// The size of a FLIC whose header says 0 x 0, as players find it: the first of the screen sizes
+// of its time that the first full frame (BYTE_RUN or FLI_COPY) among its first frames fills
+// exactly; 320 x 200, the first players' screen, when none does. Comes back to the position.
+std::pair<uint16_t, uint16_t> KeyFrameSize(InputFile& file) {
+  static constexpr std::pair<uint16_t, uint16_t> kScreens[] = {
+      {320, 200}, {640, 480}, {320, 240}, {640, 400}, {640, 350}, {800, 600}, {1024, 768}};
+  const uint64_t start = file.Position();
+  std::pair<uint16_t, uint16_t> found = kScreens[0];
+  uint8_t head[kChunkHeaderSize];
+  std::vector<uint8_t> body;
+  TopChunk chunk;
+  for (int frames = 0; frames < 8 && ReadTopChunk(file, head, chunk);) {
+    if (chunk.size < kChunkHeaderSize || chunk.size - kChunkHeaderSize > file.Remaining() ||
+        chunk.size > (uint32_t{16} << 20))
+      break;
+    body.resize(chunk.size - kChunkHeaderSize);
+    const bool whole = file.ReadAll(body.data(), body.size());
+    file.RaiseIfFailed();
+    if (!whole) break;
+    if (!chunk.IsPlayedFrame()) continue;
+    ++frames;
+    // The frame's chunks, after the rest of its 16-byte header.
+    const std::span<const uint8_t> chunks =
+        std::span<const uint8_t>(body).subspan(kFrameHeaderSize - kChunkHeaderSize);
+    bool key = false;
+    for (size_t at = 0; !key && chunks.size() - at >= kChunkHeaderSize;) {
+      const uint32_t size = GetU32(&chunks[at]);
+      const uint16_t type = GetU16(&chunks[at + 4]);
+      if (size < kChunkHeaderSize || size > chunks.size() - at) break;
+      const auto data = chunks.subspan(at + kChunkHeaderSize, size - kChunkHeaderSize);
+      if (type == kByteRun || type == kFliCopy) {
+        key = true;
+        for (const auto& [w, h] : kScreens) {
+          if (type == kByteRun ? ByteRunFits(data, w, h)
+                               : data.size() >= size_t{w} * h && data.size() - size_t{w} * h <= 1) {
+            found = {w, h};
+            break;
+          }
+        }
+      }
+      at += size;
+    }
+    if (key) break;
+  }
+  file.Seek(start);
+  file.RaiseIfFailed();
+  return found;
+}
+
 }  // namespace
 
 std::string ReadAsPlayedMends(const std::string& file_name) {
@@ -781,13 +849,14 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   }
   if (played) {
     // The header as the first players took it; every frame chunk is found from its end on.
-    if (Header.Width() == 0 || Header.Height() == 0) {
-      PutU16(&Header.Bytes[8], 320);
-      PutU16(&Header.Bytes[10], 200);
-    }
-    if (Header.Depth() == 0) PutU16(&Header.Bytes[12], 8);
     file_.Seek(kFlicHeaderSize);
     file_.RaiseIfFailed();
+    if (Header.Width() == 0 || Header.Height() == 0) {
+      const auto [width, height] = KeyFrameSize(file_);
+      PutU16(&Header.Bytes[8], width);
+      PutU16(&Header.Bytes[10], height);
+    }
+    if (Header.Depth() == 0) PutU16(&Header.Bytes[12], 8);
     PlayedFrames = CountPlayedFrames(file_);
   }
   // size_t arithmetic: 65535 x 65535 x 3 does not fit in 32 bits.

@@ -898,6 +898,34 @@ TEST(ReadAsPlayed, Colour64IsScaledAndOddHeadersAreRead) {
             (std::vector<uint8_t>{255, 130, 4}));
 }
 
+// A header of 0 x 0 takes the size that the first full frame fills: a 640 x 480 picture is read
+// whole, not cut at 320 x 200.
+TEST(ReadAsPlayed, ASizeOfNothingIsTheSizeTheFirstFullFrameFills) {
+  struct Case {
+    uint16_t width, height;
+    bool byte_run;
+  } cases[] = {{640, 480, true}, {320, 200, true}, {640, 480, false}, {800, 600, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const auto picture = PatternFrame(c.width, c.height, 3);
+    FlicBuilder b(c.width, c.height);
+    if (c.byte_run) {
+      b.Frame().Color256({FullPalette()}).ByteRun(picture);
+    } else {
+      b.Frame().Color256({FullPalette()}).FliCopy(picture);
+    }
+    auto bytes = b.Build();
+    bytes[8] = bytes[9] = bytes[10] = bytes[11] = 0;  // the header's size: 0 x 0
+    OpenFlic flic(bytes);
+    flic.loader.SetReadAsPlayed(true);
+    ASSERT_TRUE(flic.loader.ReadHeader().ok());
+    EXPECT_EQ(flic.loader.State().Header.Width(), c.width);
+    EXPECT_EQ(flic.loader.State().Header.Height(), c.height);
+    ASSERT_TRUE(flic.loader.ReadFrame().ok());
+    EXPECT_EQ(flic.loader.State().Frame, ToRgb(picture, kPalette));
+  }
+}
+
 // Every frame chunk in the file is a frame, whatever the header counts and whatever type of
 // frame it is; other chunks between frames are skipped, and the file's end is the last frame.
 TEST(ReadAsPlayed, FramesAreTheFramesInTheFile) {
