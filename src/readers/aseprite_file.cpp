@@ -630,13 +630,14 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
       const uint8_t* tile = set->pixels.data() + size_t(id) * th * tile_row;
       const int64_t left = int64_t{data.x} + int64_t{tx} * tw;
       const int64_t top = int64_t{data.y} + int64_t{ty} * th;
-      for (int32_t y = 0; y < th; ++y) {
+      // Only the part of the tile on the canvas is visited: a tile may be far larger than it.
+      const int64_t y0 = std::max<int64_t>(0, -top), y1 = std::min<int64_t>(th, height_ - top);
+      const int64_t x0 = std::max<int64_t>(0, -left), x1 = std::min<int64_t>(tw, width_ - left);
+      for (int64_t y = y0; y < y1; ++y) {
         const int64_t cy = top + y;
-        if (cy < 0 || cy >= height_) continue;
-        for (int32_t x = 0; x < tw; ++x) {
+        for (int64_t x = x0; x < x1; ++x) {
           const int64_t cx = left + x;
-          if (cx < 0 || cx >= width_) continue;
-          int32_t sx = x, sy = y;
+          int32_t sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
           if (diagonal) std::swap(sx, sy);
           if (flip_x) sx = tw - 1 - sx;
           if (flip_y) sy = th - 1 - sy;

@@ -64,5 +64,31 @@ TEST(ConvertAseprite, EachTagItsOwnLibraryWhenTheSettingsSaySo) {
   EXPECT_EQ(TagLibraryPath("/x/a.KDX", "walk: left/1"), "/x/a_walk__left_1.KDX");
 }
 
+// A canvas past the picture budget, or frames whose canvases together the file's size cannot
+// account for, are refused before anything is allocated or created.
+TEST(ConvertAseprite, TheCanvasAndTheFramesAreHeldAgainstTheBudgets) {
+  TempDir dir;
+  struct Case {
+    uint16_t side;
+    int frames;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {65535, 1, "Рисунок a.aseprite слишком велик: 65535 x 65535"},
+      {4096, 100, "Анимация a.aseprite слишком велика: 4096 x 4096, кадров: 100"},
+  };
+  for (const Case& c : cases) {
+    AseSprite s(c.side, c.side);
+    s.layers = {{"a"}};
+    s.frames.resize(size_t(c.frames));
+    testing::WriteFileBytes(dir.file("a.aseprite"), testing::BuildAseprite(s));
+    ScriptedHost host(dir.file("a.aseprite"));
+    const ConversionResult result = ConvertFile(host, host.Job());
+    EXPECT_EQ(result.end, ConversionEnd::Refused) << c.reason;
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.KDX")));
+  }
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -15,6 +15,7 @@
 
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
+#include "support/aseprite_builder.h"
 #include "support/gif_builder.h"
 #include "support/img_builder.h"
 #include "ui/file_browser.h"
@@ -387,6 +388,39 @@ TEST_F(FormTest, AnimatedGifAndNumberedPngFilesFromTheirRows) {
 
 // A picture marked as a sheet in the settings ("Лист кадров") converts as an animation of its
 // cells, the cell size being the frame size.
+// An Aseprite file from its row of the file types: its frames composed in the preview, and with
+// "Метки Aseprite" set to one library a tag, a library for each tag.
+TEST_F(FormTest, AsepriteFilesFromTheirRowOneLibraryOrOneATag) {
+  testing::AseSprite sprite(6, 4);
+  sprite.layers = {{"back"}, {"top", 3, 0, 0, 2}};  // the top layer screens the back one
+  for (unsigned k = 0; k < 3; ++k) {
+    const QRgb c = FrameColour(k);
+    const std::array<uint8_t, 4> back{uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)), 255};
+    sprite.frames.push_back(
+        {100,
+         {testing::AseCelSpec::Image(0, 0, 0, 6, 4, testing::Rgba(std::vector(24, back))),
+          testing::AseCelSpec::Image(1, 5, 3, 1, 1, testing::Rgba({{0, 0, 0, 255}}))}});
+  }
+  sprite.tags = {{0, 1, 1, 0, "back"}, {2, 2, 0, 0, "last"}};
+  WriteFileBytes(Path("hero.aseprite"), testing::BuildAseprite(sprite));
+  form.Browser().fileTypeList->setCurrentIndex(12);
+  ASSERT_EQ(form.Browser().fileTypeList->currentText(),
+            QStringLiteral("Aseprite (*.aseprite *.ase)"));
+  ASSERT_EQ(form.Browser().fileList->count(), 1);
+  ClickEntry(form.Browser().fileList, "hero.aseprite", /*twice=*/true);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(LibraryFrameCount(Path("hero.KDX")), 3);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("hero.KDX: сохранено кадров: 3"));
+  // Black screened over a colour leaves it.
+  EXPECT_EQ(form.Preview().Picture().pixel(5, 3), FrameColour(2));
+
+  settings.SetSplitTags(true);
+  ClickEntry(form.Browser().fileList, "hero.aseprite", /*twice=*/true);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(LibraryFrameCount(Path("hero_back.KDX")), 2);
+  EXPECT_EQ(LibraryFrameCount(Path("hero_last.KDX")), 1);
+}
+
 TEST_F(FormTest, APictureMarkedAsASheetConvertsItsCells) {
   QImage sheet(6, 4, QImage::Format_RGB32);
   for (int n = 0; n < 4; ++n) {
