@@ -89,6 +89,13 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
   }
 }
 
+TCanViewer& ConversionScope::StartViewer(uint8_t* source) {
+  viewer = std::make_unique<TCanViewer>(source, *writer, writer->SourceWidth(),
+                                        writer->SourceHeight(), host_.Preview(),
+                                        host_.Control().RunningCount > 1, host_.Settings());
+  return *viewer;
+}
+
 void ConversionScope::Fail(std::string reason, FailureKind kind) {
   if (!error_.empty()) return;  // the first error is the one that ended it
   error_ = std::move(reason);

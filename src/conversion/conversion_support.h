@@ -52,6 +52,11 @@ class ConversionScope {
   Result<std::string, ConversionResult> OpenLibrary(const ConversionJob& job, int64_t frame_count,
                                                     int32_t width, int32_t height);
 
+  // Creates the preview converter on source (the RgbFrame, or the writer's FrameBuffer for an IMG
+  // file) at the writer's source size; one nested in another conversion gives the preview picture
+  // its size back when it ends.
+  TCanViewer& StartViewer(uint8_t* source);
+
   // Whether a frame was stored: Full when the library has no room left (the user has been told),
   // Error when the conversion must end with the error that Ended reports.
   enum class Stored { Yes, Full, Error };

@@ -33,9 +33,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
                                         int{writer.FrameWidth()}, int{writer.FrameHeight()});
   host.SetStatusText(status);
   host.SetOwnHint(status);
-  scope.viewer = std::make_unique<TCanViewer>(frames.frame, writer, frames.width, frames.height,
-                                              host.Preview(), control.RunningCount > 1, settings);
-  TCanViewer& viewer = *scope.viewer;
+  TCanViewer& viewer = scope.StartViewer(frames.frame);
   viewer.SetIndexedSource(frames.indexed);
 
   host.SetProgressMax(static_cast<int32_t>(frames.count));

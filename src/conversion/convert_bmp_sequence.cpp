@@ -34,9 +34,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   if (const auto library = scope.OpenLibrary(job, reader.Count, width, height); !library.ok())
     return library.error;
   TKDXSaver& writer = *scope.writer;
-  scope.viewer = std::make_unique<TCanViewer>(reader.Frame.data(), writer, width, height,
-                                              host.Preview(), control.RunningCount > 1, settings);
-  TCanViewer& viewer = *scope.viewer;
+  TCanViewer& viewer = scope.StartViewer(reader.Frame.data());
 
   reader.CurrentNumber = reader.FirstNumber;
   ConversionEnd end = ConversionEnd::Done;

@@ -164,10 +164,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
 
   // The reader decodes colour numbers straight into the writer's frame buffer, and the preview
   // draws each number as itself.
-  scope.viewer = std::make_unique<TCanViewer>(writer.FrameBuffer().data(), writer,
-                                              writer.SourceWidth(), writer.SourceHeight(),
-                                              host.Preview(), control.RunningCount > 1, settings);
-  TCanViewer& viewer = *scope.viewer;
+  TCanViewer& viewer = scope.StartViewer(writer.FrameBuffer().data());
   reader.Output = writer.FrameBuffer();
   for (uint8_t k = 0; k < 64; ++k) writer.SetTranslation(k, k);
   control.LastPaletteChange = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,19 @@ struct ReadBackLibrary {
   size_t count() const { return info.FrameCount; }
   // The number the frame carries in its top-left pixel, less one: which source frame it was.
   int source_frame(size_t i) const { return frames[i].empty() ? -1 : frames[i][0] - 1; }
+};
+
+// A test's folder for the FLIC files it writes and the libraries made of them.
+class FlicFolderTest : public ::testing::Test {
+ protected:
+  std::string Source(const NumberedFlic& flic, const std::string& name = "walk.flc") {
+    std::string path = dir.file(name);
+    flic.WriteTo(path);
+    return path;
+  }
+  std::string Library(const std::string& name = "walk.KDX") { return dir.file(name); }
+
+  TempDir dir;
 };
 
 }  // namespace zorvan::testing

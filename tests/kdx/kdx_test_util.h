@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,21 @@
 #include "kdx/kdx_reader.h"
 #include "kdx/kdx_saver.h"
 #include "support/kdx_writer_probe.h"
+#include "support/temp_dir.h"
 
 namespace zorvan::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// What a store or an opening was refused for; nothing when it was not.
+template <typename T>
+std::optional<WriteFailure> Failure(const Result<T, WriteError>& written) {
+  if (written.ok()) return std::nullopt;
+  return written.error.failure;
+}
+
+// The worked example of the format: a 6 x 3 frame and its codes.
+inline const Bytes kExample = {42, 42, 42, 42, 42, 42, 42, 63, 63, 0, 0, 0, 12, 5, 5, 5, 5, 5};
 
 // A replace question that records what it was asked and answers as told.
 struct ReplaceQuestion {
@@ -68,5 +82,16 @@ struct DecodedLibrary {
   std::vector<KdxFrame> frames;
 };
 DecodedLibrary DecodeAll(const Bytes& file);
+
+// A test's folder for the libraries its writers make, and the settings they read.
+class WriterFolderTest : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& name = "walk.flc") { return dir.file(name); }
+  Bytes Library(const std::string& name = "walk.KDX") { return ReadFileBytes(dir.file(name)); }
+
+  TempDir dir;
+  ConversionSettings settings;
+  SettingsForWriter writer_settings{settings};
+};
 
 }  // namespace zorvan::testing

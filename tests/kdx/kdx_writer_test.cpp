@@ -20,7 +20,9 @@ namespace {
 
 using testing::Bytes;
 using testing::DecodeAll;
+using testing::Failure;
 using testing::FixUpCount;
+using testing::kExample;
 using testing::OpenWriter;
 using testing::ReadFileBytes;
 using testing::ReplaceQuestion;
@@ -29,15 +31,6 @@ using testing::TempDir;
 using testing::U16At;
 using testing::U32At;
 
-// What a write was refused for; nothing when it was not.
-template <typename T>
-std::optional<WriteFailure> Failure(const Result<T, WriteError>& written) {
-  if (written.ok()) return std::nullopt;
-  return written.error.failure;
-}
-
-const Bytes kExample = {42, 42, 42, 42, 42, 42, 42, 63, 63, 0, 0, 0, 12, 5, 5, 5, 5, 5};
-
 // A 6 x 3 frame that differs from every other seed.
 Bytes Frame(uint8_t seed) {
   Bytes f(18);
@@ -45,15 +38,7 @@ Bytes Frame(uint8_t seed) {
   return f;
 }
 
-class KdxWriterTest : public ::testing::Test {
- protected:
-  std::string Source(const std::string& name = "walk.flc") { return dir.file(name); }
-  Bytes Library(const std::string& name = "walk.KDX") { return ReadFileBytes(dir.file(name)); }
-
-  TempDir dir;
-  ConversionSettings settings;
-  SettingsForWriter writer_settings{settings};
-};
+class KdxWriterTest : public testing::WriterFolderTest {};
 
 TEST_F(KdxWriterTest, ElevenAnnouncedSixStored) {
   {
@@ -182,99 +167,6 @@ TEST_F(KdxWriterTest, WriteRepeatPointsAtTheLastRecord) {
   }
 }
 
-TEST_F(KdxWriterTest, StartPositionEditMovesTheWindowFromTheNextFrame) {
-  settings.SetStartX(2);
-  settings.SetStartY(1);
-  settings.SetFrameSizeMode(3);
-  settings.SetCustomWidth(2);
-  settings.SetCustomHeight(1);
-  const Bytes source = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
-  {
-    auto w = OpenWriter(writer_settings, Source(), 10, 4, 3);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->StartX(), 2);
-    for (int i = 0; i < 6; ++i) ASSERT_TRUE(StoreFrame(*w, source, true));
-    // The dialog's edits reach the running writer through the link.
-    settings.SetStartX(3);
-    settings.SetStartY(2);
-    EXPECT_EQ(w->StartX(), 3);
-    EXPECT_EQ(w->StartY(), 2);
-    for (int i = 6; i < 10; ++i) ASSERT_TRUE(StoreFrame(*w, source, true));
-  }
-  const testing::DecodedLibrary lib = DecodeAll(Library());
-  ASSERT_EQ(lib.frames.size(), 10u);
-  for (size_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(lib.frames[i].Pixels, i < 6 ? Bytes({2, 3}) : Bytes({7, 8})) << i;
-  }
-}
-
-TEST_F(KdxWriterTest, NestedWritersStackTheirLinks) {
-  EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
-  {
-    TKDXSaver outer(writer_settings, nullptr, 1, 4, 4);
-    EXPECT_TRUE(settings.CurrentStartPositionLink().IsSet());
-    {
-      TKDXSaver inner(writer_settings, nullptr, 1, 4, 4);
-      settings.SetStartY(2);
-      EXPECT_EQ(inner.StartY(), 2);
-      EXPECT_EQ(outer.StartY(), 1);
-      settings.SetStartX(3);
-      EXPECT_EQ(inner.StartX(), 3);
-      EXPECT_EQ(outer.StartX(), 1);
-    }
-    EXPECT_TRUE(settings.CurrentStartPositionLink().IsSet());
-    settings.SetStartY(4);
-    EXPECT_EQ(outer.StartY(), 4);
-  }
-  EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
-}
-
-TEST_F(KdxWriterTest, FrameSizeFromTheSettings) {
-  struct Case {
-    int32_t mode;
-    uint16_t width, height;
-  };
-  settings.SetCustomWidth(33);
-  settings.SetCustomHeight(44);
-  for (const Case& c :
-       {Case{0, 128, 64}, Case{1, 128, 7}, Case{2, 300, 7}, Case{3, 33, 44}, Case{-1, 128, 7}}) {
-    settings.SetFrameSizeMode(c.mode);
-    TKDXSaver w(writer_settings, nullptr, 1, 300, 7);
-    EXPECT_EQ(w.FrameWidth(), c.width) << c.mode;
-    EXPECT_EQ(w.FrameHeight(), c.height) << c.mode;
-    EXPECT_EQ(w.FrameBuffer().size(), 300u * 7);
-    EXPECT_EQ(KdxWriterProbe::CodesSize(w), size_t{c.width} * c.height);
-    EXPECT_EQ(KdxWriterProbe::PreviousCodesSize(w), KdxWriterProbe::CodesSize(w));
-  }
-}
-
-TEST_F(KdxWriterTest, FrameSizeBeyondTheFormatIsRefusedBeforeAnyFile) {
-  struct Case {
-    int32_t mode, width, height;
-    const char* message;
-  };
-  const Case cases[] = {
-      {2, 65536, 1, "Размер кадра 65536 x 1 больше допустимого для KDX (65535)"},
-      {2, 1, 70000, "Размер кадра 1 x 70000 больше допустимого для KDX (65535)"},
-      {0, 70000, 10, "Размер кадра 70000 x 10 больше допустимого для KDX (65535)"},
-      {2, -1, 5, "Недопустимый размер кадра -1 x 5"},
-  };
-  for (const Case& c : cases) {
-    settings.SetFrameSizeMode(c.mode);
-    try {
-      TKDXSaver w(writer_settings, nullptr, 1, c.width, c.height);
-      ADD_FAILURE() << "accepted " << c.width << " x " << c.height;
-    } catch (const ZorvanError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-    EXPECT_FALSE(settings.CurrentStartPositionLink().IsSet());
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-  // The largest size the format holds is taken.
-  settings.SetFrameSizeMode(0);
-  EXPECT_NO_THROW(TKDXSaver(writer_settings, nullptr, 1, 65535, 1));
-}
-
 TEST_F(KdxWriterTest, FrameCountIsHeldToSixteenBits) {
   for (auto [given, held] : {std::pair<int64_t, uint16_t>{70000, 65535}, {65535, 65535}, {-3, 0}}) {
     auto w = OpenWriter(writer_settings, Source(), given, 1, 1,
@@ -353,109 +245,6 @@ TEST_F(KdxWriterTest, NoRecordBeyondFourGibibytes) {
   EXPECT_EQ(w->Entry().DataOffset, before.DataOffset);
   w.reset();
   EXPECT_EQ(Library().size(), 32u + 32u + 4u + before.CodeLength);
-}
-
-TEST(KdxNames, LibraryPathAndEntryName) {
-  struct Case {
-    std::string source, library, entry;
-  };
-  const Case cases[] = {
-      {"/tmp/x/walk.flc", "/tmp/x/walk.KDX", "WALK    "},
-      {"animation.flc", "animation.KDX", "ANIMATIO"},
-      {"dir.v2/noext", "dir.v2/noext.KDX", "NOEXT   "},
-      {"a.b.flc", "a.b.KDX", "A.B     "},
-      {"Mixed_9.fli", "Mixed_9.KDX", "MIXED_9 "},
-      {"x/.flc", "x/.KDX", "        "},
-      // Windows-1251 bytes; Cyrillic letters keep their case.
-      {"прогулка-длинная.flc", "прогулка-длинная.KDX", "\xEF\xF0\xEE\xE3\xF3\xEB\xEA\xE0"},
-      {"Кот.flc", "Кот.KDX", "\xCA\xEE\xF2     "},
-      {"ab日本.flc", "ab日本.KDX", "AB??    "},
-      {"a\xFF\xE2\x82z.flc", "a\xFF\xE2\x82z.KDX", "A???Z   "},  // broken UTF-8
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(KdxLibraryPath(c.source), c.library);
-    const std::array<uint8_t, 8> name = KdxEntryName(c.library);
-    EXPECT_EQ(std::string(name.begin(), name.end()), c.entry) << c.source;
-  }
-}
-
-TEST_F(KdxWriterTest, OpenLibraryNamesTheLibraryBesideItsSourceAsOnDisk) {
-  for (auto [source, handed_back, entry] :
-       {std::tuple<std::string, std::string, std::string>{"walk.flc", "walk.KDX", "WALK    "},
-        {"кот.flc", "кот.KDX", "\xEA\xEE\xF2     "}}) {
-    {
-      TKDXSaver w(writer_settings, nullptr, 1, 1, 1);
-      const auto opened = w.OpenLibrary(dir.file(source));
-      ASSERT_TRUE(opened.ok());
-      EXPECT_EQ(*opened.value, dir.file(handed_back));
-      EXPECT_EQ(std::string(w.Entry().Name, w.Entry().Name + 8), entry);
-    }
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / KdxLibraryPath(source)));
-  }
-}
-
-TEST_F(KdxWriterTest, ReplacingAnExistingLibraryIsAsked) {
-  const Bytes old_library = {'o', 'l', 'd', 0, 1, 2, 3};
-  testing::WriteFileBytes(dir.file("walk.KDX"), old_library);
-  ReplaceQuestion question;
-  {
-    auto w = std::make_unique<TKDXSaver>(writer_settings, question.Fn(), 1, 6, 3);
-    EXPECT_EQ(Failure(w->OpenLibrary(Source())), WriteFailure::ReplaceDeclined);
-  }
-  EXPECT_EQ(question.asked, 1);
-  EXPECT_EQ(question.text, dir.file("walk.KDX") + "\r\nФайл уже существует.");
-  EXPECT_EQ(question.caption, "Подтверждение замены файла");
-  EXPECT_EQ(Library(), old_library);
-
-  // No one to ask: the library stays.
-  EXPECT_FALSE(OpenWriter(writer_settings, Source(), 1, 6, 3, nullptr));
-  EXPECT_EQ(Library(), old_library);
-
-  question.answer = true;
-  {
-    auto w = OpenWriter(writer_settings, Source(), 1, 6, 3, question.Fn());
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(StoreFrame(*w, kExample));
-  }
-  EXPECT_EQ(question.asked, 2);
-  EXPECT_EQ(DecodeAll(Library()).frames.at(0).Pixels, kExample);
-}
-
-TEST_F(KdxWriterTest, LibraryThatCannotBeCreated) {
-  ReplaceQuestion question;
-  {
-    TKDXSaver w(writer_settings, question.Fn(), 1, 6, 3);
-    const auto opened = w.OpenLibrary(dir.file("missing/walk.flc"));
-    EXPECT_EQ(Failure(opened), WriteFailure::NotCreated);
-    EXPECT_EQ(opened.error.reason, std::strerror(ENOENT));
-  }
-  auto faults = std::make_shared<testing::LibraryFileFaults>();
-  faults->fail_create = true;
-  EXPECT_FALSE(OpenWriter(writer_settings, Source(), 1, 6, 3, question.Fn(),
-                          testing::FailingLibraryFileFactory(faults)));
-  EXPECT_EQ(question.asked, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-}
-
-TEST_F(KdxWriterTest, DestroyingClosesTheLibraryAndSwallowsAFailedClose) {
-  {
-    auto w = OpenWriter(writer_settings, Source(), 1, 6, 3);
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(StoreFrame(*w, kExample));
-  }
-  EXPECT_EQ(DecodeAll(Library()).frames.size(), 1u);
-  auto faults = std::make_shared<testing::LibraryFileFaults>();
-  faults->fail_close = true;
-  {
-    auto w = OpenWriter(writer_settings, dir.file("other.flc"), 1, 6, 3, nullptr,
-                        testing::FailingLibraryFileFactory(faults));
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(StoreFrame(*w, kExample));
-  }
-  EXPECT_EQ(faults->closes, 1);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("other.KDX")));
-  // A writer whose library was never opened has nothing to close.
-  { TKDXSaver w(writer_settings, nullptr, 1, 6, 3); }
 }
 
 }  // namespace

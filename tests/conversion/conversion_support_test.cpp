@@ -1,4 +1,4 @@
-#include "conversion/conversion_result.h"
+#include "conversion/conversion_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "conversion/convert_file.h"
 #include "flic_fixture.h"
+#include "support/failing_library_file.h"
 
 namespace zorvan {
 namespace {
@@ -17,7 +18,7 @@ using testing::NumberedFlic;
 using testing::ScriptedHost;
 using testing::TempDir;
 
-// Every way a conversion can end without an error being raised, and what its result says.
+// Every way a conversion can end without an error, and what its result says.
 TEST(ConversionResult, EachEndingSaysWhatHappened) {
   struct Case {
     const char* what;
@@ -124,6 +125,59 @@ TEST(ConversionResult, EachEndingSaysWhatHappened) {
     if (c.library && library_before) {
       EXPECT_EQ(testing::ReadBackLibrary(library).count(), c.frames) << "the library was kept";
     }
+  }
+}
+
+// An error ends a conversion with its kind and with what became of the library: a library that
+// would replace an older one is dropped after a failed write, and the reason says so.
+TEST(ConversionResult, ErrorsEndWithTheirKindAndWhatBecameOfTheLibrary) {
+  struct Case {
+    const char* what;
+    bool over_a_library;
+    int fail_write_at;  // 0: none
+    bool fail_close;
+    FailureKind kind;
+    const char* reason;  // the reason begins with this
+    const char* note;    // and holds this
+  } cases[] = {
+      {"a failed write", false, 5, false, FailureKind::LibraryWrite,
+       "Ошибка записи в библиотеку KDX", ""},
+      {"a failed write over a library", true, 5, false, FailureKind::LibraryWrite,
+       "Ошибка записи в библиотеку KDX", "прежняя осталась как была"},
+      {"a failed close", false, 0, true, FailureKind::LibraryWrite,
+       "Ошибка закрытия библиотеки KDX", "библиотека не сохранена"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    NumberedFlic{}.WriteTo(dir.file("walk.flc"));
+    if (c.over_a_library) testing::WriteFileBytes(dir.file("walk.KDX"), {1});
+    auto faults = std::make_shared<testing::LibraryFileFaults>();
+    faults->fail_write_at = c.fail_write_at;
+    faults->fail_close = c.fail_close;
+    ScriptedHost host(dir.file("walk.flc"));
+    host.library_files = testing::FailingLibraryFileFactory(faults);
+    const ConversionResult r = ConvertFile(host, host.Job());
+    EXPECT_EQ(r.end, ConversionEnd::Error);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << r.reason;
+    EXPECT_NE(r.reason.find(c.note), std::string::npos) << r.reason;
+    // Told as errors are, without frames or a library of its own.
+    EXPECT_EQ(r.frames_stored, 0u);
+    EXPECT_EQ(r.library_path, "");
+    EXPECT_EQ(host.control.RunningCount, 0);
+    if (c.over_a_library) {
+      EXPECT_EQ(testing::ReadFileBytes(dir.file("walk.KDX")), std::vector<uint8_t>{1});
+    }
+  }
+  // The refusals say their kind too.
+  const std::pair<const char*, FailureKind> refusals[] = {{"walk.ico", FailureKind::CannotOpen},
+                                                          {"", FailureKind::NotStarted}};
+  for (const auto& [name, kind] : refusals) {
+    TempDir dir;
+    ScriptedHost host(*name ? dir.file(name) : std::string());
+    EXPECT_EQ(ConvertFile(host, host.Job()).kind, kind) << name;
   }
 }
 
