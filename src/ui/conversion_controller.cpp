@@ -28,6 +28,22 @@ ConversionController::ConversionController(TImageForm& form) : form_(form), host
   counter_tick_.setInterval(1000);
   connect(&counter_tick_, &QTimer::timeout, this,
           [this] { emit frameCounterChanged(true, FrameCounterText()); });
+  connect(&follower_, &SourceFollower::changed, this, &ConversionController::sourceChanged);
+}
+
+void ConversionController::SetFollowing(bool on) {
+  following_ = on;
+  follower_.Follow(on ? last_source_ : QString());
+}
+
+void ConversionController::ConvertAgain() {
+  if (last_source_.isEmpty()) return;
+  struct Asking {
+    WindowHost& host;
+    ~Asking() { host.SetReplaceWithoutAsking(false); }
+  } asking{host_};
+  host_.SetReplaceWithoutAsking(true);
+  OpenAndReport(last_source_);
 }
 
 ConversionResult ConversionController::OpenFile(const QString& path) {
@@ -38,6 +54,11 @@ ConversionResult ConversionController::OpenFile(const QString& path) {
 ConversionResult ConversionController::OpenAndReport(const QString& path) {
   const std::string file = QFile::encodeName(path).toStdString();
   const SourceKind kind = SourceKindOf(file);
+  const bool outermost = form_.Control().RunningCount == 0;
+  if (IsConversion(kind) && outermost) {
+    last_source_ = path;
+    if (following_ && follower_.Followed() != path) follower_.Follow(path);
+  }
   const ConversionResult result = Open(path, file, kind);
   if (IsConversion(kind)) ReportEnding(result, path);
   return result;

@@ -9,6 +9,7 @@
 
 #include "conversion/conversion_result.h"
 #include "conversion/source_kind.h"
+#include "ui/source_follower.h"
 #include "ui/window_host.h"
 
 namespace zorvan::ui {
@@ -40,6 +41,12 @@ class ConversionController : public QObject {
   UnfinishedFlicAnswer AskUnfinishedFlic(const QString& file_name);
   // Whether a FLIC written other than its header says is read as players show it.
   bool AskReadAsPlayed(const QString& file_name, const QString& reason);
+  // "Преобразовывать заново при изменении": while on, the source converted last is followed, and
+  // sourceChanged tells when it (or a picture of its sequence) changes.
+  void SetFollowing(bool on);
+  // Converts the source converted last again, replacing its library without asking, and
+  // reports the ending; nothing when there is none.
+  void ConvertAgain();
 
   // The frame counter beside the progress bar while a conversion runs ("кадр N из M, 0:07");
   // empty between conversions and until the source has told its frames or given one.
@@ -53,6 +60,7 @@ class ConversionController : public QObject {
   // The frame counter is shown, with its text (empty until there is something to count), or
   // hidden when the outermost conversion has ended.
   void frameCounterChanged(bool shown, const QString& text);
+  void sourceChanged();
 
  private:
   // path as the window names it, and as the file system does.
@@ -69,6 +77,9 @@ class ConversionController : public QObject {
   // The time spent paused so far, and the pause going on (invalid when none is).
   qint64 paused_ms_ = 0;
   QElapsedTimer pause_time_;
+  QString last_source_;  // of the last conversion opened from the window
+  bool following_ = false;
+  SourceFollower follower_;
 };
 
 }  // namespace zorvan::ui

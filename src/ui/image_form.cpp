@@ -199,6 +199,11 @@ void TImageForm::CreateActions() {
       {Command::StatusLog, kFile, false, "statusLogItem", QStringLiteral("Журнал состояния..."),
        QStringLiteral("Последние строки состояния с их временем"), QKeySequence(),
        &TImageForm::OnShowStatusLog},
+      {Command::ConvertOnChange, kFile, false, "convertOnChangeItem",
+       QStringLiteral("Преобразовывать заново при изменении"),
+       QStringLiteral("Преобразовать последний файл заново, когда он или рисунок его "
+                      "последовательности изменится"),
+       QKeySequence(), &TImageForm::OnToggleConvertOnChange, /*checkable=*/true},
       {Command::Refresh, kFile, true, "refreshItem", QStringLiteral("&Обновить"),
        QStringLiteral("Обновить содержиное каталога"), QKeySequence(), &TImageForm::OnRefresh},
       {Command::Cancel, kFile, false, "cancelItem", QStringLiteral("&Отмена"),
@@ -277,6 +282,7 @@ void TImageForm::UpdateActions() {
   Action(Command::EditPicture)->setEnabled(preview_picture_ && preview_picture_->HasFrame());
   Action(Command::NextFrame)->setEnabled(paused);
   Action(Command::Stretch)->setChecked(stretch_);
+  Action(Command::ConvertOnChange)->setChecked(convert_on_change_);
   recent_menu_->setEnabled(!recent_files_.isEmpty());
   QAbstractButton* pause = Button(Command::Pause);
   SetToolImage(pause, paused ? kImageContinue : kImagePause);
@@ -462,6 +468,7 @@ void TImageForm::CreateControls() {
   setStatusBar(status);
   connect(&controller_, &ConversionController::frameCounterChanged, this,
           &TImageForm::ShowFrameCounter);
+  On(&controller_, &ConversionController::sourceChanged, &TImageForm::OnFollowedSourceChanged);
 
   blink_timer_ = new QTimer(this);
   blink_timer_->setObjectName(QStringLiteral("blinkTimer"));
@@ -699,6 +706,23 @@ void TImageForm::OnToggleStretch() {
   stretch_ = !stretch_;
   preview_picture_->SetStretch(stretch_);
   UpdateActions();
+}
+
+void TImageForm::OnToggleConvertOnChange() {
+  convert_on_change_ = !convert_on_change_;
+  controller_.SetFollowing(convert_on_change_);
+  UpdateActions();
+}
+
+void TImageForm::OnFollowedSourceChanged() {
+  if (!convert_on_change_ || terminated_) return;
+  // A conversion runs (or a box is open inside one): the change is taken once it has ended.
+  if (control_.RunningCount > 0) {
+    QTimer::singleShot(SourceFollower::kQuietMilliseconds, &controller_,
+                       &ConversionController::sourceChanged);
+    return;
+  }
+  controller_.ConvertAgain();
 }
 
 // --- Settings ----------------------------------------------------------------------------------

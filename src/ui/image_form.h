@@ -63,6 +63,7 @@ enum class Command {
   Open,
   SavePalette,
   StatusLog,
+  ConvertOnChange,
   Refresh,
   Cancel,
   Quit,
@@ -225,6 +226,8 @@ class TImageForm : public QMainWindow {
   void OnSavePalette();
   void OnFocusFileEdit();
   void OnShowStatusLog();
+  void OnToggleConvertOnChange();
+  void OnFollowedSourceChanged();
   void OnRefresh();
   void OnEditPicture();
   void OnTakePictureBack();
@@ -275,6 +278,7 @@ class TImageForm : public QMainWindow {
   QStringList recent_files_;
   bool terminated_ = false;
   bool stretch_ = false;
+  bool convert_on_change_ = false;
   bool caption_flashed_ = false;
   // The pause button's hint names both of its commands until the first pause.
   bool paused_once_ = false;

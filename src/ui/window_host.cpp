@@ -67,6 +67,7 @@ void WindowHost::FailureBox(const std::string& text, const std::string& caption,
 }
 
 bool WindowHost::AskOkCancel(const std::string& text, const std::string& caption) {
+  if (replace_without_asking_) return true;
   return form_.messageBox(
       &form_, MessageRequest{FromLocal(text), FromLocal(caption), MessageIcon::Question, true});
 }

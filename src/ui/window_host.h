@@ -42,7 +42,10 @@ class WindowHost : public ConversionHost {
   void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
   void FailureBox(const std::string& text, const std::string& caption,
                   const std::string& reason) override;
+  // The only question asked this way is the writer's before it replaces a library; while set
+  // (a source converted again because it changed), the library it made last is replaced at once.
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  void SetReplaceWithoutAsking(bool replace) { replace_without_asking_ = replace; }
   void ProcessMessages() override;
   DrawingSurface& Preview() override;
   bool PreviewSeen() override;
@@ -61,6 +64,7 @@ class WindowHost : public ConversionHost {
   int32_t progress_max_ = 100;
   int32_t progress_position_ = 0;
   bool frame_count_known_ = false;
+  bool replace_without_asking_ = false;
 };
 
 }  // namespace zorvan::ui
