@@ -48,14 +48,14 @@ int main(int argc, char** argv) {
   form.show();
   QApplication::processEvents();
   if (!form.SetCurrentFolder(QString::fromStdString(file.parent_path().string())) ||
-      !form.browser->fileList->SelectEntry(QString::fromStdString(file.filename().string()))) {
+      !form.Browser().fileList->SelectEntry(QString::fromStdString(file.filename().string()))) {
     std::fprintf(stderr, "zorvan-bench-window: cannot choose %s\n", file.c_str());
     return 1;
   }
   PaintCounter counter;
-  form.previewPicture->installEventFilter(&counter);
+  form.Preview().installEventFilter(&counter);
   const auto start = std::chrono::steady_clock::now();
-  form.OnOpenSelected();
+  form.Action(zorvan::ui::Command::OpenSelected)->trigger();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.3f s, %d repaints of the preview\n", took.count(), counter.paints);
   return 0;
