@@ -153,7 +153,7 @@ QImage OverBlack(const QImage& picture) {
 }
 
 QImage OverBlackKeyed(const QImage& picture, const ColourKey& key) {
-  if (!picture.hasAlphaChannel()) return OverBlack(picture);
+  if (!picture.hasAlphaChannel() || !key.Keys(0)) return OverBlack(picture);
   QImage composed = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (composed.isNull()) throw std::bad_alloc();
   const std::array<uint8_t, 3> k = KeyColourRgb(key);
@@ -162,7 +162,7 @@ QImage OverBlackKeyed(const QImage& picture, const ColourKey& key) {
   for (int y = 0; y < composed.height(); ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(composed.scanLine(y));
     for (int x = 0; x < composed.width(); ++x)
-      if (qAlpha(row[x]) < key.threshold) row[x] = keyed;
+      if (key.Keys(qAlpha(row[x]))) row[x] = keyed;
   }
   composed.reinterpretAsFormat(QImage::Format_RGB32);
   return composed;

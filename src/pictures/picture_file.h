@@ -63,7 +63,8 @@ QByteArray FormatOfName(const std::string& path);
 // A picture as opaque RGB32, composed over black where it has an alpha channel.
 QImage OverBlack(const QImage& picture);
 // The same through the colour key: a pixel whose alpha is below its threshold is the key's
-// colour, every other one composed over black as OverBlack composes it.
+// colour, every other one composed over black as OverBlack composes it (with colour 0, every
+// pixel: OverBlack itself).
 QImage OverBlackKeyed(const QImage& picture, const ColourKey& key);
 
 // Copies a picture into an in-memory preview, which takes its size.

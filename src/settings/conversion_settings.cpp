@@ -104,10 +104,11 @@ const std::array kFields = {
                      "palette level"),
     ZORVAN_INT_FIELD(TransparentColour, 0, 63,
                      "the KDX colour that transparent source pixels become (those whose alpha is "
-                     "below the alpha threshold)"),
+                     "below the alpha threshold); 0 draws every pixel over black, as without a "
+                     "key"),
     ZORVAN_INT_FIELD(AlphaThreshold, 1, 255,
-                     "source pixels whose alpha is below it are transparent; the others are "
-                     "drawn over black"),
+                     "source pixels whose alpha is below it take the transparent colour; the "
+                     "others are drawn over black"),
     ZORVAN_INT_FIELD(SheetCellWidth, 0, 65535,
                      "cut pictures as sprite sheets into cells this wide (with the cell height; 0: "
                      "a picture is one frame)"),

@@ -418,14 +418,15 @@ QWidget* TMultPageDlg::CreateColourPage() {
   // pixel counts as transparent.
   transparencyGroup = new QGroupBox(QStringLiteral("Прозрачность"), page);
   transparencyGroup->setObjectName(QStringLiteral("transparencyGroup"));
-  QGridLayout* transparency = BoundXY(
-      transparencyGroup,
-      {"TransparentColour",
-       "Цвет KDX:", QStringLiteral("|Номер цвета KDX (0-63) для прозрачных точек исходника"),
-       &transparentColourEdit},
-      {"AlphaThreshold", "Порог альфы:",
-       QStringLiteral("|Точки с альфой ниже порога прозрачны, прочие кладутся на чёрное"),
-       &alphaThresholdEdit});
+  QGridLayout* transparency =
+      BoundXY(transparencyGroup,
+              {"TransparentColour", "Цвет KDX:",
+               QStringLiteral("|Номер цвета KDX (1-63) для прозрачных точек исходника; "
+                              "0 - все точки на чёрном, как без ключа"),
+               &transparentColourEdit},
+              {"AlphaThreshold", "Порог альфы:",
+               QStringLiteral("|Точки с альфой ниже порога прозрачны, прочие кладутся на чёрное"),
+               &alphaThresholdEdit});
   transparentColourSwatch = new QLabel(transparencyGroup);
   transparentColourSwatch->setObjectName(QStringLiteral("transparentColourSwatch"));
   transparentColourSwatch->setFixedSize(transparentColourEdit->sizeHint().height() * 3 / 2,

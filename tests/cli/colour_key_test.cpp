@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QImage>
 
 #include "cli/cli_run.h"
@@ -62,7 +65,8 @@ TEST(ColourKey, PictureAlphaMeetsTheThresholdAtItsEdges) {
     int colour, threshold;
   };
   const std::vector<Case> cases = {
-      {{}, 0, 128},  // the defaults: black below half
+      {{}, 0, 128},  // the defaults: every pixel over black, as before there was a key
+      {{"--alpha-threshold", "255"}, 0, 255},  // colour 0 is that whatever the threshold
       {{"--transparent-colour", "51", "--alpha-threshold", "1"}, kMagenta, 1},
       {{"--transparent-colour", "51", "--alpha-threshold", "64"}, kMagenta, 64},
       {{"--transparent-colour", "51", "--alpha-threshold", "255"}, kMagenta, 255},
@@ -75,7 +79,7 @@ TEST(ColourKey, PictureAlphaMeetsTheThresholdAtItsEdges) {
     const auto frames = Convert(source, options);
     ASSERT_EQ(frames.size(), 1u);
     for (size_t x = 0; x < alphas.size(); ++x) {
-      const bool keyed = alphas[x] < c.threshold;
+      const bool keyed = c.colour != 0 && alphas[x] < c.threshold;
       // Dithered, a half-white pixel may take either neighbouring level; a keyed one never moves.
       if (!keyed && c.options.size() > 4) continue;
       EXPECT_EQ(int{frames[0][x]}, keyed ? c.colour : int{WhiteOverBlack(alphas[x])})
@@ -144,7 +148,49 @@ TEST(ColourKey, AsepriteFramesAreKeyed) {
   EXPECT_EQ(frames[1][3], kMagenta);
   EXPECT_NE(frames[1][1], kMagenta);
   const auto plain = Convert(source, {});
-  EXPECT_EQ(plain[1], (std::vector<uint8_t>{0, 0, 0, 0}));  // all below 128: black
+  EXPECT_EQ(plain[1], (std::vector<uint8_t>{1, 1, 0, 0}));  // over black, as before the key
+}
+
+// The default settings keep every library of the samples as it was before the key: the pictures
+// Aseprite exported, many of their pixels half transparent, convert to their pixels drawn over
+// black and reduced, whatever the threshold.
+TEST(ColourKey, TheSamplesConvertAsBeforeWithTheDefaults) {
+  const std::filesystem::path folder = std::filesystem::path(ZORVAN_SAMPLES_DIR) / "aseprite";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no samples in " << folder;
+  testing::TempDir dir;
+  int half_transparent = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    if (file.path().extension() != ".png") continue;
+    SCOPED_TRACE(file.path().filename().string());
+    const QImage picture =
+        QImage(QString::fromStdString(file.path().string())).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull());
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        half_transparent += qAlpha(p) > 0 && qAlpha(p) < 128;
+        const QRgb over_black = qPremultiply(p);
+        const auto level = [](int v) { return std::min(255, v + 1) >> 6; };
+        expected.push_back(static_cast<uint8_t>(level(qRed(over_black)) +
+                                                4 * level(qGreen(over_black)) +
+                                                16 * level(qBlue(over_black))));
+      }
+    const std::string source = dir.file(file.path().stem().string() + "0000.png");
+    std::filesystem::copy_file(file.path(), source,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::vector<std::string> size = {"--img-width", std::to_string(picture.width()),
+                                           "--img-height", std::to_string(picture.height())};
+    for (const char* threshold : {"128", "1", "255"}) {
+      std::vector<std::string> options = size;
+      if (std::string(threshold) != "128")
+        options.insert(options.end(), {"--alpha-threshold", threshold});
+      const auto frames = Convert(source, options);
+      ASSERT_EQ(frames.size(), 1u);
+      ASSERT_EQ(frames[0], expected) << "threshold " << threshold;
+    }
+  }
+  EXPECT_GT(half_transparent, 0) << "the samples hold no half-transparent pixel to try";
 }
 
 }  // namespace
