@@ -448,6 +448,7 @@ Status<> AsepriteFile::ReadTilesetChunk(ByteReader& r) {
 
 Status<> AsepriteFile::CheckLayers() {
   const bool opacity_valid = header_flags_ & 1;
+  // A group's opacity counts only where groups are composed apart.
   const bool group_opacity_valid = opacity_valid && (header_flags_ & 2);
   std::vector<int32_t> open_groups;  // the group last seen at each level
   for (size_t i = 0; i < layers_.size(); ++i) {
@@ -466,12 +467,7 @@ Status<> AsepriteFile::CheckLayers() {
     if (layer.Group() && !group_opacity_valid) own = 255;
     layer.shown = layer.Visible() && !layer.Reference();
     layer.opacity_in_groups = own;
-    if (layer.parent >= 0) {
-      const AseLayer& group = layers_[layer.parent];
-      layer.shown = layer.shown && group.shown;
-      const unsigned t = unsigned{own} * group.opacity_in_groups + 0x80;
-      layer.opacity_in_groups = static_cast<uint8_t>(((t >> 8) + t) >> 8);
-    }
+    if (layer.parent >= 0) layer.shown = layer.shown && layers_[layer.parent].shown;
     if (layer.type == 2 && layer.shown) {
       const auto set = std::find_if(tilesets_.begin(), tilesets_.end(),
                                     [&](const AseTileset& s) { return s.id == layer.tileset; });
@@ -515,29 +511,68 @@ const AseCel* AsepriteFile::Resolve(int32_t frame, const AseCel& cel) const {
 Status<> AsepriteFile::ComposeFrame(int32_t frame, std::span<uint8_t> rgba) {
   std::fill(rgba.begin(), rgba.end(), uint8_t{0});
   if (frame < 0 || frame >= FrameCount()) return Damaged("нет такого кадра");
-  const AseFrame& f = frames_[frame];
+  bool drew = false;
+  return ComposeLayers(frame, -1, 0, rgba, drew);
+}
+
+Status<> AsepriteFile::ComposeLayers(int32_t frame, int32_t group, size_t depth,
+                                     std::span<uint8_t> canvas, bool& drew) {
+  // Where the header says so, a group is composed apart, its children on a canvas of their own
+  // that is then blended with the group's mode and opacity; otherwise a group only gathers
+  // layers, which are drawn straight onto the sprite.
+  const bool apart = header_flags_ & 2;
   struct Drawn {
-    const AseCel* cel;
+    int32_t layer;
+    const AseCel* cel;  // none for a group
     const AseCel* data;
     int32_t order;
+    int32_t z;
   };
   std::vector<Drawn> order;
-  order.reserve(f.cels.size());
-  for (const AseCel& cel : f.cels) {
+  for (const AseCel& cel : frames_[frame].cels) {
     if (cel.layer >= layers_.size()) continue;
     const AseLayer& layer = layers_[cel.layer];
-    if (!layer.shown || layer.Group()) continue;
+    if (!layer.shown || layer.Group() || (apart && layer.parent != group)) continue;
     const AseCel* data = Resolve(frame, cel);
     if (!data) continue;
-    order.push_back({&cel, data, int32_t{cel.layer} + cel.z_index});
+    order.push_back({cel.layer, &cel, data, int32_t{cel.layer} + cel.z_index, cel.z_index});
+  }
+  if (apart) {
+    for (size_t i = 0; i < layers_.size(); ++i) {
+      const AseLayer& layer = layers_[i];
+      if (layer.Group() && layer.shown && layer.parent == group)
+        order.push_back({int32_t(i), nullptr, nullptr, int32_t(i), 0});
+    }
   }
   // Back to front: a cel's layer moved by its z-index, the z-index itself deciding a tie.
   std::stable_sort(order.begin(), order.end(), [](const Drawn& a, const Drawn& b) {
     if (a.order != b.order) return a.order < b.order;
-    return a.cel->z_index < b.cel->z_index;
+    if (a.z != b.z) return a.z < b.z;
+    return a.layer < b.layer;
   });
+  const uint64_t canvas_bytes = uint64_t(width_) * uint64_t(height_) * 4;
   for (const Drawn& d : order) {
-    if (Status<> drawn = DrawCel(frame, *d.cel, *d.data, rgba); !drawn.ok()) return drawn;
+    if (d.cel) {
+      if (Status<> drawn = DrawCel(frame, *d.cel, *d.data, canvas); !drawn.ok()) return drawn;
+      drew = true;
+      continue;
+    }
+    // Nested groups deeper than the budget allows canvases for are drawn onto the one above.
+    if (depth >= kMaxGroupCanvases || canvas_bytes * (depth + 1) > budget_) {
+      if (Status<> drawn = ComposeLayers(frame, d.layer, depth, canvas, drew); !drawn.ok())
+        return drawn;
+      continue;
+    }
+    if (group_canvases_.size() <= depth) group_canvases_.resize(depth + 1);
+    std::vector<uint8_t>& own = group_canvases_[depth];
+    own.assign(canvas_bytes, 0);
+    bool group_drew = false;
+    if (Status<> drawn = ComposeLayers(frame, d.layer, depth + 1, own, group_drew); !drawn.ok())
+      return drawn;
+    if (!group_drew) continue;
+    const AseLayer& layer = layers_[d.layer];
+    AseBlendRow(canvas.data(), own.data(), canvas_bytes / 4, layer.blend, layer.opacity_in_groups);
+    drew = true;
   }
   return Status<>::Ok();
 }

@@ -65,7 +65,8 @@ struct AseLayer {
   int32_t parent = -1;  // the group it lies in, or -1
   // Drawn at all: visible itself and in every group above it, not a reference layer.
   bool shown = false;
-  // Its own opacity times that of every group above it (the opacity the header says is valid).
+  // Its own opacity where the header says it is valid (a group's only where groups are composed
+  // apart), else 255.
   uint8_t opacity_in_groups = 255;
 
   bool Visible() const { return flags & 1; }
@@ -161,7 +162,10 @@ class AsepriteFile {
   Status<> ReadTilesetChunk(ByteReader& chunk);
   Status<> CheckLayers();
   const AseCel* Resolve(int32_t frame, const AseCel& cel) const;
+  Status<> ComposeLayers(int32_t frame, int32_t group, size_t depth, std::span<uint8_t> canvas,
+                         bool& drew);
   Status<> DrawCel(int32_t frame, const AseCel& cel, const AseCel& data, std::span<uint8_t> rgba);
+  static constexpr size_t kMaxGroupCanvases = 8;
 
   std::unique_ptr<AseBytes> bytes_;
   int32_t width_ = 0;
@@ -176,9 +180,10 @@ class AsepriteFile {
   std::vector<AsePalette> palettes_;
   std::vector<AseTileset> tilesets_;
   uint64_t budget_ = 0;
-  std::vector<uint8_t> chunk_;    // the chunk being read at open
-  std::vector<uint8_t> payload_;  // the cel being drawn, as it lies in the file
-  std::vector<uint8_t> row_;      // one of its rows, inflated
+  std::vector<uint8_t> chunk_;                        // the chunk being read at open
+  std::vector<uint8_t> payload_;                      // the cel being drawn, as it lies in the file
+  std::vector<uint8_t> row_;                          // one of its rows, inflated
+  std::vector<std::vector<uint8_t>> group_canvases_;  // one a level of groups composed apart
 };
 
 // The frames (counted from 0) of tag in the order Aseprite's export of that tag gives them:

@@ -140,6 +140,24 @@ TEST(AsepriteLayers, HiddenLayersAndEverythingInHiddenGroupsAreNotDrawn) {
   EXPECT_EQ(o->file.HiddenLayers(), (std::vector<std::string>{"in hidden group", "hidden"}));
 }
 
+TEST(AsepriteLayers, AGroupIsComposedApartOnlyWhereTheHeaderSaysSo) {
+  // Over (200, 100, 50): a multiplying group of two opaque layers, the upper (100, 150, 200).
+  AseSprite s(1, 1);
+  s.flags = 1 | 2;
+  s.layers = {{"base"}, {"group", 3, 1, 0, 1, 255}, {"under", 3, 0, 1}, {"over", 3, 0, 1}};
+  s.frames = {{100,
+               {AseCelSpec::Image(0, 0, 0, 1, 1, Rgba({{200, 100, 50, 255}})),
+                AseCelSpec::Image(2, 0, 0, 1, 1, Rgba({{9, 9, 9, 255}})),
+                AseCelSpec::Image(3, 0, 0, 1, 1, Rgba({{100, 150, 200, 255}}))}}};
+  auto apart = Open(s);
+  ASSERT_TRUE(apart->status.ok()) << apart->status.error;
+  // The group's picture is its upper layer, multiplied onto the base.
+  EXPECT_EQ(Compose(apart->file, 0)[0], (Pixel{78, 59, 39, 255}));
+  s.flags = 1;  // the group only gathers its layers: they are drawn straight on
+  auto gathered = Open(s);
+  EXPECT_EQ(Compose(gathered->file, 0)[0], (Pixel{100, 150, 200, 255}));
+}
+
 TEST(AsepriteCels, LinkedCelsShowTheirFramesPixelsAtTheirPlace) {
   AseSprite s{2, 1};
   s.layers = {{"a"}};
