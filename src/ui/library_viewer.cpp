@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -727,6 +728,7 @@ void LibraryViewer::SaveAllFrames() {
                                        windowTitle(), MessageIcon::Question, true})) {
     return;
   }
+  const QScopedValueRollback<bool> saving(saving_, true);
   QProgressDialog progress(QStringLiteral("Кадры записываются..."), QStringLiteral("Отмена"), 0,
                            FrameCount(), this);
   progress.setWindowModality(Qt::WindowModal);
@@ -766,6 +768,7 @@ void LibraryViewer::SaveGif() {
                                      QStringLiteral("Анимация GIF (*.gif)"));
   if (target.isEmpty()) return;
   const std::vector<size_t> shown(frames_.begin(), frames_.end());
+  const QScopedValueRollback<bool> saving(saving_, true);
   QProgressDialog progress(QStringLiteral("GIF записывается..."), QStringLiteral("Отмена"), 0,
                            FrameCount(), this);
   progress.setWindowModality(Qt::WindowModal);
@@ -860,6 +863,10 @@ void LibraryViewer::LibraryMayHaveChanged() {
 
 void LibraryViewer::ReloadLibrary() {
   if (path_.isEmpty()) return;
+  if (saving_ || reloading_) {  // after the frames being written, or the read under way
+    ReloadTimer->start();
+    return;
+  }
   const QString stamp = FileStamp();
   if (stamp.isEmpty()) {
     read_stamp_ = stamp;

@@ -203,6 +203,9 @@ class LibraryViewer : public QWidget {
   QString FileStamp() const;
   QString read_stamp_;
   bool reloading_ = false;
+  // Frames are being written (their progress lets events run): the library they come from is
+  // not read again under them, but once they are written.
+  bool saving_ = false;
 };
 
 }  // namespace zorvan::ui
