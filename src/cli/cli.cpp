@@ -605,7 +605,12 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   // A library this conversion wrote but did not finish never counts as up to date.
   if (!result.ok() && result.end != ConversionEnd::Refused) {
     const std::optional<FileIdentity> after = IdentityOf(library);
-    if (after && after != library_before) MarkUnfinished(library);
+    if (after && after != library_before) {
+      MarkUnfinished(library);
+      // An error tells no frames of its own; the report counts those the library keeps.
+      if (result.end == ConversionEnd::Error)
+        result.frames_stored = LibraryFrameCount(library).value_or(0);
+    }
   }
   // The note that came with a refusal is part of its reason, on stderr and in the report alike.
   if (!result.ok() && !host.Note().empty()) result.reason += "; " + host.Note();

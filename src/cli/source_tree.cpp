@@ -193,15 +193,14 @@ bool Later(const timespec& a, const timespec& b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-// The frame count in a library's header; nothing when it cannot be read.
+}  // namespace
+
 std::optional<uint32_t> LibraryFrameCount(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   unsigned char head[22];
   if (!file.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
   return uint32_t(head[20]) | uint32_t(head[21]) << 8;
 }
-
-}  // namespace
 
 bool UpToDate(const Source& source) {
   std::error_code ec;

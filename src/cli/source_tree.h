@@ -51,6 +51,9 @@ std::filesystem::path SameFileKey(const std::string& path);
 // inputs (their contents and their places), and it holds a frame for each picture of a sequence.
 bool UpToDate(const Source& source);
 
+// The frame count in a library's header; nothing when it cannot be read.
+std::optional<uint32_t> LibraryFrameCount(const std::string& path);
+
 // Marks a library that its conversion left unfinished (a bad frame, a failed write, a cut): its
 // modification time becomes 0 (1970), so that neither --newer nor Make takes it for up to date.
 void MarkUnfinished(const std::string& library);

@@ -256,20 +256,28 @@ TEST(CliHostile, OnlyAFinishedLibraryIsUpToDate) {
   {
     SCOPED_TRACE("full disk");
     TempDir dir;
+    // Frames that each differ from the one before, so that each takes room of its own: the
+    // file size limit stops the library in the middle of them.
     testing::FlicBuilder b(16, 8);
-    b.FrameCount(3000);
-    b.Frame()
-        .Color256({{0, std::vector<testing::Rgb>(256, {255, 0, 0})}})
-        .ByteRun(std::vector<uint8_t>(16 * 8, 1));
-    b.RingFrame().ByteRun(std::vector<uint8_t>(16 * 8, 1));
+    std::vector<testing::Rgb> palette(256);
+    for (int i = 0; i < 256; ++i) palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
+    b.Frame().Color256({{0, palette}}).ByteRun(testing::PatternFrame(16, 8, 0));
+    for (unsigned k = 1; k < 4000; ++k) b.Frame().ByteRun(testing::PatternFrame(16, 8, k));
+    b.RingFrame().ByteRun(testing::PatternFrame(16, 8, 0));
     b.WriteTo(dir.file("big.flc"));
-    auto r = Shell(dir.path().string(),
-                   "trap '' XFSZ; ulimit -f 16; " + convert + "--accept-unfinished big.flc");
+    auto r = Shell(dir.path().string(), "trap '' XFSZ; ulimit -f 200; " + convert + "big.flc");
     EXPECT_EQ(r.code, 1) << r.err;
-    if (fs::exists(dir.file("big.KDX"))) {
-      r = Shell(dir.path().string(), convert + "--accept-unfinished big.flc");
-      EXPECT_NE(result(r), "up-to-date") << r.out;
-    }
+    // The report counts the frames the kept library holds.
+    ASSERT_TRUE(fs::exists(dir.file("big.KDX")));
+    const auto bytes = testing::ReadFileBytes(dir.file("big.KDX"));
+    ASSERT_GE(bytes.size(), 22u);
+    const int kept = bytes[20] | bytes[21] << 8;
+    EXPECT_GT(kept, 0) << r.err << r.out;
+    EXPECT_LT(kept, 4001);
+    EXPECT_EQ(OnlyLine(r.out).value("frames").toInt(), kept) << r.out;
+    // With room again, the library is made whole: it was not up to date.
+    r = Shell(dir.path().string(), convert + "big.flc");
+    EXPECT_EQ(result(r), "done") << r.out;
   }
   for (const bool removed : {true, false}) {
     SCOPED_TRACE(removed ? "picture removed" : "picture replaced by an older one");
