@@ -1,6 +1,7 @@
 #include "conversion/convert_img.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "common/path_parts.h"
@@ -36,14 +37,17 @@ void ShowStatus(ConversionHost& host, const std::string& text) {
 
 // The output frames the file really yields. A trailer may announce fewer than its blocks hold,
 // or none at all, and the library's directory must have room for every frame stored; so unless
-// Scan has walked the blocks already, they are walked here. -1 when the walk fails.
-int32_t CountOutputFrames(TIMGLoader& reader, bool walked) {
-  if (walked) return reader.ImgInfo.TotalFrames;
-  const ImgScanInfo described = reader.ImgInfo;
-  const bool walked_through = reader.Scan(true).ok();
-  const int32_t frames = reader.ImgInfo.TotalFrames;
-  reader.ImgInfo = described;
-  return walked_through ? frames : -1;
+// Scan has walked the blocks already, they are walked here. Nothing when the walk fails.
+std::optional<int32_t> CountOutputFrames(TIMGLoader& reader, bool walked) {
+  int32_t frames = reader.ImgInfo.TotalFrames;
+  if (!walked) {
+    const ImgScanInfo described = reader.ImgInfo;
+    const bool walked_through = reader.Scan(true).ok();
+    frames = walked_through ? reader.ImgInfo.TotalFrames : -1;
+    reader.ImgInfo = described;
+  }
+  if (frames < 0) return std::nullopt;
+  return frames;
 }
 
 Status<> SavePreview(ConversionHost& host, const std::string& prefix, int32_t number) {
@@ -141,15 +145,15 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
     return ConversionResult::Refused(kUnknownFormat, FailureKind::BadSource);
   if (info.TotalFrames == 0 && info.RecordCount == 0)
     return ConversionResult::Refused("В IMG файле нет кадров", FailureKind::BadSource);
-  const int32_t walked_frames = CountOutputFrames(reader, walked);
-  if (walked_frames < 0) {
+  const std::optional<int32_t> walked_frames = CountOutputFrames(reader, walked);
+  if (!walked_frames) {
     ShowStatus(host, kUnknownFormat);
     return ConversionResult::Refused(kUnknownFormat, FailureKind::BadSource);
   }
   // Room for every frame the blocks give, and for every frame the trailer announces even when the
   // blocks give fewer: the format's own writer reserves the announced directory, and the frames'
   // offsets follow from it.
-  const int32_t frames = std::max(info.TotalFrames, walked_frames);
+  const int32_t frames = std::max(info.TotalFrames, *walked_frames);
 
   host.SetProgressMax(frames);
   scope.Enter(&reader.SourceName);
