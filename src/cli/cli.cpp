@@ -991,8 +991,9 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   SetPictureBudget(settings.MaxPictureMegabytes());
   SetFrameBudget(settings.MaxPictureMegabytes());
   std::vector<Source> sources;
+  const bool sheets = OptionsFor(settings, SourceKind::PictureSequence).sheet.IsSet();
   if (!GatherSources(request.files, request.recurse, request.place, AnimationFrameCount, sources,
-                     err))
+                     err, sheets))
     return 2;
   ExpandAsepriteTags(request, settings, sources);
   if (!request.place.file.empty() && sources.size() != 1) {
@@ -1016,7 +1017,7 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   std::optional<SourceWatcher> watcher;
   if (request.watch) {
     watcher.emplace(WatchedRun{request.files, request.recurse, request.place, AnimationFrameCount,
-                               request.depfile, request.watch_quiet},
+                               request.depfile, request.watch_quiet, sheets},
                     sources, err);
     if (!watcher->Start()) return 1;
   }

@@ -50,7 +50,7 @@ bool ListFolder(const std::string& root, bool recurse, const fs::path& skip,
 // The files of a folder that are sources: every picture of a numbered sequence is claimed by the
 // first one, which alone is a source; an animated GIF or WebP is a source of its own.
 std::set<std::string> SourcesAmong(const std::string& root, const std::vector<std::string>& files,
-                                   const FrameCounter& frames) {
+                                   const FrameCounter& frames, bool sheets) {
   std::set<std::string> sources;
   // Numbered pictures by stem and extension, each group in the order of its numbers.
   std::map<std::string, std::vector<std::pair<int32_t, std::string>>> groups;
@@ -66,6 +66,10 @@ std::set<std::string> SourcesAmong(const std::string& root, const std::vector<st
       continue;
     }
     if (kind != SourceKind::PictureSequence && kind != SourceKind::Animation) continue;
+    if (sheets && kind == SourceKind::PictureSequence) {
+      sources.insert(rel);
+      continue;
+    }
     TBMPLoader name(0, 0);
     name.SplitName(rel);
     if (name.DigitCount == 0) {
@@ -104,9 +108,11 @@ std::string LibraryOf(const std::string& path, const std::string& rel_folder,
 
 }  // namespace
 
-std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames) {
+std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames,
+                                  bool sheets) {
   const SourceKind kind = SourceKindOf(path);
   if (kind != SourceKind::PictureSequence && kind != SourceKind::Animation) return {path};
+  if (sheets && kind == SourceKind::PictureSequence) return {path};
   TBMPLoader sequence(0, 0);
   if (!sequence.FindSequence(path) || sequence.Count == 1) return {path};
   // An animated GIF or WebP converts on its own; one of a single frame starts a sequence.
@@ -119,25 +125,27 @@ std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& f
 }
 
 bool GatherSources(const std::vector<std::string>& args, bool recurse, const OutputPlace& place,
-                   const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err) {
+                   const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err,
+                   bool sheets) {
   std::error_code ec;
   const fs::path output_folder = place.folder.empty() ? fs::path() : fs::path(place.folder);
   const bool placed = !place.file.empty() || !place.folder.empty();
   for (const std::string& arg : args) {
     if (!fs::is_directory(arg, ec)) {
-      sources.push_back({arg, InputsOf(arg, frames), LibraryOf(arg, "", place), placed, ""});
+      sources.push_back(
+          {arg, InputsOf(arg, frames, sheets), LibraryOf(arg, "", place), placed, ""});
       continue;
     }
     std::vector<std::string> files;
     if (!ListFolder(arg, recurse, output_folder, files, err)) return false;
-    const std::set<std::string> chosen = SourcesAmong(arg, files, frames);
+    const std::set<std::string> chosen = SourcesAmong(arg, files, frames, sheets);
     for (const std::string& rel : files) {
       if (!chosen.count(rel)) continue;
       const std::string path = (fs::path(arg) / rel).string();
       // A folder's files lie under it, so their places never lead out of the output folder.
       const std::string rel_folder = fs::path(rel).parent_path().string();
       sources.push_back(
-          {path, InputsOf(path, frames), LibraryOf(path, rel_folder, place), placed, ""});
+          {path, InputsOf(path, frames, sheets), LibraryOf(path, rel_folder, place), placed, ""});
     }
   }
   // A library is never written over a file that the run reads: the source itself (-o naming

@@ -36,13 +36,17 @@ using FrameCounter = std::function<int(const std::string& path)>;
 // folder's files that the converter takes, in the order of their names (with recurse, those of
 // its folders too, never those of the output folder): FLIC (.flc, .fli or the FLIC magic number),
 // IMG, GIF, WebP and Aseprite animations (.aseprite, .ase or the Aseprite magic number), and a
-// numbered picture sequence once, by its first picture. False,
-// with the reason on err, when a folder cannot be read.
+// numbered picture sequence once, by its first picture; with sheets (pictures are cut as sprite
+// sheets), every picture on its own, numbered or not. False, with the reason on err, when a
+// folder cannot be read.
 bool GatherSources(const std::vector<std::string>& args, bool recurse, const OutputPlace& place,
-                   const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err);
+                   const FrameCounter& frames, std::vector<Source>& sources, std::FILE* err,
+                   bool sheets = false);
 
-// The files a source's library is made from, as its conversion reads them.
-std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames);
+// The files a source's library is made from, as its conversion reads them: a sprite sheet's
+// (with sheets), the picture alone.
+std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& frames,
+                                  bool sheets = false);
 
 // One key for every spelling of a file (relative, through links, with "..").
 std::filesystem::path SameFileKey(const std::string& path);

@@ -296,7 +296,8 @@ void SourceWatcher::Apply(Burst& burst, const WatchActions& actions) {
     }
   }
   std::vector<Source> now;
-  if (!GatherSources(run_.args, run_.recurse, run_.place, run_.frames, now, err_)) return;
+  if (!GatherSources(run_.args, run_.recurse, run_.place, run_.frames, now, err_, run_.sheets))
+    return;
   if (actions.prepare) actions.prepare(now);
 
   std::map<std::string, const Source*> before;

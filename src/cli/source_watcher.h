@@ -22,6 +22,7 @@ struct WatchedRun {
   FrameCounter frames;
   std::string depfile;           // written by the run itself: no change of a source
   int quiet_milliseconds = 150;  // how long a burst of changes must have gone quiet
+  bool sheets = false;           // pictures are cut as sprite sheets, each a source of its own
 };
 
 // What the watch asks of its run after a burst of changes.

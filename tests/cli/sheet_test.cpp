@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QImage>
 
 #include "cli/cli_run.h"
@@ -128,6 +130,25 @@ TEST(SheetIn, AGridThatDoesNotFitIsRefusedNamingTheSizes) {
       RunTool({"convert", "--no-settings", "--sheet-cell", "4", "4", dir.file("clear.png")});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("все клетки прозрачны"), std::string::npos) << run.err;
+}
+
+// In a folder, with a cell size, every picture is a sheet of its own, numbered or not: what would
+// be a sequence's pictures are sheets too, and each library is made from its picture alone.
+TEST(SheetIn, EveryPictureOfAFolderIsASheetOfItsOwn) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.file("art"));
+  const Sheet sheet = MakeSheet(2, 1, 3, 2, 0, 0, 0);
+  for (const char* name : {"hero.png", "walk0000.png", "walk0001.png"})
+    ASSERT_TRUE(sheet.picture.save(QString::fromStdString(dir.file(std::string("art/") + name))));
+  const testing::CliRun run = RunTool({"convert", "--no-settings", "--sheet-cell", "3", "2",
+                                       "--depfile", dir.file("deps.d"), dir.file("art")});
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const char* library : {"art/hero.KDX", "art/walk0000.KDX", "art/walk0001.KDX"})
+    EXPECT_EQ(LibraryFrames(dir.file(library)), sheet.cells) << library;
+  std::ifstream deps(dir.file("deps.d"));
+  const std::string text((std::istreambuf_iterator<char>(deps)), {});
+  EXPECT_NE(text.find("walk0000.KDX: " + dir.file("art/walk0000.png") + "\n"), std::string::npos)
+      << text;
 }
 
 }  // namespace
