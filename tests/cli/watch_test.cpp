@@ -264,6 +264,11 @@ TEST(Watch, ConvertsAgainExactlyWhatEachChangeTouches) {
       {"a picture added at the end", [&] { WriteFileBytes(picture(4), Picture(4)); }, picture(0),
        "done", 5},
       {"a picture in the middle removed", [&] { fs::remove(picture(3)); }, picture(0), "done", 3},
+      {"a new source in a folder",
+       [&] {
+         WriteFlic(src + "/anim/run.flc", {0, 0, 255});
+       },
+       src + "/anim/run.flc", "done", 3},
       {"a new folder with a source",
        [&] {
          fs::create_directories(src + "/new/deeper");
