@@ -565,7 +565,7 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
                          std::FILE* err) {
   const std::string& file = source.path;
   if (!source.refused.empty()) return Refuse(file, source.refused, err);
-  const SourceKind kind = SourceKindOf(file);
+  const SourceKind kind = source.kind;
   if (kind == SourceKind::Icon || kind == SourceKind::Metafile)
     return Refuse(file, "a picture, not an animation: nothing to convert", err);
   if (kind == SourceKind::Kdx)
@@ -769,7 +769,7 @@ void CheckBmpTargets(std::vector<Source>& sources, bool replace, const std::stri
   for (const Source& s : sources)
     for (const std::string& input : s.inputs) read_by.emplace(SameFileKey(input).string(), s.path);
   for (Source& s : sources) {
-    if (!s.refused.empty() || SourceKindOf(s.path) != SourceKind::Img) continue;
+    if (!s.refused.empty() || s.kind != SourceKind::Img) continue;
     const std::filesystem::path library = SameFileKey(s.library);
     const std::string prefix = ImgBmpPrefix(library.filename().string());
     const std::string pictures = (library.parent_path() / prefix).string() + bmp_format;
@@ -850,7 +850,7 @@ void ExpandAsepriteTags(const ConvertRequest& request, const ConversionSettings&
                         std::vector<Source>& sources) {
   std::vector<Source> expanded;
   for (Source& s : sources) {
-    if (!s.refused.empty() || SourceKindOf(s.path) != SourceKind::Aseprite) {
+    if (!s.refused.empty() || s.kind != SourceKind::Aseprite) {
       expanded.push_back(std::move(s));
       continue;
     }

@@ -134,6 +134,7 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
     if (!fs::is_directory(arg, ec)) {
       sources.push_back(
           {arg, InputsOf(arg, frames, sheets), LibraryOf(arg, "", place), placed, ""});
+      sources.back().kind = SourceKindOf(arg);
       continue;
     }
     std::vector<std::string> files;
@@ -146,6 +147,7 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
       const std::string rel_folder = fs::path(rel).parent_path().string();
       sources.push_back(
           {path, InputsOf(path, frames, sheets), LibraryOf(path, rel_folder, place), placed, ""});
+      sources.back().kind = SourceKindOf(path);
     }
   }
   // A library is never written over a file that the run reads: the source itself (-o naming
@@ -153,11 +155,11 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
   // one, and is no file that the run reads.
   std::map<fs::path, std::string> read_by;
   for (const Source& s : sources) {
-    if (SourceKindOf(s.path) == SourceKind::Kdx) continue;
+    if (s.kind == SourceKind::Kdx) continue;
     for (const std::string& input : s.inputs) read_by.emplace(SameFileKey(input), s.path);
   }
   for (Source& s : sources) {
-    if (SourceKindOf(s.path) == SourceKind::Kdx) continue;
+    if (s.kind == SourceKind::Kdx) continue;
     const auto read = read_by.find(SameFileKey(s.library));
     if (read == read_by.end()) continue;
     s.refused = read->second == s.path
@@ -168,7 +170,7 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
   // Two sources that would make one library (walk.flc and walk.gif) would overwrite each other.
   std::map<fs::path, std::string> made_by;
   for (Source& s : sources) {
-    if (!s.refused.empty() || SourceKindOf(s.path) == SourceKind::Kdx) continue;
+    if (!s.refused.empty() || s.kind == SourceKind::Kdx) continue;
     const auto [first, added] = made_by.emplace(SameFileKey(s.library), s.path);
     if (!added) s.refused = "the library " + s.library + " is made from " + first->second;
   }

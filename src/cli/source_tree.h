@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/source_kind.h"
+
 namespace zorvan::cli {
 
 // One source of a conversion run: the file a conversion opens, every file its library is made
@@ -20,6 +22,8 @@ struct Source {
   std::string refused;  // not converted, and why (another source makes the same library)
   // An Aseprite file's tag whose frames alone make the library; unset: every frame.
   std::optional<std::string> tag = std::nullopt;
+  // What it is, decided once from the table of sniffers when the source is gathered.
+  SourceKind kind = SourceKind::Flic;
 };
 
 // Where libraries go: a file for the one source (-o), or a folder under which a tree's folders
