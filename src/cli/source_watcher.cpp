@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/outside_text.h"
+
 namespace zorvan::cli {
 
 namespace fs = std::filesystem;
@@ -151,12 +153,12 @@ void SourceWatcher::WatchFolder(const std::string& path, bool tree,
                      "(fs.inotify.max_user_watches = %s): %s is not watched, nor are folders "
                      "after it; the others still are (raise the limit with sysctl to watch "
                      "them all)\n",
-                     SystemLimit("max_user_watches").c_str(), path.c_str());
+                     SystemLimit("max_user_watches").c_str(), Shown(path).c_str());
         std::fflush(err_);
       }
       limit_told_ = true;
     } else if (errno != ENOENT && errno != ENOTDIR) {  // gone again already: nothing to watch
-      std::fprintf(err_, "zorvan-cli: cannot watch the folder '%s' (%s)\n", path.c_str(),
+      std::fprintf(err_, "zorvan-cli: cannot watch the folder '%s' (%s)\n", Shown(path).c_str(),
                    std::strerror(errno));
     }
     return;
@@ -202,6 +204,18 @@ bool SourceWatcher::Ignored(const std::string& path) const {
   return !run_.depfile.empty() && NormalPath(path) == NormalPath(run_.depfile);
 }
 
+void SourceWatcher::TellRootLost(const std::string& path, const char* how) const {
+  // Only a folder named on the command line: one in a tree is told through its sources.
+  const std::string normal = NormalPath(path);
+  for (const std::string& arg : run_.args) {
+    if (NormalPath(arg) != normal) continue;
+    std::fprintf(err_, "zorvan-cli: the folder %s was %s; it is no longer watched\n",
+                 Shown(arg).c_str(), how);
+    std::fflush(err_);
+    return;
+  }
+}
+
 bool SourceWatcher::ReadEvents(Burst& burst) {
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
@@ -224,12 +238,15 @@ bool SourceWatcher::ReadEvents(Burst& burst) {
       if (event->mask & IN_IGNORED) {  // the folder was removed
         watch_of_.erase(NormalPath(watched.path));
         folders_.erase(folder);
+        TellRootLost(watched.path, "removed");
+        burst.folders_changed = true;
         continue;
       }
       if (event->len == 0) {
         // The folder itself moved away: its sources are no longer where they were named.
         if (event->mask & IN_MOVE_SELF) {
           ForgetFolder(watched.path);
+          TellRootLost(watched.path, "moved or renamed");
           burst.folders_changed = true;
         }
         continue;

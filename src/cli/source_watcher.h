@@ -90,6 +90,7 @@ class SourceWatcher {
   bool ReadEvents(Burst& burst);
   void Apply(Burst& burst, const WatchActions& actions);
   bool Ignored(const std::string& path) const;
+  void TellRootLost(const std::string& path, const char* how) const;
 
   WatchedRun run_;
   std::vector<Source> sources_;

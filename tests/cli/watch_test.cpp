@@ -428,6 +428,27 @@ TEST(Watch, ASaveDuringTheFirstPassIsConvertedAfterIt) {
   EXPECT_EQ(tool.Wait(), 0);
 }
 
+// A folder named on the command line, moved away: said so, its sources told gone.
+TEST(Watch, AWatchedFolderMovedAwayIsToldAndItsSourcesGone) {
+  TempDir dir;
+  fs::create_directories(dir.file("art"));
+  WriteFlic(dir.file("art/walk.flc"), {255, 0, 0});
+  WatchingTool tool(Options({dir.file("art")}));
+  ASSERT_TRUE(tool.NextReport()) << tool.err();
+  ASSERT_TRUE(tool.WaitForErr("watching")) << tool.err();
+  fs::rename(dir.file("art"), dir.file("moved"));
+  const auto report = tool.NextReport();
+  ASSERT_TRUE(report) << tool.err();
+  EXPECT_EQ(Text(*report, "source"), dir.file("art/walk.flc"));
+  EXPECT_EQ(Text(*report, "result"), "gone");
+  EXPECT_TRUE(tool.WaitForErr("the folder " + dir.file("art") +
+                              " was moved or renamed; it is no longer watched"))
+      << tool.err();
+  EXPECT_TRUE(fs::exists(dir.file("moved/walk.KDX")));
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
 // Past the system's limit on watches, the watch says which limit and goes on with what it has.
 TEST(Watch, TellsTheLimitOnWatchesAndGoesOn) {
   TempDir dir;
