@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "common/whole_file.h"
-#include "common/zorvan_error.h"
 
 namespace zorvan {
 
@@ -160,10 +159,11 @@ std::string IniFile::Text() const {
   return text;
 }
 
-void IniFile::Save(const std::filesystem::path& file) const {
+Status<> IniFile::Save(const std::filesystem::path& file) const {
   const std::string text = Text();
   if (!WriteWholeFile(file.string(), text.data(), text.size()).ok())
-    throw ZorvanError("Unable to write to " + file.string());
+    return Status<>::Error("Unable to write to " + file.string());
+  return Status<>::Ok();
 }
 
 size_t IniFile::FindSection(std::string_view section) const {

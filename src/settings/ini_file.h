@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+
 namespace zorvan {
 
 // A settings file of "[Section]" lines and "Key=Value" lines. Every line is kept in its order,
@@ -30,9 +32,9 @@ class IniFile {
 
   // A file that is missing or cannot be read gives an empty one; see kMaxFileBytes.
   static IniFile Load(const std::filesystem::path& file);
-  // Writes the whole text, whole or not at all (WholeFile); raises "Unable to write to <file>"
-  // when it cannot, and the file is then as it was.
-  void Save(const std::filesystem::path& file) const;
+  // Writes the whole text, whole or not at all (WholeFile); "Unable to write to <file>" when it
+  // cannot, and the file is then as it was.
+  Status<> Save(const std::filesystem::path& file) const;
   std::string Text() const;
 
   // The value as written after "=", without the blanks around it (and without one pair of quotes

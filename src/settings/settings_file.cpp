@@ -175,8 +175,8 @@ int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings) {
   return active_page;
 }
 
-void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
-                 const ConversionSettings& settings) {
+Status<> SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
+                     const ConversionSettings& settings) {
   IniFile ini = IniFile::Load(file);
   for (DesktopWindow w : kDesktopWindows) {
     if (desktop.HasPlacement(w)) WritePlacement(ini, w, desktop.Placement(w));
@@ -188,7 +188,7 @@ void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
   // The file may be the first one in the user's configuration folder.
   std::error_code ignored;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-  ini.Save(file);
+  return ini.Save(file);
 }
 
 void LoadDesktop(const std::filesystem::path& file, DesktopWindows& desktop,

@@ -79,9 +79,9 @@ void WriteSettings(IniFile& ini, const ConversionSettings& settings, int32_t act
 int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings);
 
 // The whole settings file: the placement records, the main window's keys and the settings.
-// Raises "Unable to write to <file>" when the file cannot be written.
-void SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
-                 const ConversionSettings& settings);
+// "Unable to write to <file>" when the file cannot be written.
+Status<> SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,
+                     const ConversionSettings& settings);
 // Restores what the file holds. The windows' places are restored only when the main window's
 // record exists; a missing or unreadable file changes nothing.
 void LoadDesktop(const std::filesystem::path& file, DesktopWindows& desktop,

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "common/zorvan_error.h"
 #include "ui/image_form.h"
 #include "ui/library_viewer.h"
 #include "ui/settings_dialog.h"
@@ -68,7 +69,9 @@ void DesktopSettings::LoadDesktop() {
 void DesktopSettings::SaveDesktop() {
   // A dialog never opened is stored where it would have opened, not where nobody put it.
   PlaceBesideOnce(dialog_, form_);
-  zorvan::SaveDesktop(file_, *this, dialog_.Settings());
+  // Told as the error of the command that saves, at the window's event boundary.
+  if (const Status<> saved = zorvan::SaveDesktop(file_, *this, dialog_.Settings()); !saved.ok())
+    throw ZorvanError(saved.error);
 }
 
 QWidget& DesktopSettings::Window(DesktopWindow window) {

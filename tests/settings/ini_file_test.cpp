@@ -146,18 +146,15 @@ TEST(IniFile, ValuesComeBackAsWrittenAndCannotBreakTheirLine) {
 TEST(IniFile, SavesAndLoadsAFileAndNamesOneItCannotWrite) {
   testing::TempDir dir;
   IniFile ini(std::string("[A]\r\nB=1\r\n"));
-  ini.Save(dir.file("x.INI"));
+  ASSERT_TRUE(ini.Save(dir.file("x.INI")).ok());
   EXPECT_EQ(IniFile::Load(dir.file("x.INI")).Text(), "[A]\nB=1\n");
   EXPECT_EQ(IniFile::Load(dir.file("missing.INI")).Text(), "");
 
   testing::WriteFileBytes(dir.file("plain"), {'x'});
   const std::string bad = dir.file("plain") + "/x.INI";  // under a file, not a folder
-  try {
-    ini.Save(bad);
-    FAIL() << "no error";
-  } catch (const ZorvanError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
-  }
+  const Status<> saved = ini.Save(bad);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error, "Unable to write to " + bad);
 }
 
 // A file of megabytes of newlines took seconds and gigabytes, a line object for every one: the

@@ -112,7 +112,7 @@ class SettingsFileTest : public ::testing::Test {
 
 TEST_F(SettingsFileTest, WritesEveryKeyInItsOrder) {
   FakeDesktop desktop;
-  SaveDesktop(Path(), desktop, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(Path(), desktop, ConversionSettings()).ok());
   EXPECT_EQ(ReadText(Path()),
             "[ImageForm]\nCreate=1\nVisible=1\nState=0\nLeft=100\nTop=80\nWidth=629\nHeight=400\n"
             "LastDir=/home/user/anim\n"
@@ -144,7 +144,7 @@ TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {
   saved.folder = "/srv/Мультфильмы";
   saved.stretch = true;
   saved.page = 3;
-  SaveDesktop(Path(), saved, Changed());
+  ASSERT_TRUE(SaveDesktop(Path(), saved, Changed()).ok());
   const std::string text = ReadText(Path());
 
   FakeDesktop loaded;
@@ -161,7 +161,7 @@ TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {
             (std::vector<std::string>{"place MultPageDlg", "place ImageForm",
                                       "folder /srv/Мультфильмы", "stretch", "settings"}));
 
-  SaveDesktop(Path(), loaded, settings);
+  ASSERT_TRUE(SaveDesktop(Path(), loaded, settings).ok());
   EXPECT_EQ(ReadText(Path()), text);
   // A load that finds everything as it is changes nothing.
   loaded.log.clear();
@@ -172,12 +172,12 @@ TEST_F(SettingsFileTest, SaveAndLoadGiveBackEverythingAndChangeNothing) {
 
 TEST_F(SettingsFileTest, TheLibraryViewersPlaceIsKeptOnceItHasOne) {
   FakeDesktop never_shown;
-  SaveDesktop(Path(), never_shown, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(Path(), never_shown, ConversionSettings()).ok());
   EXPECT_EQ(ReadText(Path()).find("[LibraryViewer]"), std::string::npos);
 
   FakeDesktop shown;
   shown.viewer = WindowPlacement{true, kWindowNormal, 300, 200, 760, 520, -4, -4, 760, 520};
-  SaveDesktop(Path(), shown, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(Path(), shown, ConversionSettings()).ok());
   FakeDesktop loaded;
   ConversionSettings settings;
   LoadDesktop(Path(), loaded, settings);
@@ -187,7 +187,7 @@ TEST_F(SettingsFileTest, TheLibraryViewersPlaceIsKeptOnceItHasOne) {
 
   // A run that never shows the viewer keeps the place an earlier run left.
   const std::string text = ReadText(Path());
-  SaveDesktop(Path(), never_shown, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(Path(), never_shown, ConversionSettings()).ok());
   EXPECT_NE(ReadText(Path()).find("[LibraryViewer]\nCreate=1\nVisible=1\nState=0\nLeft=300"),
             std::string::npos);
 }
@@ -272,7 +272,7 @@ TEST_F(SettingsFileTest, BmpOutputIsNotStored) {
   settings.SetSaveBmp(true);
   settings.SetBmpPeriod(5);
   FakeDesktop desktop;
-  SaveDesktop(Path(), desktop, settings);
+  ASSERT_TRUE(SaveDesktop(Path(), desktop, settings).ok());
   EXPECT_EQ(ReadText(Path()).find("Bmp"), std::string::npos);
   ConversionSettings restarted;
   LoadDesktop(Path(), desktop, restarted);
@@ -286,7 +286,7 @@ TEST_F(SettingsFileTest, TheOutputFolderIsKeptOncePicked) {
   FakeDesktop desktop;
   ConversionSettings settings;
   settings.SetOutputFolder("/srv/Библиотеки");
-  SaveDesktop(Path(), desktop, settings);
+  ASSERT_TRUE(SaveDesktop(Path(), desktop, settings).ok());
   EXPECT_NE(ReadText(Path()).find(
                 "ShowSelected=0\nMaxPictureMegabytes=512\nOutputFolder=/srv/Библиотеки\n"),
             std::string::npos)
@@ -295,7 +295,7 @@ TEST_F(SettingsFileTest, TheOutputFolderIsKeptOncePicked) {
   LoadDesktop(Path(), desktop, restarted);
   EXPECT_EQ(restarted.OutputFolder(), "/srv/Библиотеки");
   restarted.SetOutputFolder("");
-  SaveDesktop(Path(), desktop, restarted);
+  ASSERT_TRUE(SaveDesktop(Path(), desktop, restarted).ok());
   LoadDesktop(Path(), desktop, settings);
   EXPECT_EQ(settings.OutputFolder(), "");
 }
@@ -303,7 +303,7 @@ TEST_F(SettingsFileTest, TheOutputFolderIsKeptOncePicked) {
 TEST_F(SettingsFileTest, MaximizedPlacesSurviveANormalSave) {
   FakeDesktop desktop;
   desktop.dialog = {true, kWindowMaximized, 20, 30, 418, 357, -8, -8, 1280, 1000};
-  SaveDesktop(Path(), desktop, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(Path(), desktop, ConversionSettings()).ok());
   const std::string text = ReadText(Path());
   EXPECT_NE(text.find("State=2\nLeft=20\nTop=30\nWidth=418\nHeight=357\n"
                       "MaxLeft=-8\nMaxTop=-8\nMaxWidth=1280\nMaxHeight=1000\n"),
@@ -312,7 +312,7 @@ TEST_F(SettingsFileTest, MaximizedPlacesSurviveANormalSave) {
 
   // Un-maximized and saved again: the maximized keys are not written, and the old ones stay.
   desktop.dialog = {true, kWindowNormal, 25, 35, 420, 360, -4, -4, 420, 360};
-  SaveDesktop(Path(), desktop, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(Path(), desktop, ConversionSettings()).ok());
   EXPECT_NE(ReadText(Path()).find("State=0\nLeft=25\nTop=35\nWidth=420\nHeight=360\n"
                                   "MaxLeft=-8\nMaxTop=-8\nMaxWidth=1280\nMaxHeight=1000\n"),
             std::string::npos);
@@ -359,12 +359,9 @@ TEST_F(SettingsFileTest, AFailedSaveNamesTheFileAndAMissingFileChangesNothing) {
   testing::WriteFileBytes(dir.file("plain"), {'x'});
   const std::string bad = dir.file("plain") + "/zorvan.INI";
   FakeDesktop desktop;
-  try {
-    SaveDesktop(bad, desktop, ConversionSettings());
-    FAIL() << "no error";
-  } catch (const ZorvanError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
-  }
+  const Status<> saved = SaveDesktop(bad, desktop, ConversionSettings());
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error, "Unable to write to " + bad);
 
   ConversionSettings settings = Changed();
   LoadDesktop(dir.file("missing.INI"), desktop, settings);
@@ -405,7 +402,7 @@ TEST_F(SettingsFileTest, TheFileLiesBesideTheProgramOrInTheUsersConfiguration) {
   // A save there creates the folder.
   FakeDesktop desktop;
   const std::filesystem::path fresh = dir.path() / "config" / "zorvan" / "zorvan.INI";
-  SaveDesktop(fresh, desktop, ConversionSettings());
+  ASSERT_TRUE(SaveDesktop(fresh, desktop, ConversionSettings()).ok());
   EXPECT_TRUE(std::filesystem::exists(fresh));
 }
 
