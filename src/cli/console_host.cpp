@@ -6,6 +6,7 @@
 
 #include "cli/outside_text.h"
 #include "cli/picture_access.h"
+#include "common/memory_limit.h"
 #include "conversion/conversion_support.h"
 #include "preview/bmp_writer.h"
 
@@ -26,10 +27,21 @@ ConsoleHost::ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, st
       terminal_(terminal),
       progress_on_terminal_(isatty(fileno(err)) != 0) {}
 
+ConsoleHost::~ConsoleHost() {
+  FrameMemoryGrant::SetWaitNotice(nullptr);
+}
+
 void ConsoleHost::BeginFile(const std::string& path) {
   file_ = path;
   replace_declined_ = false;
   note_.clear();
+  // Said beside the file, in its messages: with -j its frames may wait for the others'.
+  FrameMemoryGrant::SetWaitNotice([this] {
+    std::fprintf(err_, "%s\n",
+                 Shown(file_ + ": waiting for memory: the files being converted hold the "
+                               "picture budget (--max-picture-mb)")
+                     .c_str());
+  });
   control_.CancelRequested = false;
 }
 

@@ -22,6 +22,8 @@ class ConsoleHost : public ConversionHost {
   // once never mix with each other or with other output.
   ConsoleHost(ConversionSettings& settings, ReplacePolicy replace, std::FILE* err = stderr,
               std::FILE* in = stdin, std::FILE* ask = nullptr, std::mutex* terminal = nullptr);
+  // The wait notice set for this thread's files goes with the host.
+  ~ConsoleHost() override;
 
   // Prepares the host for the next file, which its messages name.
   void BeginFile(const std::string& path);

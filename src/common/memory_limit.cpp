@@ -161,14 +161,21 @@ std::mutex g_grants_lock;
 std::condition_variable g_grant_returned;
 uint64_t g_granted = 0;
 thread_local int t_grants = 0;  // grants this thread holds
+thread_local std::function<void()> t_wait_notice;
 }  // namespace
+
+void FrameMemoryGrant::SetWaitNotice(std::function<void()> notice) {
+  t_wait_notice = std::move(notice);
+}
 
 FrameMemoryGrant::FrameMemoryGrant(uint64_t bytes) : bytes_(bytes) {
   if (bytes == 0) return;
   std::unique_lock<std::mutex> hold(g_grants_lock);
   const uint64_t budget = uint64_t(g_frame_budget_megabytes.load()) << 20;
   if (t_grants == 0) {
-    g_grant_returned.wait(hold, [&] { return g_granted == 0 || g_granted + bytes <= budget; });
+    const auto fits = [&] { return g_granted == 0 || g_granted + bytes <= budget; };
+    if (!fits() && t_wait_notice) t_wait_notice();
+    g_grant_returned.wait(hold, fits);
   }
   g_granted += bytes;
   ++t_grants;

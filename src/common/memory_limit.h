@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,8 @@ int32_t FrameBudget();
 // other. Given back when destroyed.
 class FrameMemoryGrant {
  public:
+  // Told on this thread, once, when a grant must wait: a host says so beside the file.
+  static void SetWaitNotice(std::function<void()> notice);
   FrameMemoryGrant() = default;
   explicit FrameMemoryGrant(uint64_t bytes);
   FrameMemoryGrant(FrameMemoryGrant&& other) noexcept;

@@ -40,11 +40,13 @@ TEST(FrameMemory, JobsShareOneBudget) {
   const FrameBudgetOf budget(16);
   const uint64_t ten = uint64_t{10} << 20;
   std::atomic<bool> second_granted{false};
+  std::atomic<int> notices{0};  // the waiting job says so, once
   std::thread second;
   {
     const FrameMemoryGrant first(ten);
     const FrameMemoryGrant own_more(ten);  // over the budget, but the same job's
     second = std::thread([&] {
+      FrameMemoryGrant::SetWaitNotice([&] { ++notices; });
       const FrameMemoryGrant grant(ten);
       second_granted = true;
     });
@@ -53,6 +55,7 @@ TEST(FrameMemory, JobsShareOneBudget) {
   }
   second.join();
   EXPECT_TRUE(second_granted);
+  EXPECT_EQ(notices, 1);
   // Alone, a grant over the whole budget gets its turn.
   std::thread alone([&] { const FrameMemoryGrant grant(ten * 4); });
   alone.join();
