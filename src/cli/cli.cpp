@@ -34,6 +34,7 @@
 #include "common/path_parts.h"
 #include "common/regular_file.h"
 #include "common/text.h"
+#include "common/translation.h"
 #include "common/version.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
@@ -61,6 +62,8 @@ const char kUsage[] =
     "                              programs (.gpl, .pal, .act, .hex, .png)\n"
     "\n"
     "options:\n"
+    "  --language ru|en|auto       the language of every text the tool prints (auto: the\n"
+    "                              locale's, English where it is not Russian)\n"
     "  --version                   print the version\n"
     "  --completion bash           print the bash completion script of this tool\n"
     "\n"
@@ -1191,6 +1194,50 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
       break;
   }
   return line + "\n" + warning;
+}
+
+bool ChooseLanguage(std::vector<std::string>& args, std::FILE* err) {
+  std::optional<std::string> named;
+  SettingsSource source{WindowProgramSettingsFile(), false};
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
+      break;
+    }
+    if (a == "--language") {
+      named = i + 1 < args.size() ? args[++i] : std::string();
+      continue;
+    }
+    if (a.rfind("--language=", 0) == 0) {
+      named = a.substr(std::string("--language=").size());
+      continue;
+    }
+    // The settings options stay for the conversion; here they only say where the setting is.
+    if (a == "--no-settings") source = SettingsSource{};
+    if (a == "--settings" && i + 1 < args.size()) source = SettingsSource{args[i + 1], true};
+    if (a.rfind("--settings=", 0) == 0) source = SettingsSource{a.substr(11), true};
+    rest.push_back(a);
+  }
+  LanguageChoice choice = LanguageChoice::Auto;
+  if (named) {
+    const std::optional<LanguageChoice> parsed = ParseLanguageChoice(*named);
+    if (!parsed) {
+      UseLanguage(DecideLanguage(choice, Program::Cli), "zorvan-cli");
+      std::fprintf(err, TrEn("zorvan-cli: --language takes ru, en or auto, not '%s'\n"),
+                   named->c_str());
+      return false;
+    }
+    choice = *parsed;
+  } else if (!source.file.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(source.file, ec))
+      choice = ReadLanguageChoice(IniFile::Load(source.file));
+  }
+  args = std::move(rest);
+  UseLanguage(DecideLanguage(choice, Program::Cli), "zorvan-cli");
+  return true;
 }
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/translation.h"
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_job.h"
 #include "conversion/conversion_result.h"

@@ -29,7 +29,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   if (!library.ok()) return library.error;
   TKDXSaver& writer = *scope.writer;
 
-  const std::string status = FormatText("%s : %d x %d пиксел", library.value->c_str(),
+  const std::string status = FormatText(Tr("%s : %d x %d пиксел"), library.value->c_str(),
                                         int{writer.FrameWidth()}, int{writer.FrameHeight()});
   host.SetStatusText(status);
   host.SetOwnHint(status);

@@ -72,9 +72,9 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
       return ConversionResult::Refused("Количество цветов флика не определено",
                                        FailureKind::BadSource, true);
     }
-    host.MessageBox("Плохой флик", "Ошибка", MessageIcon::Error);
+    host.MessageBox(Tr("Плохой флик"), Tr("Ошибка"), MessageIcon::Error);
     if (header.error == FlicRefusal::Unfinished) host.NoteUnfinishedRefused(file_name);
-    return ConversionResult::Refused("Плохой флик", FailureKind::BadSource, true);
+    return ConversionResult::Refused(Tr("Плохой флик"), FailureKind::BadSource, true);
   }
 
   AnimationFrames frames;

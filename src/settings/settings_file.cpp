@@ -59,6 +59,7 @@ constexpr DesktopWindow kDesktopWindows[] = {DesktopWindow::ImageForm, DesktopWi
                                              DesktopWindow::LibraryViewer};
 constexpr char kCommon[] = "Common";
 constexpr char kOutputFolder[] = "OutputFolder";
+constexpr char kLanguage[] = "Language";
 
 bool Writable(const std::filesystem::path& file) {
 #if __has_include(<unistd.h>)
@@ -173,6 +174,16 @@ int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings) {
                               : ini.ReadInteger(k.section, k.key, current));
   }
   return active_page;
+}
+
+LanguageChoice ReadLanguageChoice(const IniFile& ini) {
+  return ParseLanguageChoice(ini.ReadString(kCommon, kLanguage, "auto"))
+      .value_or(LanguageChoice::Auto);
+}
+
+void WriteLanguageChoice(IniFile& ini, LanguageChoice choice) {
+  if (choice != LanguageChoice::Auto || ini.Value(kCommon, kLanguage))
+    ini.WriteString(kCommon, kLanguage, LanguageChoiceName(choice));
 }
 
 Status<> SaveDesktop(const std::filesystem::path& file, DesktopWindows& desktop,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/translation.h"
 #include "settings/conversion_settings.h"
 #include "settings/ini_file.h"
 
@@ -77,6 +78,12 @@ void WriteSettings(IniFile& ini, const ConversionSettings& settings, int32_t act
 // Reads every stored setting, each missing or unreadable key leaving its field as it is and each
 // number held within its field's range; gives the dialog's stored tab (0 when none).
 int32_t ReadSettings(const IniFile& ini, ConversionSettings& settings);
+
+// The language the user chose ([Common] Language: auto, ru or en); Auto when the key is missing or
+// holds anything else. Written only once chosen or when the file already has it, so the file of one
+// who never chose stays as it was.
+LanguageChoice ReadLanguageChoice(const IniFile& ini);
+void WriteLanguageChoice(IniFile& ini, LanguageChoice choice);
 
 // The whole settings file: the placement records, the main window's keys and the settings.
 // "Unable to write to <file>" when the file cannot be written.

@@ -300,6 +300,25 @@ TEST_F(SettingsFileTest, TheOutputFolderIsKeptOncePicked) {
   EXPECT_EQ(settings.OutputFolder(), "");
 }
 
+// The language is written once chosen, read back, and anything but auto, ru and en reads as auto.
+TEST_F(SettingsFileTest, TheLanguageChoiceIsKeptOnceMade) {
+  IniFile ini;
+  WriteLanguageChoice(ini, LanguageChoice::Auto);
+  EXPECT_FALSE(ini.Value("Common", "Language"));
+  EXPECT_EQ(ReadLanguageChoice(ini), LanguageChoice::Auto);
+  WriteLanguageChoice(ini, LanguageChoice::English);
+  EXPECT_EQ(ini.Value("Common", "Language"), "en");
+  EXPECT_EQ(ReadLanguageChoice(ini), LanguageChoice::English);
+  WriteLanguageChoice(ini, LanguageChoice::Auto);
+  EXPECT_EQ(ini.Value("Common", "Language"), "auto");
+  for (const char* text : {"ru", "RU"}) {
+    ini.WriteString("Common", "Language", text);
+    EXPECT_EQ(ReadLanguageChoice(ini), LanguageChoice::Russian);
+  }
+  ini.WriteString("Common", "Language", "klingon");
+  EXPECT_EQ(ReadLanguageChoice(ini), LanguageChoice::Auto);
+}
+
 TEST_F(SettingsFileTest, MaximizedPlacesSurviveANormalSave) {
   FakeDesktop desktop;
   desktop.dialog = {true, kWindowMaximized, 20, 30, 418, 357, -8, -8, 1280, 1000};
