@@ -621,6 +621,10 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   }
   // The note that came with a refusal is part of its reason, on stderr and in the report alike.
   if (!result.ok() && !host.Note().empty()) result.reason += "; " + host.Note();
+  // A replace declined without asking was told in its own words: the report says the same.
+  if (result.end == ConversionEnd::Refused && host.ReplaceDeclined() &&
+      !host.DeclinedReason().empty())
+    result.reason = host.DeclinedReason();
   // A declined replace was told with its question.
   if (!(result.end == ConversionEnd::Refused && host.ReplaceDeclined()))
     std::fputs(Shown(EndingMessage(file, result)).c_str(), err);

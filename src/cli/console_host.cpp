@@ -35,6 +35,7 @@ void ConsoleHost::BeginFile(const std::string& path) {
   file_ = path;
   replace_declined_ = false;
   note_.clear();
+  declined_.clear();
   // Said beside the file, in its messages: with -j its frames may wait for the others'.
   FrameMemoryGrant::SetWaitNotice([this] {
     std::fprintf(err_, "%s\n",
@@ -89,8 +90,8 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
     char line[64] = {};
     ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
   } else if (replace_ == ReplacePolicy::Decline) {
-    std::fprintf(err_, "%s: the library exists; not replaced (use --yes to replace it)\n",
-                 Shown(file_).c_str());
+    declined_ = "the library exists; not replaced (use --yes to replace it)";
+    std::fprintf(err_, "%s\n", Shown(file_ + ": " + declined_).c_str());
   }
   replace_declined_ = !ok;
   return ok;

@@ -32,6 +32,8 @@ class ConsoleHost : public ConversionHost {
   // What the host was told about the file beside its ending (why an unfinished FLIC was refused),
   // to be told with the ending.
   const std::string& Note() const { return note_; }
+  // Why the replace was declined without asking, as the line told says it; empty otherwise.
+  const std::string& DeclinedReason() const { return declined_; }
 
   ConversionSettings& Settings() override { return settings_; }
   ConversionControl& Control() override { return control_; }
@@ -69,6 +71,7 @@ class ConsoleHost : public ConversionHost {
   std::string file_;  // the file being converted, as the messages name it
   bool replace_declined_ = false;
   std::string note_;
+  std::string declined_;
   int32_t progress_max_ = 100;
   int32_t drawn_cells_ = -1;
 };

@@ -112,6 +112,12 @@ TEST(CliHostile, EndingsSayWhatHappenedInFull) {
   auto r = RunTool({"convert", "--no-settings", "--report", "json", dir.file("a.flc")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find(dir.file("a.KDX") + ": 4 frames stored\n"), std::string::npos) << r.err;
+  // A library that is there, not replaced without --yes: the same words in both places.
+  r = RunTool({"convert", "--no-settings", "--report", "json", dir.file("a.flc")});
+  EXPECT_EQ(r.code, 1);
+  const std::string declined = OnlyLine(r.out).value("reason").toString().toStdString();
+  EXPECT_EQ(declined, "the library exists; not replaced (use --yes to replace it)");
+  EXPECT_NE(r.err.find(dir.file("a.flc") + ": " + declined + "\n"), std::string::npos) << r.err;
   r = RunTool({"convert", "--no-settings", "--report", "json", dir.file("open.flc")});
   EXPECT_EQ(r.code, 1);
   const std::string reason = OnlyLine(r.out).value("reason").toString().toStdString();
