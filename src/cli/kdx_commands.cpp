@@ -1,5 +1,7 @@
 #include "cli/kdx_commands.h"
 
+#include "cli/outside_text.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +32,7 @@ std::string EntryName(const KdxDirectoryEntry& e) {
 std::optional<KdxLibrary> OpenLibrary(const std::string& path, std::FILE* err) {
   Result<KdxLibrary> library = KdxLibrary::Open(path, KdxOpening::Tolerant);
   if (!library.ok()) {
-    std::fprintf(err, "%s: %s\n", path.c_str(), library.error.c_str());
+    std::fprintf(err, "%s: %s\n", Shown(path).c_str(), library.error.c_str());
     return std::nullopt;
   }
   return std::move(*library.value);
@@ -59,7 +61,8 @@ class ProgressLine {
 
 int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
                const ExtractRequest& request, std::FILE* out, std::FILE* err) {
-  const char* library_path = request.library.c_str();
+  const std::string shown_library = Shown(request.library);  // for the terminal
+  const char* library_path = shown_library.c_str();
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) {
     std::fprintf(err, "%s: %s\n", library_path, module.error.c_str());
@@ -78,7 +81,8 @@ int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
   }
   const Result<std::vector<uint8_t>> png = (*module.value)->encode_sheet_png(*sheet.value);
   if (!png.ok()) {
-    std::fprintf(err, "%s: %s; no sheet written\n", request.target.c_str(), png.error.c_str());
+    std::fprintf(err, "%s: %s; no sheet written\n", Shown(request.target).c_str(),
+                 png.error.c_str());
     return 1;
   }
   const std::string json_path = SpriteSheetJsonPath(request.target);
@@ -89,7 +93,8 @@ int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
     return 1;
   }
   std::fprintf(out, "%zu frame(s) written to %s (%d x %d) and %s\n", places.size(),
-               request.target.c_str(), sheet.value->width, sheet.value->height, json_path.c_str());
+               Shown(request.target).c_str(), sheet.value->width, sheet.value->height,
+               Shown(json_path).c_str());
   return 0;
 }
 
@@ -99,7 +104,7 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
   const std::optional<KdxLibrary> library = OpenLibrary(path, err);
   if (!library) return 1;
 
-  std::fprintf(out, "library:  %s\nsize:     %llu bytes\nframes:   %u\n", path.c_str(),
+  std::fprintf(out, "library:  %s\nsize:     %llu bytes\nframes:   %u\n", Shown(path).c_str(),
                static_cast<unsigned long long>(library->FileSize()),
                unsigned{library->AnnouncedCount()});
   std::fprintf(out, "%7s  %-8s  %11s  %10s  %s\n", "index", "name", "code length", "offset",
@@ -121,7 +126,7 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
       entries.size(), library->RecordCount(), static_cast<unsigned long long>(library->CodeBytes()),
       unsigned{library->FrameWidth()}, unsigned{library->FrameHeight()});
   if (!library->Damage().empty()) {
-    std::fprintf(err, "%s: %s (frames that cannot be read: %s)\n", path.c_str(),
+    std::fprintf(err, "%s: %s (frames that cannot be read: %s)\n", Shown(path).c_str(),
                  library->Damage().c_str(), library->MissingPlaces().c_str());
     return 1;
   }
@@ -129,7 +134,8 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
 }
 
 int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
-  const char* library_path = request.library.c_str();
+  const std::string shown_library = Shown(request.library);  // for the terminal
+  const char* library_path = shown_library.c_str();
   const std::optional<KdxLibrary> library = OpenLibrary(request.library, err);
   if (!library) return 1;
   const std::vector<size_t> places = library->ReadablePlaces();
@@ -164,7 +170,7 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
       return 1;
     }
     std::fprintf(out, "%zu frame(s) written to %s at %d frames a second\n", places.size(),
-                 request.target.c_str(), request.fps);
+                 Shown(request.target).c_str(), request.fps);
     return 0;
   }
 
@@ -179,7 +185,7 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   if (!std::filesystem::is_directory(folder)) {
     // Without an error of its own the folder is something else by now: not a folder.
     const std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
-    std::fprintf(err, "%s: cannot create the folder (%s)\n", folder.c_str(), why.c_str());
+    std::fprintf(err, "%s: cannot create the folder (%s)\n", Shown(folder).c_str(), why.c_str());
     return 1;
   }
   const std::string stem = std::filesystem::path(request.library).stem().string();
@@ -197,7 +203,7 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
         (std::filesystem::path(folder) / KdxFrameFileName(stem, place)).string();
     const Status<> saved = (*module.value)->write_frame_png(*frame.value, path);
     if (!saved.ok()) {
-      std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), saved.error.c_str());
+      std::fprintf(err, "%s: cannot write: %s\n", Shown(path).c_str(), saved.error.c_str());
       ++failures;
     } else {
       ++written;
@@ -205,7 +211,7 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
     progress.Show(written + static_cast<size_t>(failures));
     return true;
   });
-  std::fprintf(out, "%zu frame(s) written to %s\n", written, folder.c_str());
+  std::fprintf(out, "%zu frame(s) written to %s\n", written, Shown(folder).c_str());
   return failures ? 1 : 0;
 }
 
@@ -215,7 +221,7 @@ int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* er
     std::fprintf(err,
                  "zorvan-cli: %s: the extension names no palette format (.gpl, .pal, .act, .hex, "
                  ".png)\n",
-                 path.c_str());
+                 Shown(path).c_str());
     return 2;
   }
   if (grid && *format != PaletteFormat::Png) {
@@ -226,7 +232,7 @@ int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* er
   if (*format == PaletteFormat::Png) {
     const Result<const pictures::PictureModule*> module = Pictures();
     if (!module.ok()) {
-      std::fprintf(err, "%s: %s\n", path.c_str(), module.error.c_str());
+      std::fprintf(err, "%s: %s\n", Shown(path).c_str(), module.error.c_str());
       return 1;
     }
     written = (*module.value)->write_frame_png(PaletteSwatch(grid), path);
@@ -235,10 +241,10 @@ int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* er
     written = WriteWholeFile(path, bytes.data(), bytes.size());
   }
   if (!written.ok()) {
-    std::fprintf(err, "%s: cannot write: %s\n", path.c_str(), written.error.c_str());
+    std::fprintf(err, "%s: cannot write: %s\n", Shown(path).c_str(), written.error.c_str());
     return 1;
   }
-  std::fprintf(out, "64 colours written to %s\n", path.c_str());
+  std::fprintf(out, "64 colours written to %s\n", Shown(path).c_str());
   return 0;
 }
 

@@ -92,6 +92,14 @@ TEST(CliHostile, NamesAreEscapedOnTheTerminalAndValidInTheReport) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\\x1b[2J"), std::string::npos) << r.err;
+
+  // A library's name, as info tells it.
+  r = RunTool({"convert", "--no-settings", "--img-width", "4", "--img-height", "3", "-o",
+               dir.file("lib\x1b[2J.KDX"), img});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto info = RunTool({"info", dir.file("lib\x1b[2J.KDX")});
+  EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("lib\\x1b[2J.KDX"), std::string::npos) << info.out;
 }
 
 TEST(CliHostile, AReportThatCannotBeWrittenFailsTheRun) {
