@@ -32,13 +32,11 @@ QString PointText(QPoint point) {
   return QStringLiteral("x:%1 y:%2").arg(point.x()).arg(point.y());
 }
 
-// The tool's figure, or none for the text tool.
-std::optional<Shape> ToolShape(const QString& tool) {
-  if (tool == QLatin1String("Line")) return Shape::Line;
-  if (tool == QLatin1String("Rectangle")) return Shape::Rectangle;
-  if (tool == QLatin1String("RoundRect")) return Shape::RoundRect;
-  if (tool == QLatin1String("Arc")) return Shape::Arc;
-  if (tool == QLatin1String("Ellipse")) return Shape::Ellipse;
+// The tool's figure, by the tool list's row (its text is translated), or none for the text tool.
+std::optional<Shape> ToolShape(int tool) {
+  constexpr Shape kShapes[] = {Shape::Line, Shape::Rectangle, Shape::RoundRect, Shape::Arc,
+                               Shape::Ellipse};
+  if (tool >= 0 && tool < static_cast<int>(std::size(kShapes))) return kShapes[tool];
   return std::nullopt;
 }
 
@@ -56,21 +54,21 @@ QLineEdit* ReadOnlyField(const char* name) {
   return field;
 }
 
-QComboBox* DropDownList(const char* name, std::initializer_list<const char*> items) {
+QComboBox* DropDownList(const char* name, const QStringList& items) {
   auto* list = new QComboBox;
   list->setObjectName(QString::fromLatin1(name));
-  for (const char* item : items) list->addItem(QString::fromLatin1(item));
+  list->addItems(items);
   return list;
 }
 
-QPushButton* Button(const char* name, const char* text) {
-  auto* button = new QPushButton(QString::fromLatin1(text));
+QPushButton* Button(const char* name, const QString& text) {
+  auto* button = new QPushButton(text);
   button->setObjectName(QString::fromLatin1(name));
   return button;
 }
 
-QLabel* Label(const char* text, QWidget* buddy) {
-  auto* label = new QLabel(QString::fromLatin1(text));
+QLabel* Label(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
   label->setBuddy(buddy);
   return label;
 }
@@ -79,7 +77,7 @@ QLabel* Label(const char* text, QWidget* buddy) {
 
 TDrawForm::TDrawForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("DrawForm"));
-  setWindowTitle(QStringLiteral("Light Lib Ruror Azidido"));
+  setWindowTitle(tr("Light Lib Ruror Azidido"));
   CreateControls();
   closeAction = new QAction(this);
   closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -112,21 +110,23 @@ void TDrawForm::CreateControls() {
   controlPanel->setObjectName(QStringLiteral("controlPanel"));
   controlPanel->setFrameShape(QFrame::StyledPanel);
 
-  cbLineStyle = DropDownList(
-      "cbLineStyle", {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"});
+  cbLineStyle = DropDownList("cbLineStyle", {tr("Solid"), tr("Dash"), tr("Dot"), tr("DashDot"),
+                                             tr("DashDotDot"), tr("Clear"), tr("InsideFrame")});
   speLineWidth = new QSpinBox;
   speLineWidth->setObjectName(QStringLiteral("speLineWidth"));
   speLineWidth->setRange(1, 20);
-  btnLineColor = Button("btnLineColor", "Color...");
+  btnLineColor = Button("btnLineColor", tr("Color..."));
   ebLineColor = ReadOnlyField("ebLineColor");
-  cbFillstyle = DropDownList("cbFillstyle", {"Solid", "Clear", "Horizontal", "Vertical",
-                                             "FDiagonal", "BDiagonal", "Cross", "DiagCross"});
-  btnFillColor = Button("btnFillColor", "Color...");
+  cbFillstyle =
+      DropDownList("cbFillstyle", {tr("Solid"), tr("Clear"), tr("Horizontal"), tr("Vertical"),
+                                   tr("FDiagonal"), tr("BDiagonal"), tr("Cross"), tr("DiagCross")});
+  btnFillColor = Button("btnFillColor", tr("Color..."));
   ebFillColor = ReadOnlyField("ebFillColor");
-  cbTool = DropDownList("cbTool", {"Line", "Rectangle", "RoundRect", "Arc", "Ellipse", "TextOut"});
+  cbTool = DropDownList("cbTool", {tr("Line"), tr("Rectangle"), tr("RoundRect"), tr("Arc"),
+                                   tr("Ellipse"), tr("TextOut")});
   ebSampleText = new QLineEdit;
   ebSampleText->setObjectName(QStringLiteral("ebSampleText"));
-  btnFont = Button("btnFont", "Font...");
+  btnFont = Button("btnFont", tr("Font..."));
   ebFont = ReadOnlyField("ebFont");
   ebStart = ReadOnlyField("ebStart");
   ebEnd = ReadOnlyField("ebEnd");
@@ -139,31 +139,31 @@ void TDrawForm::CreateControls() {
     row->addWidget(field, 1);
     return row;
   };
-  auto* outline = new QGroupBox(QStringLiteral("Outline "));
+  auto* outline = new QGroupBox(tr("Outline "));
   auto* outline_grid = new QGridLayout(outline);
-  outline_grid->addWidget(Label("Style", cbLineStyle), 0, 0);
+  outline_grid->addWidget(Label(tr("Style"), cbLineStyle), 0, 0);
   outline_grid->addWidget(cbLineStyle, 0, 1);
-  outline_grid->addWidget(Label("Width", speLineWidth), 1, 0);
+  outline_grid->addWidget(Label(tr("Width"), speLineWidth), 1, 0);
   outline_grid->addWidget(speLineWidth, 1, 1);
   outline_grid->addLayout(pair(btnLineColor, ebLineColor), 2, 0, 1, 2);
   outline_grid->setColumnStretch(1, 1);
 
-  auto* fill = new QGroupBox(QStringLiteral("Fill"));
+  auto* fill = new QGroupBox(tr("Fill"));
   auto* fill_grid = new QGridLayout(fill);
-  fill_grid->addWidget(Label("Style", cbFillstyle), 0, 0);
+  fill_grid->addWidget(Label(tr("Style"), cbFillstyle), 0, 0);
   fill_grid->addWidget(cbFillstyle, 0, 1);
   fill_grid->addLayout(pair(btnFillColor, ebFillColor), 1, 0, 1, 2);
   fill_grid->setColumnStretch(1, 1);
 
   auto* rest = new QGridLayout;
-  rest->addWidget(Label("Tool", cbTool), 0, 0);
+  rest->addWidget(Label(tr("Tool"), cbTool), 0, 0);
   // Undo and redo of the view's edit history beside the tool: a row of their own would make the
   // panel taller than the window's first height.
   auto* tool_row = new QHBoxLayout;
   tool_row->setSpacing(1);
-  // The list may be narrower than its widest item needs with the arrow's room to spare; the
-  // items' text still shows whole.
-  cbTool->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("RoundRect")) +
+  // The list (its widest item is the rounded rectangle) may be narrower than that item needs with
+  // the arrow's room to spare; the items' text still shows whole.
+  cbTool->setMinimumWidth(fontMetrics().horizontalAdvance(cbTool->itemText(2)) +
                           3 * fontMetrics().averageCharWidth());
   tool_row->addWidget(cbTool, 1);
   for (QToolButton** button : {&undoButton, &redoButton}) {
@@ -176,12 +176,12 @@ void TDrawForm::CreateControls() {
   undoButton->setObjectName(QStringLiteral("undoButton"));
   redoButton->setObjectName(QStringLiteral("redoButton"));
   rest->addLayout(tool_row, 0, 1);
-  rest->addWidget(Label("Sample Text for TextOut", ebSampleText), 1, 0, 1, 2);
+  rest->addWidget(Label(tr("Sample Text for TextOut"), ebSampleText), 1, 0, 1, 2);
   rest->addWidget(ebSampleText, 2, 0, 1, 2);
   rest->addLayout(pair(btnFont, ebFont), 3, 0, 1, 2);
-  rest->addWidget(Label("Start", ebStart), 4, 0);
+  rest->addWidget(Label(tr("Start"), ebStart), 4, 0);
   rest->addWidget(ebStart, 4, 1);
-  rest->addWidget(Label("End", ebEnd), 5, 0);
+  rest->addWidget(Label(tr("End"), ebEnd), 5, 0);
   rest->addWidget(ebEnd, 5, 1);
   rest->setColumnStretch(1, 1);
 
@@ -220,11 +220,12 @@ void TDrawForm::CreateControls() {
 }
 
 void TDrawForm::FormCreate() {
-  cbLineStyle->setCurrentText(QStringLiteral("Solid"));
-  cbFillstyle->setCurrentText(QStringLiteral("Solid"));
-  cbTool->setCurrentText(QStringLiteral("Line"));
+  // Solid, solid, line: the first row of each list.
+  cbLineStyle->setCurrentIndex(0);
+  cbFillstyle->setCurrentIndex(0);
+  cbTool->setCurrentIndex(0);
   speLineWidth->setValue(1);
-  ebSampleText->setText(QStringLiteral("Sample Text"));
+  ebSampleText->setText(tr("Sample Text"));
   Drawing = false;
   DrawingAttributes& attributes = imageView->Attributes();
   attributes.line_colour = Qt::black;
@@ -309,7 +310,7 @@ QPoint TDrawForm::PicturePoint(QPoint window) const {
 }
 
 void TDrawForm::ShowRubberBand() {
-  const std::optional<Shape> shape = ToolShape(cbTool->currentText());
+  const std::optional<Shape> shape = ToolShape(cbTool->currentIndex());
   if (!shape) return;
   band_ = ImageView::Outline{*shape, StartPoint, EndPoint};
   imageView->InvertOutline(band_->shape, band_->a, band_->b);
@@ -376,7 +377,7 @@ void TDrawForm::OnViewMouseUp(Qt::MouseButton button, QPoint at) {
     EraseRubberBand();
     EndPoint = at;
     const QPoint s = PicturePoint(StartPoint), e = PicturePoint(EndPoint);
-    if (const std::optional<Shape> shape = ToolShape(cbTool->currentText())) {
+    if (const std::optional<Shape> shape = ToolShape(cbTool->currentIndex())) {
       imageView->DrawShape(*shape, s, e);
     } else {
       imageView->DrawText(s, ebSampleText->text());

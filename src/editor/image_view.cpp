@@ -142,8 +142,8 @@ ImageView::~ImageView() = default;
 // --- Actions -------------------------------------------------------------------------------------
 
 void ImageView::CreateActions() {
-  const auto add = [this](const char* hint, const char* icon, auto command) {
-    QAction* action = tool_bar_->addAction(CommandIcon(icon), QString::fromLatin1(hint));
+  const auto add = [this](const QString& hint, const char* icon, auto command) {
+    QAction* action = tool_bar_->addAction(CommandIcon(icon), hint);
     action->setToolTip(action->text());
     action->setStatusTip(action->text());
     // Tight buttons, so that every command fits across the view at the editor's first size.
@@ -166,24 +166,24 @@ void ImageView::CreateActions() {
     addAction(action);
   }
   // QUndoStack names them after the step ("Undo Draw"); the hint stays short and names the keys.
-  undo_->setToolTip(QStringLiteral("Undo (Ctrl+Z)"));
-  redo_->setToolTip(QStringLiteral("Redo (Ctrl+Shift+Z, Ctrl+Y)"));
-  add("Open", "open", [this] { OpenPicture(); });
-  save_ = add("Save", "save", [this] { SavePicture(); });
-  copy_ = add("Copy", "copy", [this] { CopyToClipboard(); });
-  paste_ = add("Paste", "paste", [this] { PasteFromClipboard(); });
+  undo_->setToolTip(tr("Undo (Ctrl+Z)"));
+  redo_->setToolTip(tr("Redo (Ctrl+Shift+Z, Ctrl+Y)"));
+  add(tr("Open"), "open", [this] { OpenPicture(); });
+  save_ = add(tr("Save"), "save", [this] { SavePicture(); });
+  copy_ = add(tr("Copy"), "copy", [this] { CopyToClipboard(); });
+  paste_ = add(tr("Paste"), "paste", [this] { PasteFromClipboard(); });
   tool_bar_->addSeparator();
   auto* fits = new QActionGroup(this);
   struct FitCommand {
-    const char* hint;
+    QString hint;
     const char* icon;
     FitStyle fit;
   };
-  const FitCommand fit_commands[] = {{"Fit Best", "fit-best", FitStyle::Best},
-                                     {"Fit to Width", "fit-width", FitStyle::Width},
-                                     {"Fit to Height", "fit-height", FitStyle::Height},
-                                     {"Fit in Window", "fit-window", FitStyle::InWindow},
-                                     {"Fit Release", "fit-release", FitStyle::None}};
+  const FitCommand fit_commands[] = {{tr("Fit Best"), "fit-best", FitStyle::Best},
+                                     {tr("Fit to Width"), "fit-width", FitStyle::Width},
+                                     {tr("Fit to Height"), "fit-height", FitStyle::Height},
+                                     {tr("Fit in Window"), "fit-window", FitStyle::InWindow},
+                                     {tr("Fit Release"), "fit-release", FitStyle::None}};
   for (const FitCommand& command : fit_commands) {
     const FitStyle fit = command.fit;
     QAction* action = add(command.hint, command.icon, [this, fit] { SetFit(fit); });
@@ -192,16 +192,16 @@ void ImageView::CreateActions() {
     fit_actions_.emplace_back(fit, action);
   }
   tool_bar_->addSeparator();
-  add("Rotate 90", "rotate-90", [this] { Rotate(90); });
-  add("Rotate 270", "rotate-270", [this] { Rotate(270); });
-  add("Rotate 180", "rotate-180", [this] { Rotate(180); });
-  add("Flip Horizontal", "flip-horizontal", [this] { Flip(true); });
-  add("Flip Vertical", "flip-vertical", [this] { Flip(false); });
-  crop_ = add("Crop", "crop", [this] { CropToShown(); });
+  add(tr("Rotate 90"), "rotate-90", [this] { Rotate(90); });
+  add(tr("Rotate 270"), "rotate-270", [this] { Rotate(270); });
+  add(tr("Rotate 180"), "rotate-180", [this] { Rotate(180); });
+  add(tr("Flip Horizontal"), "flip-horizontal", [this] { Flip(true); });
+  add(tr("Flip Vertical"), "flip-vertical", [this] { Flip(false); });
+  crop_ = add(tr("Crop"), "crop", [this] { CropToShown(); });
   tool_bar_->addSeparator();
-  add("Zoom In", "zoom-in", [this] { ZoomIn(); });
-  add("Zoom Out", "zoom-out", [this] { ZoomOut(); });
-  add("Image Information", "information", [this] { ShowInformation(); });
+  add(tr("Zoom In"), "zoom-in", [this] { ZoomIn(); });
+  add(tr("Zoom Out"), "zoom-out", [this] { ZoomOut(); });
+  add(tr("Image Information"), "information", [this] { ShowInformation(); });
   UpdateActions();
 }
 

@@ -1,9 +1,11 @@
 #include "ui/about_box.h"
 
+#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -28,7 +30,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("AboutBox"));
-  setWindowTitle(QStringLiteral("О программе"));
+  setWindowTitle(tr("О программе"));
   setFixedSize(373, 266);
 
   auto* panel = new QFrame(this);
@@ -39,11 +41,17 @@ TAboutBox::TAboutBox(QWidget* parent)
   icon->setPixmap(ProgramIcon().pixmap(32, 32));
   icon->setFixedSize(32, 32);
   auto* head = new QVBoxLayout;
-  head->addWidget(PlainLabel(QStringLiteral("Product Name: Zorvan"), panel));
-  head->addWidget(PlainLabel(QStringLiteral("Версия 0.9.3  от 25 января 1999"), panel));
+  head->addWidget(PlainLabel(tr("Product Name: Zorvan"), panel));
+  // The box's historic line. A translation says when this version was released instead, in the
+  // place of %1.
+  QString released = tr("Версия 0.9.3  от 25 января 1999");
+  if (released.contains(QLatin1String("%1"))) {
+    const QDate day = QDate::fromString(QLatin1String(kReleaseDate), Qt::ISODate);
+    released = released.arg(QLocale().toString(day, QStringLiteral("d MMMM yyyy")));
+  }
+  head->addWidget(PlainLabel(released, panel));
   // The build's own version, beside the box's historic texts, so a report can name the build.
-  head->addWidget(
-      PlainLabel(QStringLiteral("Product Version: %1").arg(QLatin1String(kVersion)), panel));
+  head->addWidget(PlainLabel(tr("Product Version: %1").arg(QLatin1String(kVersion)), panel));
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);
   top->addSpacing(8);
@@ -52,17 +60,18 @@ TAboutBox::TAboutBox(QWidget* parent)
   auto* panel_layout = new QVBoxLayout(panel);
   panel_layout->addLayout(top);
   panel_layout->addStretch(1);
-  panel_layout->addWidget(PlainLabel(
-      QStringLiteral("Преобразует анимации в библиотеки спрайтов KDX.\nСвободная программа, "
-                     "лицензия MIT."),
-      panel, Qt::AlignHCenter));
-  panel_layout->addStretch(1);
   panel_layout->addWidget(
-      PlainLabel(QStringLiteral("Comments: Converting Flic, BMP or  IMG to our KDX"), panel,
-                 Qt::AlignHCenter));
-  panel_layout->addWidget(PlainLabel(QStringLiteral("For Windows 95/NT"), panel));
+      PlainLabel(tr("Преобразует анимации в библиотеки спрайтов KDX.\nСвободная программа, "
+                    "лицензия MIT."),
+                 panel, Qt::AlignHCenter));
+  panel_layout->addStretch(1);
+  QLabel* comments =
+      PlainLabel(tr("Comments: Converting Flic, BMP or  IMG to our KDX"), panel, Qt::AlignHCenter);
+  comments->setWordWrap(true);
+  panel_layout->addWidget(comments);
+  panel_layout->addWidget(PlainLabel(tr("For Windows 95/NT"), panel));
 
-  okButton = new QPushButton(QStringLiteral("&OK"), this);
+  okButton = new QPushButton(tr("&OK"), this);
   okButton->setDefault(true);
   connect(okButton, &QPushButton::clicked, this, &TAboutBox::OnOkClicked);
 

@@ -1,5 +1,6 @@
 #include "ui/browser_panel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -31,11 +32,14 @@ bool IsMask(const QString& name) {
 }
 
 [[noreturn]] void NotFound(const QString& name) {
-  throw ZorvanError(QStringLiteral("Файл %1 не найден").arg(name).toStdString());
+  throw ZorvanError(
+      QCoreApplication::translate("BrowserPanel", "Файл %1 не найден").arg(name).toStdString());
 }
 
 [[noreturn]] void FolderNotEntered(const QString& folder) {
-  throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(folder).toStdString());
+  throw ZorvanError(QCoreApplication::translate("BrowserPanel", "Не удалось открыть папку %1")
+                        .arg(folder)
+                        .toStdString());
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
   // The label shows as much of the path as fits; it never widens the column.
   pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   pathLabel->setMinimumWidth(40);
-  SetHint(pathLabel, QStringLiteral("Версия 0.3 от 25 Июня 96"));
+  SetHint(pathLabel, tr("Версия 0.3 от 25 Июня 96"));
   fileList = Named(new FileListBox(this), "fileList");
   folderList = Named(new DirectoryListBox(this), "folderList");
   fileTypeList = Named(new FilterComboBox(this), "fileTypeList");

@@ -170,8 +170,8 @@ QString ConversionController::FrameCounterText() {
     if (pause_time_.isValid()) pause_time_.start();
   }
   const QString frames = max > 0 && host_.FrameCountKnown()
-                             ? QStringLiteral("кадр %1 из %2").arg(position).arg(max)
-                             : QStringLiteral("кадр %1").arg(position);
+                             ? tr("кадр %1 из %2").arg(position).arg(max)
+                             : tr("кадр %1").arg(position);
   const qint64 paused = paused_ms_ + (pause_time_.isValid() ? pause_time_.elapsed() : 0);
   const qint64 seconds = std::max<qint64>(0, conversion_time_.elapsed() - paused) / 1000;
   return QStringLiteral("%1, %2:%3")
@@ -183,11 +183,10 @@ QString ConversionController::FrameCounterText() {
 UnfinishedFlicAnswer ConversionController::AskUnfinishedFlic(const QString& file_name) {
   const QString name = QFileInfo(file_name).fileName();
   const YesNoAnswer answer = form_.askQuestion(
-      &form_,
-      YesNoQuestion{QStringLiteral("Файл %1 не помечен как завершённый: так его записывают "
-                                   "многие программы. Преобразовать его?")
-                        .arg(name),
-                    QStringLiteral("Незавершённый флик"), QStringLiteral("Больше не спрашивать")});
+      &form_, YesNoQuestion{tr("Файл %1 не помечен как завершённый: так его записывают "
+                               "многие программы. Преобразовать его?")
+                                .arg(name),
+                            tr("Незавершённый флик"), tr("Больше не спрашивать")});
   if (!answer.yes) return UnfinishedFlicAnswer::Decline;
   // "Больше не спрашивать" with "Да" takes every such file from now on; with "Нет" there is no
   // setting that would refuse them without a word, so the question stays.
@@ -201,11 +200,10 @@ UnfinishedFlicAnswer ConversionController::AskUnfinishedFlic(const QString& file
 bool ConversionController::AskReadAsPlayed(const QString& file_name, const QString& reason) {
   const QString name = QFileInfo(file_name).fileName();
   const YesNoAnswer answer = form_.askQuestion(
-      &form_, YesNoQuestion{
-                  QStringLiteral("Файл %1 записан не так, как читается по заголовку: %2.\n"
-                                 "Прочитать его, как показывают проигрыватели?")
-                      .arg(name, reason),
-                  QStringLiteral("Флик другого формата"), QStringLiteral("Больше не спрашивать")});
+      &form_, YesNoQuestion{tr("Файл %1 записан не так, как читается по заголовку: %2.\n"
+                               "Прочитать его, как показывают проигрыватели?")
+                                .arg(name, reason),
+                            tr("Флик другого формата"), tr("Больше не спрашивать")});
   // As with unfinished files: "Больше не спрашивать" with "Да" reads every FLIC so from now on.
   if (answer.yes && answer.checked) {
     form_.Settings().SetReadAsPlayed(true);
@@ -221,15 +219,14 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
   QString text;
   switch (result.end) {
     case ConversionEnd::Done:
-      text = QStringLiteral("%1: сохранено кадров: %2").arg(library, frames);
+      text = tr("%1: сохранено кадров: %2").arg(library, frames);
       break;
     case ConversionEnd::Cancelled:
-      text =
-          QStringLiteral("%1: преобразование прервано, сохранено кадров: %2").arg(library, frames);
+      text = tr("%1: преобразование прервано, сохранено кадров: %2").arg(library, frames);
       break;
     case ConversionEnd::Failed:
     case ConversionEnd::Error:
-      text = QStringLiteral("%1: преобразование не закончено (%2), сохранено кадров: %3")
+      text = tr("%1: преобразование не закончено (%2), сохранено кадров: %3")
                  .arg(library, reason, frames);
       break;
     case ConversionEnd::Refused:
@@ -251,8 +248,7 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
   // is reported as an error is.
   if (result.end == ConversionEnd::Failed && !result.reason_shown) form_.ReportError(reason);
   if (result.kind == FailureKind::LibraryNotCreated && !result.reason_shown) {
-    form_.messageBox(&form_,
-                     MessageRequest{reason, QStringLiteral("Ошибка"), MessageIcon::Error, false});
+    form_.messageBox(&form_, MessageRequest{reason, tr("Ошибка"), MessageIcon::Error, false});
   }
 }
 

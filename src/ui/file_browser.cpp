@@ -231,23 +231,23 @@ FilterComboBox::FilterComboBox(QWidget* parent) : QComboBox(parent) {
     bool wider_than_column;
   };
   const Row rows[] = {
-      {"Анимационные ролики", "*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase", false},
-      {"All files (*.*)", "*.*", false},
-      {"Ролики IMG (*.img)", "*.img", false},
-      {"АниПро фильм (*.flc)", "*.flc", false},
-      {"Ани фильм (*.fli)", "*.fli", false},
-      {"Autodesk flics", "*.flc;*.fli", false},
-      {"Image Files (*.bmp, *.ico, *.wmf)", "*.bmp;*.ico;*.wmf", false},
-      {"Bitmap Files (*.bmp)", "*.bmp", false},
-      {"Icons (*.ico)", "*.ico", false},
-      {"Библиотеки KDX (*.kdx)", "*.kdx", false},
-      {"Анимации GIF и WebP (*.gif;*.webp)", "*.gif;*.webp", true},
-      {"Нумерованные рисунки (*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp)",
+      {QT_TR_NOOP("Анимационные ролики"), "*.flc;*.fli;*.img;*.gif;*.webp;*.aseprite;*.ase", false},
+      {QT_TR_NOOP("All files (*.*)"), "*.*", false},
+      {QT_TR_NOOP("Ролики IMG (*.img)"), "*.img", false},
+      {QT_TR_NOOP("АниПро фильм (*.flc)"), "*.flc", false},
+      {QT_TR_NOOP("Ани фильм (*.fli)"), "*.fli", false},
+      {QT_TR_NOOP("Autodesk flics"), "*.flc;*.fli", false},
+      {QT_TR_NOOP("Image Files (*.bmp, *.ico, *.wmf)"), "*.bmp;*.ico;*.wmf", false},
+      {QT_TR_NOOP("Bitmap Files (*.bmp)"), "*.bmp", false},
+      {QT_TR_NOOP("Icons (*.ico)"), "*.ico", false},
+      {QT_TR_NOOP("Библиотеки KDX (*.kdx)"), "*.kdx", false},
+      {QT_TR_NOOP("Анимации GIF и WebP (*.gif;*.webp)"), "*.gif;*.webp", true},
+      {QT_TR_NOOP("Нумерованные рисунки (*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp)"),
        "*.png;*.bmp;*.jpg;*.tga;*.tif;*.webp", true},
-      {"Aseprite (*.aseprite *.ase)", "*.aseprite;*.ase", false},
+      {QT_TR_NOOP("Aseprite (*.aseprite *.ase)"), "*.aseprite;*.ase", false},
   };
   for (const Row& row : rows) {
-    addItem(QString::fromUtf8(row.label), QString::fromUtf8(row.mask));
+    addItem(tr(row.label), QString::fromUtf8(row.mask));
     if (row.wider_than_column) setItemData(count() - 1, true, kWiderThanColumnRole);
   }
   connect(this, &QComboBox::currentIndexChanged, this, [this] { emit maskChanged(Mask()); });

@@ -14,15 +14,15 @@ const QUrl kContents(QStringLiteral("qrc:/help/zorvan.html"));
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpWindow"));
-  setWindowTitle(QStringLiteral("Справка: Zorvan"));
+  setWindowTitle(tr("Справка: Zorvan"));
   resize(560, 480);
 
   browser_ = new QTextBrowser(this);
   browser_->setOpenExternalLinks(false);
 
-  auto* contents = new QPushButton(QStringLiteral("&Содержание"), this);
-  auto* back = new QPushButton(QStringLiteral("&Назад"), this);
-  auto* close = new QPushButton(QStringLiteral("&Закрыть"), this);
+  auto* contents = new QPushButton(tr("&Содержание"), this);
+  auto* back = new QPushButton(tr("&Назад"), this);
+  auto* close = new QPushButton(tr("&Закрыть"), this);
   back->setEnabled(false);
   connect(contents, &QPushButton::clicked, this, &HelpWindow::ShowContents);
   connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);

@@ -56,9 +56,13 @@ namespace zorvan::ui {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Преобразование анимационных файлов 32");
+QString Caption() {
+  return QCoreApplication::translate("TImageForm", "Преобразование анимационных файлов 32");
+}
 // The caption's flashed look: the blinking that says a conversion is held.
-const QString kFlashedCaption = QStringLiteral("■ ■ ■  ") + kCaption + QStringLiteral("  ■ ■ ■");
+QString FlashedCaption() {
+  return QStringLiteral("■ ■ ■  ") + Caption() + QStringLiteral("  ■ ■ ■");
+}
 
 // The toolbar's pictures, by ToolImage.
 const char* const kToolImageFiles[] = {"refresh", "edit", "stretch", "settings", "continue",
@@ -115,13 +119,13 @@ TImageForm::TImageForm(ConversionSettings& settings, QWidget* parent)
       settings_(settings) {
   InitZorvanResources();
   setObjectName(QStringLiteral("ImageForm"));
-  setWindowTitle(kCaption);
+  setWindowTitle(Caption());
   setWindowIcon(ProgramIcon());
   QFont form_font = font();
   form_font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                          form_font.family()});
   setFont(form_font);
-  own_hint_ = QStringLiteral("Отладочная версия (FLI). Сборка:11");
+  own_hint_ = tr("Отладочная версия (FLI). Сборка:11");
 
   CreateActions();
   CreateControls();
@@ -171,10 +175,10 @@ void TImageForm::CreateActions() {
     const char* name;
     QString title;
   };
-  const MenuRow menus[] = {{"fileMenu", QStringLiteral("&Файл")},
-                           {"editMenu", QStringLiteral("&Правка")},
-                           {"settingsMenu", QStringLiteral("П&араметры")},
-                           {"helpMenu", QStringLiteral("&?")}};
+  const MenuRow menus[] = {{"fileMenu", tr("&Файл")},
+                           {"editMenu", tr("&Правка")},
+                           {"settingsMenu", tr("П&араметры")},
+                           {"helpMenu", tr("&?")}};
   // Every command, the menu items in their menus' order. A hint here is the menu item's; a
   // button's own hint is in the toolbar's table.
   struct CommandRow {
@@ -189,58 +193,53 @@ void TImageForm::CreateActions() {
     bool checkable = false;  // ticked in UpdateActions
   };
   const CommandRow rows[] = {
-      {Command::Open, kFile, false, "openItem", QStringLiteral("Открыть..."),
-       QStringLiteral("Открыть файл, названный в окне выбора"), QKeySequence::Open,
-       &TImageForm::OnOpenDialog},
-      {Command::SavePalette, kFile, false, "savePaletteItem",
-       QStringLiteral("Сохранить палитру..."),
-       QStringLiteral("Записать 64 цвета KDX файлом палитры для графических редакторов"),
-       QKeySequence(), &TImageForm::OnSavePalette},
-      {Command::StatusLog, kFile, false, "statusLogItem", QStringLiteral("Журнал состояния..."),
-       QStringLiteral("Последние строки состояния с их временем"), QKeySequence(),
+      {Command::Open, kFile, false, "openItem", tr("Открыть..."),
+       tr("Открыть файл, названный в окне выбора"), QKeySequence::Open, &TImageForm::OnOpenDialog},
+      {Command::SavePalette, kFile, false, "savePaletteItem", tr("Сохранить палитру..."),
+       tr("Записать 64 цвета KDX файлом палитры для графических редакторов"), QKeySequence(),
+       &TImageForm::OnSavePalette},
+      {Command::StatusLog, kFile, false, "statusLogItem", tr("Журнал состояния..."),
+       tr("Последние строки состояния с их временем"), QKeySequence(),
        &TImageForm::OnShowStatusLog},
       {Command::ConvertOnChange, kFile, false, "convertOnChangeItem",
-       QStringLiteral("Преобразовывать заново при изменении"),
-       QStringLiteral("Преобразовать последний файл заново, когда он или рисунок его "
-                      "последовательности изменится"),
+       tr("Преобразовывать заново при изменении"),
+       tr("Преобразовать последний файл заново, когда он или рисунок его "
+          "последовательности изменится"),
        QKeySequence(), &TImageForm::OnToggleConvertOnChange, /*checkable=*/true},
-      {Command::Refresh, kFile, true, "refreshItem", QStringLiteral("&Обновить"),
-       QStringLiteral("Обновить содержиное каталога"), QKeySequence(), &TImageForm::OnRefresh},
-      {Command::Cancel, kFile, false, "cancelItem", QStringLiteral("&Отмена"),
-       QStringLiteral("Отменить текущее преобразование файла"), QKeySequence(),
-       &TImageForm::OnCancel},
-      {Command::Quit, kFile, true, "quitItem", QStringLiteral("&Закрыть"),
-       QStringLiteral("Выйти из программы"), QKeySequence(), &TImageForm::OnQuit},
-      {Command::EditPicture, kEdit, false, "editPictureItem", QStringLiteral("Р&едактировать"),
-       QStringLiteral("Редактировать картинку из окна просмотра"), QKeySequence(),
-       &TImageForm::OnEditPicture},
+      {Command::Refresh, kFile, true, "refreshItem", tr("&Обновить"),
+       tr("Обновить содержиное каталога"), QKeySequence(), &TImageForm::OnRefresh},
+      {Command::Cancel, kFile, false, "cancelItem", tr("&Отмена"),
+       tr("Отменить текущее преобразование файла"), QKeySequence(), &TImageForm::OnCancel},
+      {Command::Quit, kFile, true, "quitItem", tr("&Закрыть"), tr("Выйти из программы"),
+       QKeySequence(), &TImageForm::OnQuit},
+      {Command::EditPicture, kEdit, false, "editPictureItem", tr("Р&едактировать"),
+       tr("Редактировать картинку из окна просмотра"), QKeySequence(), &TImageForm::OnEditPicture},
       // The menu items of the pause and next-frame buttons act like them.
-      {Command::Pause, kEdit, false, "pauseItem", QStringLiteral("&Пауза"), QString(),
+      {Command::Pause, kEdit, false, "pauseItem", tr("&Пауза"), QString(),
        QKeySequence(Qt::CTRL | Qt::Key_P), &TImageForm::OnPauseClicked},
-      {Command::NextFrame, kEdit, false, "nextFrameItem", QStringLiteral("Следущий кадр"),
-       QString(), QKeySequence(Qt::CTRL | Qt::Key_B), &TImageForm::OnNextFrameStep},
-      {Command::KdxSettings, kSettings, false, "kdxSettingsItem", QStringLiteral("&KDX"),
-       QStringLiteral("|Настройка библиотек KDX"), QKeySequence(), &TImageForm::OnKdxSettings},
-      {Command::ImgSettings, kSettings, false, "imgSettingsItem", QStringLiteral("&IMG"),
-       QStringLiteral("|Настройка роликов IMG"), QKeySequence(), &TImageForm::OnImgSettings},
-      {Command::ColourSettings, kSettings, false, "colourSettingsItem", QStringLiteral("&Цвет"),
-       QStringLiteral("|Настройка цвета"), QKeySequence(), &TImageForm::OnColourSettings},
+      {Command::NextFrame, kEdit, false, "nextFrameItem", tr("Следущий кадр"), QString(),
+       QKeySequence(Qt::CTRL | Qt::Key_B), &TImageForm::OnNextFrameStep},
+      {Command::KdxSettings, kSettings, false, "kdxSettingsItem", tr("&KDX"),
+       tr("|Настройка библиотек KDX"), QKeySequence(), &TImageForm::OnKdxSettings},
+      {Command::ImgSettings, kSettings, false, "imgSettingsItem", tr("&IMG"),
+       tr("|Настройка роликов IMG"), QKeySequence(), &TImageForm::OnImgSettings},
+      {Command::ColourSettings, kSettings, false, "colourSettingsItem", tr("&Цвет"),
+       tr("|Настройка цвета"), QKeySequence(), &TImageForm::OnColourSettings},
       {Command::RestoreSettings, kSettings, false, "restoreSettingsItem",
-       QStringLiteral("&Восстановить параметры"), QString(), QKeySequence(),
-       &TImageForm::LoadDesktop},
-      {Command::SaveSettings, kSettings, false, "saveSettingsItem",
-       QStringLiteral("&Сохранить параметры"), QString(), QKeySequence(), &TImageForm::SaveDesktop},
-      {Command::Stretch, kSettings, true, "stretchItem", QStringLiteral("&Растянуть"), QString(),
+       tr("&Восстановить параметры"), QString(), QKeySequence(), &TImageForm::LoadDesktop},
+      {Command::SaveSettings, kSettings, false, "saveSettingsItem", tr("&Сохранить параметры"),
+       QString(), QKeySequence(), &TImageForm::SaveDesktop},
+      {Command::Stretch, kSettings, true, "stretchItem", tr("&Растянуть"), QString(),
        QKeySequence(), &TImageForm::OnToggleStretch, /*checkable=*/true},
-      {Command::Help, kHelp, false, "helpItem", QStringLiteral("&Вызов справки"),
-       QStringLiteral("Справка программы"), QKeySequence(Qt::Key_F1), &TImageForm::OnHelp},
-      {Command::About, kHelp, true, "aboutItem", QStringLiteral("&О программе"), QString(),
-       QKeySequence(), &TImageForm::OnAbout},
-      {Command::OpenSelected, kNoMenu, false, "openSelectedAction", QStringLiteral("O&K"),
-       QString(), QKeySequence(), &TImageForm::OnOpenSelected},
-      {Command::TakePictureBack, kNoMenu, false, "takeBackAction", QStringLiteral("Вернуть"),
-       QString(), QKeySequence(), &TImageForm::OnTakePictureBack},
-      {Command::Settings, kNoMenu, false, "settingsAction", QStringLiteral("Настройка"), QString(),
+      {Command::Help, kHelp, false, "helpItem", tr("&Вызов справки"), tr("Справка программы"),
+       QKeySequence(Qt::Key_F1), &TImageForm::OnHelp},
+      {Command::About, kHelp, true, "aboutItem", tr("&О программе"), QString(), QKeySequence(),
+       &TImageForm::OnAbout},
+      {Command::OpenSelected, kNoMenu, false, "openSelectedAction", tr("O&K"), QString(),
+       QKeySequence(), &TImageForm::OnOpenSelected},
+      {Command::TakePictureBack, kNoMenu, false, "takeBackAction", tr("Вернуть"), QString(),
+       QKeySequence(), &TImageForm::OnTakePictureBack},
+      {Command::Settings, kNoMenu, false, "settingsAction", tr("Настройка"), QString(),
        QKeySequence(), &TImageForm::OnShowSettings},
   };
 
@@ -265,7 +264,7 @@ void TImageForm::CreateActions() {
 
   // The files opened last, right under "Открыть...".
   QMenu* file = menu_of[kFile];
-  recent_menu_ = new QMenu(QStringLiteral("Последние файлы"), file);
+  recent_menu_ = new QMenu(tr("Последние файлы"), file);
   recent_menu_->setObjectName(QStringLiteral("recentMenu"));
   const QList<QAction*> items = file->actions();
   file->insertMenu(items.value(items.indexOf(Action(Command::Open)) + 1), recent_menu_);
@@ -286,9 +285,9 @@ void TImageForm::UpdateActions() {
   recent_menu_->setEnabled(!recent_files_.isEmpty());
   QAbstractButton* pause = Button(Command::Pause);
   SetToolImage(pause, paused ? kImageContinue : kImagePause);
-  SetHint(pause, paused         ? QStringLiteral("Продолжить|")
-                 : paused_once_ ? QStringLiteral("Пауза|")
-                                : QStringLiteral("Пауза/Продолжить|"));
+  SetHint(pause, paused         ? tr("Продолжить|")
+                 : paused_once_ ? tr("Пауза|")
+                                : tr("Пауза/Продолжить|"));
 }
 
 void TImageForm::BindButton(QAbstractButton* button, Command command, Press press) {
@@ -358,21 +357,19 @@ void TImageForm::CreateControls() {
   };
   const ToolRow tools[] = {
       {Command::Refresh, Press::Click, kImageRefresh, "refreshButton",
-       QStringLiteral("Обновить|Обновить содержиное каталога"), 8},
+       tr("Обновить|Обновить содержиное каталога"), 8},
       {Command::EditPicture, Press::Click, kImageEdit, "editPictureButton",
-       QStringLiteral("Редактировать|Редактировать картинку из окна просмотра"), 0},
+       tr("Редактировать|Редактировать картинку из окна просмотра"), 0},
       {Command::TakePictureBack, Press::Click, kImageTakeBack, "takeBackButton",
-       QStringLiteral("Вернуть|Вернуть картинку из редактора в окно просмотра"), 8},
+       tr("Вернуть|Вернуть картинку из редактора в окно просмотра"), 8},
       {Command::Stretch, Press::Release, kImageStretch, "stretchButton",
-       QStringLiteral("Растянуть|Растянуть  картинку в окне просмотра"), 26},
+       tr("Растянуть|Растянуть  картинку в окне просмотра"), 26},
       {Command::Settings, Press::Click, kImageSettings, "settingsButton",
-       QStringLiteral("Настройка|Настройка параметров программы"), 26},
-      {Command::Pause, Press::Click, kImagePause, "pauseButton",
-       QStringLiteral("Пауза/Продолжить|"), 0},
-      {Command::NextFrame, Press::Hold, kImageNextFrame, "nextFrameButton",
-       QStringLiteral("Следущий кадр|"), 46},
-      {std::nullopt, Press::Click, kImageQuit, "quitButton",
-       QStringLiteral("Закрыть|Выйти из программы"), 46},
+       tr("Настройка|Настройка параметров программы"), 26},
+      {Command::Pause, Press::Click, kImagePause, "pauseButton", tr("Пауза/Продолжить|"), 0},
+      {Command::NextFrame, Press::Hold, kImageNextFrame, "nextFrameButton", tr("Следущий кадр|"),
+       46},
+      {std::nullopt, Press::Click, kImageQuit, "quitButton", tr("Закрыть|Выйти из программы"), 46},
   };
   for (const ToolRow& tool : tools) {
     QToolButton* button = AddToolButton(tool_bar_, tool.image, tool.name, tool.hint);
@@ -403,12 +400,11 @@ void TImageForm::CreateControls() {
   preview_area->setMinimumSize(180, 120);
   preview_picture_ = Named(new PreviewPicture, "previewPicture");
   preview_area->setWidget(preview_picture_);
-  SetHint(preview_picture_, QStringLiteral("Исходная картинка в цветах KDX|Двойной щелчок "
-                                           "переносит картинку в редактор"));
+  SetHint(preview_picture_, tr("Исходная картинка в цветах KDX|Двойной щелчок "
+                               "переносит картинку в редактор"));
   auto* command_frame = Named(NewBevel(right), "commandFrame");
-  auto* open_button = Named(new QPushButton(QStringLiteral("O&K"), command_frame), "openButton");
-  auto* cancel_button =
-      Named(new QPushButton(QStringLiteral("&Отмена"), command_frame), "cancelButton");
+  auto* open_button = Named(new QPushButton(tr("O&K"), command_frame), "openButton");
+  auto* cancel_button = Named(new QPushButton(tr("&Отмена"), command_frame), "cancelButton");
   BindButton(open_button, Command::OpenSelected, Press::Click);
   BindButton(cancel_button, Command::Cancel, Press::Click);
   auto* commands = new QVBoxLayout(command_frame);
@@ -510,7 +506,7 @@ void TImageForm::ShowFrameCounter(bool shown, const QString& text) {
 
 void TImageForm::OnShowStatusLog() {
   QDialog log(this);
-  log.setWindowTitle(QStringLiteral("Журнал состояния"));
+  log.setWindowTitle(tr("Журнал состояния"));
   auto* list = new QListWidget(&log);
   list->addItems(status_log_);
   list->scrollToBottom();
@@ -575,7 +571,7 @@ void TImageForm::OnFileEditEnter() {
 }
 
 void TImageForm::OnOpenDialog() {
-  const QString caption = QStringLiteral("Открыть");
+  const QString caption = tr("Открыть");
   const QString filters = FileDialogFilters(*browser_->fileTypeList);
   const QString path = askOpenFile
                            ? askOpenFile(this, caption, CurrentFolder(), filters)
@@ -586,7 +582,7 @@ void TImageForm::OnOpenDialog() {
 }
 
 void TImageForm::OnSavePalette() {
-  const QString caption = QStringLiteral("Сохранить палитру");
+  const QString caption = tr("Сохранить палитру");
   const QStringList types = pictures::PaletteFileTypes();
   QString chosen = types.first();
   QString path = askSavePalette
@@ -602,9 +598,10 @@ void TImageForm::OnSavePalette() {
   const Status<> saved =
       pictures::WritePaletteFile(QFile::encodeName(path).toStdString(), chosen == types.last());
   if (!saved.ok()) {
-    messageBox(this, MessageRequest{QStringLiteral("Не удалось записать %1: %2")
-                                        .arg(path, QString::fromStdString(saved.error)),
-                                    QStringLiteral("Ошибка"), MessageIcon::Error, false});
+    messageBox(this,
+               MessageRequest{
+                   tr("Не удалось записать %1: %2").arg(path, QString::fromStdString(saved.error)),
+                   tr("Ошибка"), MessageIcon::Error, false});
   }
 }
 
@@ -654,7 +651,7 @@ void TImageForm::OpenPaths(const QStringList& paths) {
     Guarded([&] {
       if (info.isDir()) {
         if (!SetCurrentFolder(info.absoluteFilePath()))
-          throw ZorvanError(QStringLiteral("Не удалось открыть папку %1").arg(path).toStdString());
+          throw ZorvanError(tr("Не удалось открыть папку %1").arg(path).toStdString());
         return;
       }
       browser_->SelectFile(info.absoluteFilePath());
@@ -794,7 +791,7 @@ void TImageForm::OnNextFrameReleased() {
 
 void TImageForm::FlashWindow(bool invert) {
   caption_flashed_ = invert && !caption_flashed_;
-  setWindowTitle(caption_flashed_ ? kFlashedCaption : kCaption);
+  setWindowTitle(caption_flashed_ ? FlashedCaption() : Caption());
 }
 
 // --- Quitting, help, About -----------------------------------------------------------------------
@@ -853,9 +850,9 @@ void TImageForm::OfferLibrary(const QString& path) {
   offered_library_ = path;
   library_link_->setVisible(!path.isEmpty());
   if (path.isEmpty()) return;
-  library_link_->setText(QStringLiteral("<a href=\"open\">открыть %1</a>")
-                             .arg(QFileInfo(path).fileName().toHtmlEscaped()));
-  library_link_->setToolTip(QStringLiteral("Показать %1 в окне библиотеки").arg(path));
+  library_link_->setText(
+      tr("<a href=\"open\">открыть %1</a>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
+  library_link_->setToolTip(tr("Показать %1 в окне библиотеки").arg(path));
 }
 
 void TImageForm::ShowHint(const QString& hint) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -43,7 +44,9 @@ namespace zorvan::ui {
 
 namespace {
 
-const QString kCaption = QStringLiteral("%1 — библиотека KDX");
+QString Caption(const QString& name) {
+  return QCoreApplication::translate("LibraryViewer", "%1 — библиотека KDX").arg(name);
+}
 // Dark enough to frame the picture, light enough that colour 0 stands out as black.
 const QColor kGround(48, 48, 52);
 
@@ -133,7 +136,7 @@ void FrameView::paintEvent(QPaintEvent*) {
 
 LibraryViewer::LibraryViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("LibraryViewer"));
-  setWindowTitle(QStringLiteral("Библиотека KDX"));
+  setWindowTitle(tr("Библиотека KDX"));
   askSaveFile = [](QWidget* p, const QString& caption, const QString& suggested,
                    const QString& filter) {
     return QFileDialog::getSaveFileName(p, caption, suggested, filter);
@@ -173,9 +176,8 @@ void LibraryViewer::CreateControls() {
   ViewArea->setFocusPolicy(Qt::StrongFocus);
 
   DirectoryTable = new QTableWidget(0, 5);
-  DirectoryTable->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Имя"),
-                                             QStringLiteral("Длина кодов"),
-                                             QStringLiteral("Смещение"), QStringLiteral("Запись")});
+  DirectoryTable->setHorizontalHeaderLabels(
+      {QStringLiteral("№"), tr("Имя"), tr("Длина кодов"), tr("Смещение"), tr("Запись")});
   DirectoryTable->verticalHeader()->hide();
   DirectoryTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   DirectoryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -194,15 +196,11 @@ void LibraryViewer::CreateControls() {
   // The picture gets the larger share; the table wants only its columns' width.
   splitter->setSizes({600, 360});
 
-  FirstButton =
-      NewMediaButton(this, QStyle::SP_MediaSkipBackward, QStringLiteral("Первый кадр (Home)"));
-  PreviousButton =
-      NewMediaButton(this, QStyle::SP_MediaSeekBackward, QStringLiteral("Предыдущий кадр (←)"));
-  PlayButton = NewMediaButton(this, QStyle::SP_MediaPlay, QStringLiteral("Пуск/Пауза (Пробел)"));
-  NextButton =
-      NewMediaButton(this, QStyle::SP_MediaSeekForward, QStringLiteral("Следующий кадр (→)"));
-  LastButton =
-      NewMediaButton(this, QStyle::SP_MediaSkipForward, QStringLiteral("Последний кадр (End)"));
+  FirstButton = NewMediaButton(this, QStyle::SP_MediaSkipBackward, tr("Первый кадр (Home)"));
+  PreviousButton = NewMediaButton(this, QStyle::SP_MediaSeekBackward, tr("Предыдущий кадр (←)"));
+  PlayButton = NewMediaButton(this, QStyle::SP_MediaPlay, tr("Пуск/Пауза (Пробел)"));
+  NextButton = NewMediaButton(this, QStyle::SP_MediaSeekForward, tr("Следующий кадр (→)"));
+  LastButton = NewMediaButton(this, QStyle::SP_MediaSkipForward, tr("Последний кадр (End)"));
   FrameSlider = new QSlider(Qt::Horizontal);
   FrameSlider->setRange(0, 0);
   FrameSlider->setFocusPolicy(Qt::NoFocus);
@@ -210,14 +208,14 @@ void LibraryViewer::CreateControls() {
   FpsEdit = new QSpinBox;
   FpsEdit->setRange(kGifMinFps, kGifMaxFps);
   FpsEdit->setValue(kGifDefaultFps);
-  FpsEdit->setSuffix(QStringLiteral(" кадр/с"));
-  FpsEdit->setToolTip(QStringLiteral("Скорость показа и GIF, кадров в секунду"));
+  FpsEdit->setSuffix(tr(" кадр/с"));
+  FpsEdit->setToolTip(tr("Скорость показа и GIF, кадров в секунду"));
   ZoomEdit = new QSpinBox;
   // Below the whole zooms: fitting the frame to the view.
   ZoomEdit->setRange(kMinZoom - 1, kMaxZoom);
-  ZoomEdit->setSpecialValueText(QStringLiteral("по окну"));
+  ZoomEdit->setSpecialValueText(tr("по окну"));
   ZoomEdit->setSuffix(QStringLiteral("×"));
-  ZoomEdit->setToolTip(QStringLiteral("Масштаб (Ctrl+колесо, +, −; 0 — по окну)"));
+  ZoomEdit->setToolTip(tr("Масштаб (Ctrl+колесо, +, −; 0 — по окну)"));
   FrameSlider->setMinimumWidth(6 * fontMetrics().averageCharWidth());
 
   auto* transport = new QHBoxLayout;
@@ -228,15 +226,15 @@ void LibraryViewer::CreateControls() {
   }
   transport->addWidget(FrameLabel);
   transport->addStretch(1);
-  transport->addWidget(new QLabel(QStringLiteral("Скорость:")));
+  transport->addWidget(new QLabel(tr("Скорость:")));
   transport->addWidget(FpsEdit);
-  transport->addWidget(new QLabel(QStringLiteral("Масштаб:")));
+  transport->addWidget(new QLabel(tr("Масштаб:")));
   transport->addWidget(ZoomEdit);
 
-  SaveFrameButton = new QPushButton(QStringLiteral("Сохранить кадр..."));
-  SaveAllButton = new QPushButton(QStringLiteral("Сохранить все кадры..."));
-  SaveGifButton = new QPushButton(QStringLiteral("Сохранить как GIF..."));
-  SaveSheetButton = new QPushButton(QStringLiteral("Сохранить как лист спрайтов..."));
+  SaveFrameButton = new QPushButton(tr("Сохранить кадр..."));
+  SaveAllButton = new QPushButton(tr("Сохранить все кадры..."));
+  SaveGifButton = new QPushButton(tr("Сохранить как GIF..."));
+  SaveSheetButton = new QPushButton(tr("Сохранить как лист спрайтов..."));
   // A long status (a saved file's full path) is shortened, whole in its tooltip; the header
   // wraps. The window never grows for either once it is shown.
   StatusLabel = new ElidedLabel;
@@ -365,26 +363,24 @@ void LibraryViewer::OpenLibrary(const QString& path) {
   Result<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
   if (!file.ok()) {
     throw ZorvanError(
-        QStringLiteral("Не удалось прочитать %1: %2").arg(path, FromStd(file.error)).toStdString());
+        tr("Не удалось прочитать %1: %2").arg(path, FromStd(file.error)).toStdString());
   }
   Result<KdxLibrary> library = KdxLibrary::FromBytes(std::move(*file.value), KdxOpening::Tolerant);
   if (!library.ok()) {
-    throw ZorvanError(QStringLiteral("%1 не является библиотекой KDX (%2)")
-                          .arg(path, FromStd(library.error))
-                          .toStdString());
+    throw ZorvanError(
+        tr("%1 не является библиотекой KDX (%2)").arg(path, FromStd(library.error)).toStdString());
   }
   const std::vector<KdxLibraryEntry>& entries = library.value->Entries();
   QString damage;
   if (library.value->DirectoryCut()) {
-    damage = QStringLiteral(
-                 "Каталог обрезан: из %1 записей в файле есть %2; запись %2 и "
-                 "дальнейшие не читаются.")
+    damage = tr("Каталог обрезан: из %1 записей в файле есть %2; запись %2 и "
+                "дальнейшие не читаются.")
                  .arg(library.value->AnnouncedCount())
                  .arg(entries.size());
   } else if (!library.value->Damage().empty()) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].Readable()) continue;
-      damage = QStringLiteral("Запись %1 не читается: %2.").arg(i).arg(FromStd(entries[i].error));
+      damage = tr("Запись %1 не читается: %2.").arg(i).arg(FromStd(entries[i].error));
       break;
     }
   }
@@ -397,7 +393,7 @@ void LibraryViewer::OpenLibrary(const QString& path) {
   frames_ = std::move(frames);
   damage_ = damage;
   position_ = -1;
-  setWindowTitle(kCaption.arg(name));
+  setWindowTitle(Caption(name));
   HeaderLabel->setText(HeaderText());
   DamageLabel->setText(damage_);
   DamageLabel->setVisible(!damage_.isEmpty());
@@ -424,8 +420,8 @@ void LibraryViewer::OpenLibrary(const QString& path) {
   SizeToContents();
   FitToView();
   if (!damage_.isEmpty()) {
-    messageBox(this, MessageRequest{QStringLiteral("%1: %2\nПоказаны кадры, которые удалось "
-                                                   "прочитать: %3 из %4.")
+    messageBox(this, MessageRequest{tr("%1: %2\nПоказаны кадры, которые удалось "
+                                       "прочитать: %3 из %4.")
                                         .arg(name, damage_)
                                         .arg(FrameCount())
                                         .arg(library_->AnnouncedCount()),
@@ -442,7 +438,7 @@ QString LibraryViewer::HeaderText() const {
       library_->FrameWidth() == 0
           ? QStringLiteral("—")
           : QStringLiteral("%1 × %2").arg(library_->FrameWidth()).arg(library_->FrameHeight());
-  return QStringLiteral("%1 — кадров: %2, размер кадра: %3, байт кодов: %4, общих записей: %5")
+  return tr("%1 — кадров: %2, размер кадра: %3, байт кодов: %4, общих записей: %5")
       .arg(QFileInfo(path_).fileName())
       .arg(entries.size())
       .arg(size)
@@ -456,9 +452,8 @@ void LibraryViewer::FillDirectoryTable() {
   DirectoryTable->setRowCount(static_cast<int>(entries.size()));
   for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
     const KdxLibraryEntry& e = entries[static_cast<size_t>(row)];
-    QString record = e.shares_with < 0 ? QStringLiteral("своя")
-                                       : QStringLiteral("общая с %1").arg(e.shares_with);
-    if (!e.Readable()) record += QStringLiteral(", не читается: ") + FromStd(e.error);
+    QString record = e.shares_with < 0 ? tr("своя") : tr("общая с %1").arg(e.shares_with);
+    if (!e.Readable()) record += tr(", не читается: ") + FromStd(e.error);
     // Entries are numbered by their place in the directory, which is also what a library of ours
     // stores as their index; a damaged one may say otherwise.
     const QString cells[] = {QString::number(row), EntryName(e.entry),
@@ -486,7 +481,7 @@ void LibraryViewer::ShowPosition(int position) {
   if (frames_.empty()) {
     position_ = -1;
     View->SetFrame(QImage());
-    FrameLabel->setText(QStringLiteral("нет кадров"));
+    FrameLabel->setText(tr("нет кадров"));
     return;
   }
   position_ = std::clamp(position, 0, FrameCount() - 1);
@@ -499,8 +494,7 @@ void LibraryViewer::ShowPosition(int position) {
   DirectoryTable->selectRow(entry);
   DirectoryTable->scrollToItem(DirectoryTable->item(entry, 0));
   updating_ = false;
-  FrameLabel->setText(
-      QStringLiteral("кадр %1 (%2 из %3)").arg(entry).arg(position_ + 1).arg(FrameCount()));
+  FrameLabel->setText(tr("кадр %1 (%2 из %3)").arg(entry).arg(position_ + 1).arg(FrameCount()));
 }
 
 void LibraryViewer::StepBy(int delta) {
@@ -578,8 +572,8 @@ void LibraryViewer::ApplyZoom(double zoom, bool fit, std::optional<QPoint> at) {
   updating_ = true;
   ZoomEdit->setValue(fit ? kMinZoom - 1 : int(zoom));
   updating_ = false;
-  ZoomEdit->setToolTip(fit ? QStringLiteral("Масштаб по окну: %1 %").arg(std::lround(zoom * 100))
-                           : QStringLiteral("Масштаб (Ctrl+колесо, +, −; 0 — по окну)"));
+  ZoomEdit->setToolTip(fit ? tr("Масштаб по окну: %1 %").arg(std::lround(zoom * 100))
+                           : tr("Масштаб (Ctrl+колесо, +, −; 0 — по окну)"));
   View->SetZoom(zoom);
   // The scroll area sizes the view on its next layout: have it now, so the point can be kept.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -615,12 +609,11 @@ void LibraryViewer::SizeToContents() {
   needed += std::max(header->sectionSizeHint(last), header->defaultSectionSize());
   DirectoryTable->setMinimumWidth(needed);
 
-  QString longest = QStringLiteral("нет кадров");
+  QString longest = tr("нет кадров");
   if (library_) {
     const int entries = static_cast<int>(library_->Entries().size());
-    const QString widest = QStringLiteral("кадр %1 (%2 из %2)")
-                               .arg(std::max(0, entries - 1))
-                               .arg(std::max(1, FrameCount()));
+    const QString widest =
+        tr("кадр %1 (%2 из %2)").arg(std::max(0, entries - 1)).arg(std::max(1, FrameCount()));
     if (fontMetrics().horizontalAdvance(widest) > fontMetrics().horizontalAdvance(longest)) {
       longest = widest;
     }
@@ -683,9 +676,9 @@ QString LibraryViewer::FrameFileName(int entry) const {
 
 bool LibraryViewer::AgreeToSaveReadable() {
   if (damage_.isEmpty()) return true;
-  return messageBox(this, MessageRequest{QStringLiteral("%1\nНе читаются кадры: %2. Сохранить "
-                                                        "кадры, которые удалось прочитать (%3 "
-                                                        "из %4)?")
+  return messageBox(this, MessageRequest{tr("%1\nНе читаются кадры: %2. Сохранить "
+                                            "кадры, которые удалось прочитать (%3 "
+                                            "из %4)?")
                                              .arg(damage_, FromStd(library_->MissingPlaces()))
                                              .arg(FrameCount())
                                              .arg(library_->AnnouncedCount()),
@@ -695,25 +688,25 @@ bool LibraryViewer::AgreeToSaveReadable() {
 void LibraryViewer::SaveFrame() {
   if (position_ < 0) return;
   const QString suggested = QFileInfo(path_).dir().filePath(FrameFileName(EntryShown()));
-  const QString target = askSaveFile(this, QStringLiteral("Сохранить кадр"), suggested,
-                                     QStringLiteral("Рисунки PNG (*.png)"));
+  const QString target =
+      askSaveFile(this, tr("Сохранить кадр"), suggested, tr("Рисунки PNG (*.png)"));
   if (target.isEmpty()) return;
   const Status<> saved =
       pictures::WritePicture(FrameShown(), QFile::encodeName(target).toStdString(), "PNG");
   if (!saved.ok()) {
-    throw ZorvanError(QStringLiteral("Не удалось записать %1: %2")
+    throw ZorvanError(tr("Не удалось записать %1: %2")
                           .arg(target, QString::fromStdString(saved.error))
                           .toStdString());
   }
-  StatusLabel->SetWholeText(QStringLiteral("Кадр сохранён: %1").arg(target));
+  StatusLabel->SetWholeText(tr("Кадр сохранён: %1").arg(target));
 }
 
 void LibraryViewer::SaveAllFrames() {
   if (frames_.empty()) return;
   Pause();
   if (!AgreeToSaveReadable()) return;
-  const QString folder = askFolder(this, QStringLiteral("Сохранить все кадры в папку"),
-                                   QFileInfo(path_).absolutePath());
+  const QString folder =
+      askFolder(this, tr("Сохранить все кадры в папку"), QFileInfo(path_).absolutePath());
   if (folder.isEmpty()) return;
   const QDir dir(folder);
   // One question for the whole set, not one per file.
@@ -721,16 +714,15 @@ void LibraryViewer::SaveAllFrames() {
     return QFileInfo::exists(dir.filePath(FrameFileName(entry)));
   });
   if (existing > 0 &&
-      !messageBox(this, MessageRequest{QStringLiteral("В папке %1 уже есть файлы кадров (%2, "
-                                                      "всего %3). Заменить их?")
+      !messageBox(this, MessageRequest{tr("В папке %1 уже есть файлы кадров (%2, "
+                                          "всего %3). Заменить их?")
                                            .arg(folder, FrameFileName(frames_.front()))
                                            .arg(existing),
                                        windowTitle(), MessageIcon::Question, true})) {
     return;
   }
   const QScopedValueRollback<bool> saving(saving_, true);
-  QProgressDialog progress(QStringLiteral("Кадры записываются..."), QStringLiteral("Отмена"), 0,
-                           FrameCount(), this);
+  QProgressDialog progress(tr("Кадры записываются..."), tr("Отмена"), 0, FrameCount(), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   int written = 0;
@@ -745,7 +737,7 @@ void LibraryViewer::SaveAllFrames() {
                                             QFile::encodeName(target).toStdString(), "PNG")
                    : Status<>::Error(frame.error);
     if (!saved.ok()) {
-      failure = QStringLiteral("Не удалось записать %1: %2; записано кадров: %3")
+      failure = tr("Не удалось записать %1: %2; записано кадров: %3")
                     .arg(target, QString::fromStdString(saved.error))
                     .arg(written);
       return false;
@@ -755,7 +747,7 @@ void LibraryViewer::SaveAllFrames() {
   });
   if (!failure.isEmpty()) throw ZorvanError(failure.toStdString());
   StatusLabel->SetWholeText(
-      QStringLiteral("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
+      tr("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
 }
 
 void LibraryViewer::SaveGif() {
@@ -764,13 +756,12 @@ void LibraryViewer::SaveGif() {
   if (!AgreeToSaveReadable()) return;
   const QString suggested =
       QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".gif"));
-  const QString target = askSaveFile(this, QStringLiteral("Сохранить как GIF"), suggested,
-                                     QStringLiteral("Анимация GIF (*.gif)"));
+  const QString target =
+      askSaveFile(this, tr("Сохранить как GIF"), suggested, tr("Анимация GIF (*.gif)"));
   if (target.isEmpty()) return;
   const std::vector<size_t> shown(frames_.begin(), frames_.end());
   const QScopedValueRollback<bool> saving(saving_, true);
-  QProgressDialog progress(QStringLiteral("GIF записывается..."), QStringLiteral("Отмена"), 0,
-                           FrameCount(), this);
+  QProgressDialog progress(tr("GIF записывается..."), tr("Отмена"), 0, FrameCount(), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   bool cancelled = false;
@@ -782,17 +773,14 @@ void LibraryViewer::SaveGif() {
       });
   progress.reset();
   if (cancelled) {
-    StatusLabel->SetWholeText(QStringLiteral("GIF не записан: отменено"));
+    StatusLabel->SetWholeText(tr("GIF не записан: отменено"));
     return;
   }
   if (!written.ok()) {
-    throw ZorvanError(
-        QStringLiteral("GIF не записан: %1").arg(FromStd(written.error)).toStdString());
+    throw ZorvanError(tr("GIF не записан: %1").arg(FromStd(written.error)).toStdString());
   }
-  StatusLabel->SetWholeText(QStringLiteral("GIF записан: %1 (кадров: %2, %3 кадр/с)")
-                                .arg(target)
-                                .arg(FrameCount())
-                                .arg(Fps()));
+  StatusLabel->SetWholeText(
+      tr("GIF записан: %1 (кадров: %2, %3 кадр/с)").arg(target).arg(FrameCount()).arg(Fps()));
 }
 
 void LibraryViewer::SaveSheet() {
@@ -801,8 +789,8 @@ void LibraryViewer::SaveSheet() {
   if (!AgreeToSaveReadable()) return;
   const QString suggested =
       QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".png"));
-  QString target = askSaveFile(this, QStringLiteral("Сохранить как лист спрайтов"), suggested,
-                               QStringLiteral("Лист спрайтов PNG (*.png)"));
+  QString target = askSaveFile(this, tr("Сохранить как лист спрайтов"), suggested,
+                               tr("Лист спрайтов PNG (*.png)"));
   if (target.isEmpty()) return;
   // The picture is a PNG whatever name was typed, and its JSON is named after it.
   if (QFileInfo(target).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
@@ -821,10 +809,9 @@ void LibraryViewer::SaveSheet() {
                                ? WriteSpriteSheetFiles(picture, *png.value, json, sheet.value->json)
                                : Status<>::Error(png.error);
   if (!written.ok()) {
-    throw ZorvanError(
-        QStringLiteral("Лист спрайтов не записан: %1").arg(FromStd(written.error)).toStdString());
+    throw ZorvanError(tr("Лист спрайтов не записан: %1").arg(FromStd(written.error)).toStdString());
   }
-  StatusLabel->SetWholeText(QStringLiteral("Лист спрайтов записан: %1 и %2 (кадров: %3)")
+  StatusLabel->SetWholeText(tr("Лист спрайтов записан: %1 и %2 (кадров: %3)")
                                 .arg(target, QFile::decodeName(json.c_str()))
                                 .arg(FrameCount()));
 }
@@ -870,8 +857,7 @@ void LibraryViewer::ReloadLibrary() {
   const QString stamp = FileStamp();
   if (stamp.isEmpty()) {
     read_stamp_ = stamp;
-    StatusLabel->SetWholeText(
-        QStringLiteral("Файл %1 удалён; показано прочитанное раньше").arg(path_));
+    StatusLabel->SetWholeText(tr("Файл %1 удалён; показано прочитанное раньше").arg(path_));
     return;
   }
   const int position = position_;
@@ -885,8 +871,7 @@ void LibraryViewer::ReloadLibrary() {
     // Half written by another program, say: what was shown stays, and the next change is read.
     reloading_ = false;
     read_stamp_ = stamp;
-    StatusLabel->SetWholeText(
-        QStringLiteral("%1; показано прочитанное раньше").arg(FromStd(e.what())));
+    StatusLabel->SetWholeText(tr("%1; показано прочитанное раньше").arg(FromStd(e.what())));
     return;
   }
   reloading_ = false;
@@ -901,7 +886,7 @@ void LibraryViewer::ReloadLibrary() {
   } else {
     Pause();
   }
-  StatusLabel->SetWholeText(QStringLiteral("Библиотека прочитана заново в %1")
+  StatusLabel->SetWholeText(tr("Библиотека прочитана заново в %1")
                                 .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -70,8 +71,10 @@ YesNoAnswer AskYesNo(QWidget* parent, const YesNoQuestion& question) {
   QMessageBox box(QMessageBox::Question, question.caption, question.text, QMessageBox::NoButton,
                   parent);
   box.setTextFormat(Qt::PlainText);
-  QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+  QPushButton* yes =
+      box.addButton(QCoreApplication::translate("MessageBox", "Да"), QMessageBox::YesRole);
+  QPushButton* no =
+      box.addButton(QCoreApplication::translate("MessageBox", "Нет"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
   FitCaption(box);
@@ -85,7 +88,7 @@ YesNoAnswer AskYesNo(QWidget* parent, const YesNoQuestion& question) {
 }
 
 QString ApplicationTitle() {
-  return QStringLiteral("Преобразование файлов в KDX 32 DuzavAza");
+  return QCoreApplication::translate("MessageBox", "Преобразование файлов в KDX 32 DuzavAza");
 }
 
 QString ErrorReportText(const QString& message) {
@@ -100,11 +103,11 @@ void RunGuarded(const std::function<void()>& command,
     command();
     return;
   } catch (const std::bad_alloc&) {
-    message = QStringLiteral("Недостаточно памяти");
+    message = QCoreApplication::translate("MessageBox", "Недостаточно памяти");
   } catch (const std::exception& e) {
     message = QString::fromUtf8(e.what());
   } catch (...) {
-    message = QStringLiteral("Неизвестная ошибка");
+    message = QCoreApplication::translate("MessageBox", "Неизвестная ошибка");
   }
   try {
     report(message);

@@ -29,7 +29,9 @@ QImage NewPicture(int32_t width, int32_t height) {
 }
 
 std::string CannotLoad(const QString& path, const QString& reason) {
-  return QStringLiteral("Не удалось загрузить картинку %1: %2").arg(path, reason).toStdString();
+  return QCoreApplication::translate("PreviewPicture", "Не удалось загрузить картинку %1: %2")
+      .arg(path, reason)
+      .toStdString();
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
                            QWidget* parent)
     : QDialog(parent), settings_(settings), control_(control) {
   setObjectName(QStringLiteral("MultPageDlg"));
-  setWindowTitle(QStringLiteral("Настройка Zorvan"));
+  setWindowTitle(tr("Настройка Zorvan"));
   QFont dialog_font = font();
   dialog_font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                            dialog_font.family()});
@@ -124,11 +124,11 @@ TMultPageDlg::TMultPageDlg(ConversionSettings& settings, ConversionControl& cont
 
   pages = new QTabWidget(this);
   pages->setObjectName(QStringLiteral("pages"));
-  pages->addTab(Scrollable(CreateKdxPage()), QStringLiteral("&KDX"));
-  pages->addTab(Scrollable(CreateImgPage()), QStringLiteral("&IMG"));
-  pages->addTab(Scrollable(CreateFlcPage()), QStringLiteral("&FLC"));
-  pages->addTab(Scrollable(CreateColourPage()), QStringLiteral("&Цвет"));
-  pages->addTab(Scrollable(CreateCommonPage()), QStringLiteral("&Общие"));
+  pages->addTab(Scrollable(CreateKdxPage()), tr("&KDX"));
+  pages->addTab(Scrollable(CreateImgPage()), tr("&IMG"));
+  pages->addTab(Scrollable(CreateFlcPage()), tr("&FLC"));
+  pages->addTab(Scrollable(CreateColourPage()), tr("&Цвет"));
+  pages->addTab(Scrollable(CreateCommonPage()), tr("&Общие"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pages);
@@ -172,7 +172,7 @@ QGridLayout* TMultPageDlg::BoundXY(QWidget* parent, const XYRow& x, const XYRow&
   for (const XYRow* r : {&x, &y}) {
     SpinEdit* spin = BoundSpin(parent, r->field);
     SetHint(spin, r->hint);
-    QLabel* label = BuddyLabel(QString::fromUtf8(r->caption), spin, parent);
+    QLabel* label = BuddyLabel(r->caption, spin, parent);
     grid->addWidget(label, row, 0);
     grid->addWidget(spin, row, 1);
     *r->edit = spin;
@@ -185,7 +185,7 @@ QGridLayout* TMultPageDlg::BoundXY(QWidget* parent, const XYRow& x, const XYRow&
 QHBoxLayout* TMultPageDlg::ButtonRow(QWidget* parent, std::initializer_list<RowButton> buttons) {
   auto* row = new QHBoxLayout;
   for (const RowButton& b : buttons) {
-    QPushButton* button = NewButton(QString::fromUtf8(b.caption), b.name, parent);
+    QPushButton* button = NewButton(b.caption, b.name, parent);
     if (!b.hint.isEmpty()) SetHint(button, b.hint);
     connect(button, &QPushButton::clicked, this,
             [this, handler = b.handler] { (this->*handler)(); });
@@ -207,41 +207,37 @@ QCheckBox* TMultPageDlg::BoundCheck(QWidget* parent, const QString& caption, con
 QWidget* TMultPageDlg::CreateKdxPage() {
   auto* page = new QWidget;
 
-  frameSizeGroup = new QGroupBox(QStringLiteral("Размер кадра &KDX в пикселах"), page);
+  frameSizeGroup = new QGroupBox(tr("Размер кадра &KDX в пикселах"), page);
   frameSizeGroup->setObjectName(QStringLiteral("frameSizeGroup"));
-  SetHint(frameSizeGroup, QStringLiteral("Значения проверяются только при создании KDX|"));
+  SetHint(frameSizeGroup, tr("Значения проверяются только при создании KDX|"));
   frameSizeItems = new QButtonGroup(frameSizeGroup);
   auto* items = new QVBoxLayout(frameSizeGroup);
-  const QString captions[4] = {QStringLiteral("&128*64"), QStringLiteral("1&28xИсходная высота "),
-                               QStringLiteral("&Исходный"), QStringLiteral("&Пользовательский")};
+  const QString captions[4] = {tr("&128*64"), tr("1&28xИсходная высота "), tr("&Исходный"),
+                               tr("&Пользовательский")};
   for (int i = 0; i < 4; ++i) {
     auto* item = new QRadioButton(captions[i], frameSizeGroup);
     frameSizeItems->addButton(item, i);
     items->addWidget(item);
   }
 
-  QGridLayout* custom = BoundXY(page,
-                                {"CustomWidth", "&X", QStringLiteral("|Ширина кадра KDX"),
-                                 &customWidthEdit, &customWidthLabel},
-                                {"CustomHeight", "&Y", QStringLiteral("|Высота кадра KDX"),
-                                 &customHeightEdit, &customHeightLabel});
+  QGridLayout* custom = BoundXY(
+      page, {"CustomWidth", tr("&X"), tr("|Ширина кадра KDX"), &customWidthEdit, &customWidthLabel},
+      {"CustomHeight", tr("&Y"), tr("|Высота кадра KDX"), &customHeightEdit, &customHeightLabel});
   custom->setRowStretch(2, 1);
 
-  startPositionGroup = new QGroupBox(QStringLiteral("Начальная позиция кадра K&DX"), page);
-  SetHint(startPositionGroup, QStringLiteral("Значения проверяются в каждом кадре|"));
+  startPositionGroup = new QGroupBox(tr("Начальная позиция кадра K&DX"), page);
+  SetHint(startPositionGroup, tr("Значения проверяются в каждом кадре|"));
   // The record pushes each new start position into the running writer, if one is linked.
-  startPositionGroup->setLayout(BoundXY(
-      startPositionGroup, {"StartX", "X", QStringLiteral("|Позиция X кадра KDX"), &startXEdit},
-      {"StartY", "Y", QStringLiteral("|Позиция Y кадра KDX"), &startYEdit}));
+  startPositionGroup->setLayout(
+      BoundXY(startPositionGroup, {"StartX", tr("X"), tr("|Позиция X кадра KDX"), &startXEdit},
+              {"StartY", tr("Y"), tr("|Позиция Y кадра KDX"), &startYEdit}));
 
-  writeFramesCheck = BoundCheck(page, QStringLiteral("Записывать кадры в KDX"), "WriteFrames");
-  SetHint(writeFramesCheck, QStringLiteral("|Можно вырезать фрагменты исходного файла"));
-  duplicateFramesCheck =
-      BoundCheck(page, QStringLiteral("Размножать пустые кадры"), "DuplicateFrames");
-  SetHint(duplicateFramesCheck,
-          QStringLiteral("Для совместимости с форматом ресурсов других "
-                         "разработчиков|Установить если небходимо иметь отельную "
-                         "копию любого кадра"));
+  writeFramesCheck = BoundCheck(page, tr("Записывать кадры в KDX"), "WriteFrames");
+  SetHint(writeFramesCheck, tr("|Можно вырезать фрагменты исходного файла"));
+  duplicateFramesCheck = BoundCheck(page, tr("Размножать пустые кадры"), "DuplicateFrames");
+  SetHint(duplicateFramesCheck, tr("Для совместимости с форматом ресурсов других "
+                                   "разработчиков|Установить если небходимо иметь отельную "
+                                   "копию любого кадра"));
 
   auto* top = new QHBoxLayout;
   top->addWidget(frameSizeGroup, 1);
@@ -260,42 +256,40 @@ QWidget* TMultPageDlg::CreateKdxPage() {
 QWidget* TMultPageDlg::CreateImgPage() {
   auto* page = new QWidget;
 
-  imgSizeGroup = new QGroupBox(QStringLiteral("Размеры кадра IMG"), page);
-  SetHint(imgSizeGroup, QStringLiteral("Абсолютные значения НЕТ проверки!"));
+  imgSizeGroup = new QGroupBox(tr("Размеры кадра IMG"), page);
+  SetHint(imgSizeGroup, tr("Абсолютные значения НЕТ проверки!"));
   imgSizeGroup->setLayout(
-      BoundXY(imgSizeGroup, {"ImgWidth", "&X", QStringLiteral("|Ширина кадра IMG"), &imgWidthEdit},
-              {"ImgHeight", "&Y", QStringLiteral("|Высота кадра IMG"), &imgHeightEdit}));
+      BoundXY(imgSizeGroup, {"ImgWidth", tr("&X"), tr("|Ширина кадра IMG"), &imgWidthEdit},
+              {"ImgHeight", tr("&Y"), tr("|Высота кадра IMG"), &imgHeightEdit}));
 
-  scanImgAlwaysCheck = BoundCheck(page, QStringLiteral("Сканировать I&MG всегда"), "ScanImgAlways");
-  SetHint(scanImgAlwaysCheck,
-          QStringLiteral("Без этой отметки подсчёт кадров обходом записей идёт только "
-                         "для файлов IMG одного известного происхождения"));
+  scanImgAlwaysCheck = BoundCheck(page, tr("Сканировать I&MG всегда"), "ScanImgAlways");
+  SetHint(scanImgAlwaysCheck, tr("Без этой отметки подсчёт кадров обходом записей идёт только "
+                                 "для файлов IMG одного известного происхождения"));
   // The first letter is a Latin C, as the users of this dialog have always seen it.
-  saveBmpCheck = BoundCheck(page, QStringLiteral("Cохранять в файлах &BMP"), "SaveBmp");
+  saveBmpCheck = BoundCheck(page, tr("Cохранять в файлах &BMP"), "SaveBmp");
   connect(saveBmpCheck, &QCheckBox::toggled, this, [this] { OnSaveBmpToggled(); });
   bmpPeriodEdit = BoundSpin(page, "BmpPeriod");
-  bmpPeriodLabel = BuddyLabel(QStringLiteral("&Период"), bmpPeriodEdit, page);
-  SetHint(bmpPeriodLabel, QStringLiteral("1=~50Hz 2=~25Hz  3=~12,25Hz"));
+  bmpPeriodLabel = BuddyLabel(tr("&Период"), bmpPeriodEdit, page);
+  SetHint(bmpPeriodLabel, tr("1=~50Hz 2=~25Hz  3=~12,25Hz"));
 
   auto* period = new QHBoxLayout;
   period->addWidget(bmpPeriodLabel);
   period->addWidget(bmpPeriodEdit);
   period->addStretch(1);
   // A picture marked as a sprite sheet: its cells are the frames. 0 either way: no sheet.
-  sheetGroup = new QGroupBox(QStringLiteral("Лист кадров"), page);
+  sheetGroup = new QGroupBox(tr("Лист кадров"), page);
   sheetGroup->setObjectName(QStringLiteral("sheetGroup"));
-  SetHint(sheetGroup, QStringLiteral("Рисунок режется на клетки слева направо, сверху вниз; "
-                                     "0 - рисунок один кадр"));
-  QGridLayout* sheet =
-      BoundXY(sheetGroup,
-              {"SheetCellWidth", "Ширина клетки", QStringLiteral("|Ширина клетки листа кадров"),
-               &sheetCellWidthEdit},
-              {"SheetCellHeight", "Высота клетки", QStringLiteral("|Высота клетки листа кадров"),
-               &sheetCellHeightEdit});
+  SetHint(sheetGroup, tr("Рисунок режется на клетки слева направо, сверху вниз; "
+                         "0 - рисунок один кадр"));
+  QGridLayout* sheet = BoundXY(sheetGroup,
+                               {"SheetCellWidth", tr("Ширина клетки"),
+                                tr("|Ширина клетки листа кадров"), &sheetCellWidthEdit},
+                               {"SheetCellHeight", tr("Высота клетки"),
+                                tr("|Высота клетки листа кадров"), &sheetCellHeightEdit});
   sheet->setColumnStretch(2, 1);
   sheetGroup->setLayout(sheet);
   for (SpinEdit* edit : {sheetCellWidthEdit, sheetCellHeightEdit})
-    edit->setSpecialValueText(QStringLiteral("нет"));
+    edit->setSpecialValueText(tr("нет"));
   sheetCellWidthEdit->setObjectName(QStringLiteral("sheetCellWidthEdit"));
   sheetCellHeightEdit->setObjectName(QStringLiteral("sheetCellHeightEdit"));
 
@@ -311,15 +305,13 @@ QWidget* TMultPageDlg::CreateImgPage() {
 
 QWidget* TMultPageDlg::CreateFlcPage() {
   auto* page = new QWidget;
-  acceptUnfinishedCheck =
-      BoundCheck(page, QStringLiteral("Принимать незавершённые флики"), "AcceptUnfinished");
-  SetHint(acceptUnfinishedCheck,
-          QStringLiteral("|Преобразовывать и флики без признака завершения (флаги 0)"));
-  readAsPlayedCheck = BoundCheck(
-      page, QStringLiteral("Читать флики, как их показывают проигрыватели"), "ReadAsPlayed");
+  acceptUnfinishedCheck = BoundCheck(page, tr("Принимать незавершённые флики"), "AcceptUnfinished");
+  SetHint(acceptUnfinishedCheck, tr("|Преобразовывать и флики без признака завершения (флаги 0)"));
+  readAsPlayedCheck =
+      BoundCheck(page, tr("Читать флики, как их показывают проигрыватели"), "ReadAsPlayed");
   SetHint(readAsPlayedCheck,
-          QStringLiteral("|Цвета FLI, смена палитры, все кадры файла: как в проигрывателях"));
-  closeButton = NewButton(QStringLiteral("&Закрыть"), "closeButton", page);
+          tr("|Цвета FLI, смена палитры, все кадры файла: как в проигрывателях"));
+  closeButton = NewButton(tr("&Закрыть"), "closeButton", page);
   closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   connect(closeButton, &QPushButton::clicked, this, [this] { OnCloseClicked(); });
 
@@ -358,7 +350,7 @@ QWidget* TMultPageDlg::CreateColourPage() {
   auto* page = new QWidget;
 
   // The brightness limits: shown, but nothing reads them, so they stay disabled.
-  brightnessLimitGroup = new QGroupBox(QStringLiteral("&Предел различения яркости НЕ РАБ."), page);
+  brightnessLimitGroup = new QGroupBox(tr("&Предел различения яркости НЕ РАБ."), page);
   auto* limits = new QGridLayout(brightnessLimitGroup);
   for (int row = 0; row < 3; ++row) {
     const auto pair = static_cast<Pair>(kLimitRed + row);
@@ -367,22 +359,28 @@ QWidget* TMultPageDlg::CreateColourPage() {
     limits->addWidget(pairBars[pair], row, 0);
     limits->addWidget(pairEdits[pair], row, 1);
   }
-  limits->addLayout(
-      ButtonRow(
-          brightnessLimitGroup,
-          {{&TMultPageDlg::limit70Button, "&70%", "limit70Button", {}, &TMultPageDlg::OnLimit70},
-           {&TMultPageDlg::limit85Button, "&85%", "limit85Button", {}, &TMultPageDlg::OnLimit85},
-           {&TMultPageDlg::limitResetButton, "&X", "limitResetButton", QStringLiteral("Сброс"),
-            &TMultPageDlg::OnLimitReset}}),
-      3, 0, 1, 2);
+  limits->addLayout(ButtonRow(brightnessLimitGroup,
+                              {{&TMultPageDlg::limit70Button,
+                                tr("&70%"),
+                                "limit70Button",
+                                {},
+                                &TMultPageDlg::OnLimit70},
+                               {&TMultPageDlg::limit85Button,
+                                tr("&85%"),
+                                "limit85Button",
+                                {},
+                                &TMultPageDlg::OnLimit85},
+                               {&TMultPageDlg::limitResetButton, tr("&X"), "limitResetButton",
+                                tr("Сброс"), &TMultPageDlg::OnLimitReset}}),
+                    3, 0, 1, 2);
   for (int n = 0; n < 3; ++n) {
     pairEdits[static_cast<size_t>(n)]->setEnabled(false);
     pairBars[static_cast<size_t>(n)]->setEnabled(false);
   }
   for (QPushButton* b : {limitResetButton, limit70Button, limit85Button}) b->setEnabled(false);
 
-  colourOffsetGroup = new QGroupBox(QStringLiteral("&Яркость цвета"), page);
-  SetHint(colourOffsetGroup, QStringLiteral("Раекомендую установить все в 1"));
+  colourOffsetGroup = new QGroupBox(tr("&Яркость цвета"), page);
+  SetHint(colourOffsetGroup, tr("Раекомендую установить все в 1"));
   auto* offsets = new QGridLayout(colourOffsetGroup);
   const char* const fields[3] = {"OffsetRed", "OffsetGreen", "OffsetBlue"};
   for (int row = 0; row < 3; ++row) {
@@ -393,19 +391,19 @@ QWidget* TMultPageDlg::CreateColourPage() {
   }
   offsets->addLayout(
       ButtonRow(colourOffsetGroup,
-                {{&TMultPageDlg::offsetsUpButton, "+&+1", "offsetsUpButton",
-                  QStringLiteral("Увеличить на +1 для всех цветов"), &TMultPageDlg::OnOffsetsUp},
-                 {&TMultPageDlg::offsetsDownButton, "-&-1", "offsetsDownButton",
-                  QStringLiteral("Уменьшить на -1 для всех цветов"), &TMultPageDlg::OnOffsetsDown},
-                 {&TMultPageDlg::offsetsResetButton, "&0", "offsetsResetButton",
-                  QStringLiteral("Сброс"), &TMultPageDlg::OnOffsetsReset}}),
+                {{&TMultPageDlg::offsetsUpButton, tr("+&+1"), "offsetsUpButton",
+                  tr("Увеличить на +1 для всех цветов"), &TMultPageDlg::OnOffsetsUp},
+                 {&TMultPageDlg::offsetsDownButton, tr("-&-1"), "offsetsDownButton",
+                  tr("Уменьшить на -1 для всех цветов"), &TMultPageDlg::OnOffsetsDown},
+                 {&TMultPageDlg::offsetsResetButton, tr("&0"), "offsetsResetButton", tr("Сброс"),
+                  &TMultPageDlg::OnOffsetsReset}}),
       3, 0, 1, 2);
 
   useColourOffsetsCheck =
-      BoundCheck(page, QStringLiteral("Использовать насторойки цветов"), "UseColourOffsets");
+      BoundCheck(page, tr("Использовать насторойки цветов"), "UseColourOffsets");
 
   // The dither for true-colour sources, and its strength in percent.
-  ditherCheck = BoundCheck(page, QStringLiteral("Сглаживать переходы (растр)"), "Dither");
+  ditherCheck = BoundCheck(page, tr("Сглаживать переходы (растр)"), "Dither");
   ditherStrengthEdit = BoundSpin(page, "DitherStrength");
   ditherStrengthEdit->setObjectName(QStringLiteral("ditherStrengthEdit"));
   ditherStrengthEdit->setSuffix(QStringLiteral(" %"));
@@ -416,16 +414,16 @@ QWidget* TMultPageDlg::CreateColourPage() {
 
   // The colour key: which KDX colour transparent source pixels become, and below which alpha a
   // pixel counts as transparent.
-  transparencyGroup = new QGroupBox(QStringLiteral("Прозрачность"), page);
+  transparencyGroup = new QGroupBox(tr("Прозрачность"), page);
   transparencyGroup->setObjectName(QStringLiteral("transparencyGroup"));
   QGridLayout* transparency =
       BoundXY(transparencyGroup,
-              {"TransparentColour", "Цвет KDX:",
-               QStringLiteral("|Номер цвета KDX (1-63) для прозрачных точек исходника; "
-                              "0 - все точки на чёрном, как без ключа"),
+              {"TransparentColour", tr("Цвет KDX:"),
+               tr("|Номер цвета KDX (1-63) для прозрачных точек исходника; "
+                  "0 - все точки на чёрном, как без ключа"),
                &transparentColourEdit},
-              {"AlphaThreshold", "Порог альфы:",
-               QStringLiteral("|Точки с альфой ниже порога прозрачны, прочие кладутся на чёрное"),
+              {"AlphaThreshold", tr("Порог альфы:"),
+               tr("|Точки с альфой ниже порога прозрачны, прочие кладутся на чёрное"),
                &alphaThresholdEdit});
   transparentColourSwatch = new QLabel(transparencyGroup);
   transparentColourSwatch->setObjectName(QStringLiteral("transparentColourSwatch"));
@@ -457,22 +455,19 @@ QWidget* TMultPageDlg::CreateColourPage() {
 
 QWidget* TMultPageDlg::CreateCommonPage() {
   auto* page = new QWidget;
-  previewInWindowCheck =
-      BoundCheck(page, QStringLiteral("П&редваритеьный просмотр в окне"), "PreviewInWindow");
-  SetHint(previewInWindowCheck, QStringLiteral("В ver 0.7 можно запускать по 2 флика!"));
-  showFrameBoxCheck =
-      BoundCheck(page, QStringLiteral("&Показывать ограничивающую рамку  "), "ShowFrameBox");
+  previewInWindowCheck = BoundCheck(page, tr("П&редваритеьный просмотр в окне"), "PreviewInWindow");
+  SetHint(previewInWindowCheck, tr("В ver 0.7 можно запускать по 2 флика!"));
+  showFrameBoxCheck = BoundCheck(page, tr("&Показывать ограничивающую рамку  "), "ShowFrameBox");
   outputFolderEdit = new QLineEdit(page);
   outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
-  outputFolderEdit->setPlaceholderText(QStringLiteral("рядом с исходным файлом"));
-  outputFolderLabel = BuddyLabel(QStringLiteral("Папка &библиотек KDX:"), outputFolderEdit, page);
+  outputFolderEdit->setPlaceholderText(tr("рядом с исходным файлом"));
+  outputFolderLabel = BuddyLabel(tr("Папка &библиотек KDX:"), outputFolderEdit, page);
   SetHint(outputFolderEdit,
-          QStringLiteral(
-              "Библиотеки и BMP файлы пишутся в эту папку; пусто - рядом с исходным файлом"));
+          tr("Библиотеки и BMP файлы пишутся в эту папку; пусто - рядом с исходным файлом"));
   connect(outputFolderEdit, &QLineEdit::textChanged, this,
           [this](const QString& text) { settings_.SetOutputFolder(text.toStdString()); });
-  outputFolderButton = NewButton(QStringLiteral("..."), "outputFolderButton", page);
-  SetHint(outputFolderButton, QStringLiteral("Выбрать папку библиотек"));
+  outputFolderButton = NewButton(tr("..."), "outputFolderButton", page);
+  SetHint(outputFolderButton, tr("Выбрать папку библиотек"));
   connect(outputFolderButton, &QPushButton::clicked, this, [this] { OnOutputFolderPick(); });
   auto* folder = new QHBoxLayout;
   folder->addWidget(outputFolderEdit, 1);
@@ -482,12 +477,10 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   // The longer choice is read whole in the open list; the closed box keeps to the page.
   asepriteTagsCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   asepriteTagsCombo->setMinimumContentsLength(8);
-  asepriteTagsCombo->addItems(
-      {QStringLiteral("все кадры"), QStringLiteral("каждая метка — своя библиотека")});
-  asepriteTagsLabel = BuddyLabel(QStringLiteral("&Метки Aseprite:"), asepriteTagsCombo, page);
-  SetHint(asepriteTagsCombo,
-          QStringLiteral("Файл Aseprite даёт одну библиотеку всех кадров или по библиотеке "
-                         "ИМЯ_МЕТКА.KDX на каждую метку"));
+  asepriteTagsCombo->addItems({tr("все кадры"), tr("каждая метка — своя библиотека")});
+  asepriteTagsLabel = BuddyLabel(tr("&Метки Aseprite:"), asepriteTagsCombo, page);
+  SetHint(asepriteTagsCombo, tr("Файл Aseprite даёт одну библиотеку всех кадров или по библиотеке "
+                                "ИМЯ_МЕТКА.KDX на каждую метку"));
   const SettingField* split_tags = FindSettingField("SplitTags");
   asepriteTagsCombo->setCurrentIndex(split_tags->get(settings_));
   connect(asepriteTagsCombo, &QComboBox::currentIndexChanged, this,
@@ -506,9 +499,9 @@ QWidget* TMultPageDlg::CreateCommonPage() {
 
 void TMultPageDlg::CreatePopupMenu() {
   popupMenu = new QMenu(this);
-  QMenu* placement = popupMenu->addMenu(QStringLiteral("&Размещение Окна"));
-  standardPlacementItem = placement->addAction(QStringLiteral("&Стандартное"));
-  stayOnTopItem = placement->addAction(QStringLiteral("&Поверх остальных"));
+  QMenu* placement = popupMenu->addMenu(tr("&Размещение Окна"));
+  standardPlacementItem = placement->addAction(tr("&Стандартное"));
+  stayOnTopItem = placement->addAction(tr("&Поверх остальных"));
   auto* group = new QActionGroup(this);
   for (QAction* item : {standardPlacementItem, stayOnTopItem}) {
     item->setCheckable(true);
@@ -562,8 +555,8 @@ void TMultPageDlg::SettingsToControls() {
 }
 
 void TMultPageDlg::OnOutputFolderPick() {
-  const QString folder = QFileDialog::getExistingDirectory(
-      this, QStringLiteral("Папка библиотек KDX"), outputFolderEdit->text());
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, tr("Папка библиотек KDX"), outputFolderEdit->text());
   if (!folder.isEmpty()) outputFolderEdit->setText(folder);
 }
 

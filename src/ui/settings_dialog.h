@@ -171,7 +171,7 @@ class TMultPageDlg : public QDialog {
   // to its setting.
   struct XYRow {
     const char* field;
-    const char* caption;
+    QString caption;
     QString hint;
     SpinEdit** edit;
     QLabel** label = nullptr;  // kept where the label follows its field's enabled state
@@ -181,7 +181,7 @@ class TMultPageDlg : public QDialog {
   // A row of push buttons, each with its handler.
   struct RowButton {
     QPushButton* TMultPageDlg::*button;
-    const char* caption;
+    QString caption;
     const char* name;
     QString hint;
     void (TMultPageDlg::*handler)();
