@@ -133,6 +133,7 @@ std::string RecentKey(int i) {
 }  // namespace
 
 void DesktopSettings::WriteExtras(IniFile& ini) {
+  WriteLanguageChoice(ini, dialog_.ChosenLanguage());
   ini.WriteInteger(SectionOf(DesktopWindow::ImageForm), "BrowserWidth", form_.BrowserWidth());
   const QStringList recent = form_.RecentFiles();
   for (int i = 0; i < TImageForm::kRecentFiles; ++i) {
@@ -142,6 +143,7 @@ void DesktopSettings::WriteExtras(IniFile& ini) {
 }
 
 void DesktopSettings::ReadExtras(const IniFile& ini) {
+  dialog_.SetChosenLanguage(ReadLanguageChoice(ini));
   const int width = ini.ReadInteger(SectionOf(DesktopWindow::ImageForm), "BrowserWidth", 0);
   if (width > 0) form_.SetBrowserWidth(width);
   QStringList recent;

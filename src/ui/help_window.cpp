@@ -6,11 +6,17 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/translation.h"
+
 namespace zorvan::ui {
 
 namespace {
-const QUrl kContents(QStringLiteral("qrc:/help/zorvan.html"));
+// The help in the windows' language.
+QUrl Contents() {
+  return QUrl(CurrentLanguage() == Language::English ? QStringLiteral("qrc:/help/zorvan_en.html")
+                                                     : QStringLiteral("qrc:/help/zorvan.html"));
 }
+}  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpWindow"));
@@ -40,7 +46,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void HelpWindow::ShowContents() {
-  browser_->setSource(kContents);
+  browser_->setSource(Contents());
   browser_->scrollToAnchor(QStringLiteral("contents"));
   show();
   raise();

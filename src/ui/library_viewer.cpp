@@ -177,7 +177,7 @@ void LibraryViewer::CreateControls() {
 
   DirectoryTable = new QTableWidget(0, 5);
   DirectoryTable->setHorizontalHeaderLabels(
-      {QStringLiteral("№"), tr("Имя"), tr("Длина кодов"), tr("Смещение"), tr("Запись")});
+      {tr("№"), tr("Имя"), tr("Длина кодов"), tr("Смещение"), tr("Запись")});
   DirectoryTable->verticalHeader()->hide();
   DirectoryTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   DirectoryTable->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -486,6 +486,16 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   connect(asepriteTagsCombo, &QComboBox::currentIndexChanged, this,
           [this, split_tags](int index) { split_tags->set(settings_, index == 1 ? 1 : 0); });
   bindings_.push_back({asepriteTagsCombo, split_tags});
+  languageCombo = new QComboBox(page);
+  languageCombo->setObjectName(QStringLiteral("languageCombo"));
+  // In LanguageChoice's order.
+  languageCombo->addItems({tr("как в системе"), tr("русский"), tr("английский")});
+  languageLabel = BuddyLabel(tr("&Язык окон:"), languageCombo, page);
+  SetHint(languageCombo, tr("Язык меню, окон и сообщений; действует со следующего запуска"));
+  auto* language = new QHBoxLayout;
+  language->addWidget(languageLabel);
+  language->addWidget(languageCombo);
+  language->addStretch(1);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(previewInWindowCheck);
   layout->addWidget(showFrameBoxCheck);
@@ -493,6 +503,7 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   layout->addLayout(folder);
   layout->addWidget(asepriteTagsLabel);
   layout->addWidget(asepriteTagsCombo);
+  layout->addLayout(language);
   layout->addStretch(1);
   return page;
 }
@@ -552,6 +563,14 @@ void TMultPageDlg::SettingsToControls() {
   }
   SetFrameSizeItem(settings_.FrameSizeMode());
   outputFolderEdit->setText(QString::fromStdString(settings_.OutputFolder()));
+}
+
+LanguageChoice TMultPageDlg::ChosenLanguage() const {
+  return static_cast<LanguageChoice>(std::clamp(languageCombo->currentIndex(), 0, 2));
+}
+
+void TMultPageDlg::SetChosenLanguage(LanguageChoice choice) {
+  languageCombo->setCurrentIndex(static_cast<int>(choice));
 }
 
 void TMultPageDlg::OnOutputFolderPick() {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSpinBox>
 
+#include "common/translation.h"
 #include "conversion/conversion_host.h"
 #include "settings/conversion_settings.h"
 
@@ -148,6 +149,12 @@ class TMultPageDlg : public QDialog {
   // What an Aseprite file makes: one library of all its frames, or one library per tag.
   QLabel* asepriteTagsLabel;
   QComboBox* asepriteTagsCombo;
+  // The windows' language (as the system's, Russian, English), from the next start on: the
+  // settings file keeps it, and the program reads it before it makes its windows.
+  QLabel* languageLabel;
+  QComboBox* languageCombo;
+  LanguageChoice ChosenLanguage() const;
+  void SetChosenLanguage(LanguageChoice choice);
   // The window's popup menu: "&Размещение Окна" with "&Стандартное" and "&Поверх остальных".
   QMenu* popupMenu;
   QAction* standardPlacementItem;

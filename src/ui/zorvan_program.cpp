@@ -13,6 +13,8 @@
 #include <QTranslator>
 
 #include "pictures/picture_file.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
 #include "ui/message_box.h"
 #include "ui/preview_picture.h"
 #include "ui/window_places.h"
@@ -37,6 +39,43 @@ bool InstallQtTranslations() {
   }
   QCoreApplication::installTranslator(translator);
   return true;
+}
+
+namespace {
+
+// The windows' catalogue names each text's context by its class alone, as lupdate reads it; tr()
+// asks by the class's full name (zorvan::ui::TImageForm).
+class ClassTranslator : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* source_text, const char* disambiguation,
+                    int n) const override {
+    const char* name = context;
+    for (const char* c = context; c && *c; ++c) {
+      if (c[0] == ':' && c[1] == ':') name = c + 2;
+    }
+    return QTranslator::translate(name, source_text, disambiguation, n);
+  }
+};
+
+}  // namespace
+
+bool UseWindowLanguage(Language language) {
+  bool found = true;
+  if (language == Language::English) {
+    auto* windows = new ClassTranslator(qApp);
+    if (windows->load(QStringLiteral(":/i18n/zorvan_en.qm"))) {
+      QCoreApplication::installTranslator(windows);
+    } else {
+      delete windows;
+      found = false;
+    }
+    // Qt's own texts are written in English.
+  } else {
+    found = InstallQtTranslations();
+  }
+  // After Qt's translators: it sets the process's LANGUAGE, which Qt would read as well.
+  return UseLanguage(language, "zorvan") && found;
 }
 
 ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
@@ -107,7 +146,8 @@ int RunZorvan(int argc, char** argv) {
     if (!folder.empty()) setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
   }
   QApplication app(argc, argv);
-  InstallQtTranslations();
+  UseWindowLanguage(
+      DecideLanguage(ReadLanguageChoice(IniFile::Load(ProgramSettingsFile())), Program::Window));
   // Files and folders named on the command line, taken before the settings file moves the
   // current folder: relative names count from where the program was started.
   QStringList paths;

@@ -7,6 +7,7 @@
 
 #include <QIcon>
 
+#include "common/translation.h"
 #include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
 #include "ui/desktop_settings.h"
@@ -50,7 +51,14 @@ int RunZorvan(int argc, char** argv);
 std::string PrivateRuntimeFolder(const std::string& temp_dir, uid_t uid);
 
 // Qt's own texts (standard buttons, the colour and font dialogs) in Russian, like the rest of the
-// program, whatever the system's language. False when the translation is not installed.
+// program. False when the translation is not installed.
 bool InstallQtTranslations();
+
+// Makes the windows speak a language: the catalogue of the windows' own texts, Qt's own texts and
+// the core's texts (results, reasons, status lines). Once, before the first window is made; the
+// texts are written as the Russian choice shows them, so that one needs no catalogue of the
+// windows' own. False when a catalogue the language needs was not found (its texts then stay as
+// written).
+bool UseWindowLanguage(Language language);
 
 }  // namespace zorvan::ui

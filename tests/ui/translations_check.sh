@@ -14,7 +14,8 @@ case "$mode" in
     for ts in "$src"/src/ui/translations/*.ts; do
       copy="$work/$(basename "$ts")"
       cp "$ts" "$copy"
-      "$lupdate" -silent -locations none "$src/src/ui" "$src/src/editor" -ts "$copy" >/dev/null
+      # lupdate warns of every namespaced class it cannot see declared; the counts below are what counts.
+      "$lupdate" -silent -locations none "$src/src/ui" "$src/src/editor" -ts "$copy" >/dev/null 2>&1
       unfinished=$(grep -c 'type="unfinished"' "$copy" || true)
       stale=$(grep -c -E 'type="(vanished|obsolete)"' "$copy" || true)
       if ((unfinished || stale)); then

@@ -257,7 +257,9 @@ Read it as players show it?</translation>
         <source>Size: %1 × %2 pixels
 Colours: 24 bits a pixel
 Shown at: %3 %</source>
-        <translation type="unfinished" />
+        <translation>Size: %1 × %2 pixels
+Colours: 24 bits a pixel
+Shown at: %3 %</translation>
     </message>
     <message>
         <source> × %1 %</source>
@@ -369,7 +371,8 @@ Shown at: %3 %</source>
     <message>
         <source>%1: %2
 Показаны кадры, которые удалось прочитать: %3 из %4.</source>
-        <translation type="unfinished" />
+        <translation>%1: %2
+Showing the frames that could be read: %3 of %4.</translation>
     </message>
     <message>
         <source>%1 — кадров: %2, размер кадра: %3, байт кодов: %4, общих записей: %5</source>
@@ -406,7 +409,8 @@ Shown at: %3 %</source>
     <message>
         <source>%1
 Не читаются кадры: %2. Сохранить кадры, которые удалось прочитать (%3 из %4)?</source>
-        <translation type="unfinished" />
+        <translation>%1
+Frames that cannot be read: %2. Save the frames that could be read (%3 of %4)?</translation>
     </message>
     <message>
         <source>Сохранить кадр</source>
@@ -500,6 +504,10 @@ Shown at: %3 %</source>
         <source>Библиотека прочитана заново в %1</source>
         <translation>Library read again at %1</translation>
     </message>
+    <message>
+        <source>№</source>
+        <translation>#</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>
@@ -543,7 +551,7 @@ Shown at: %3 %</source>
     </message>
     <message>
         <source>Версия 0.9.3  от 25 января 1999</source>
-        <translation>x</translation>
+        <translation>Released %1</translation>
     </message>
     <message>
         <source>Product Version: %1</source>
@@ -552,11 +560,11 @@ Shown at: %3 %</source>
     <message>
         <source>Преобразует анимации в библиотеки спрайтов KDX.
 Свободная программа, лицензия MIT.</source>
-        <translation type="unfinished" />
+        <translation>Free software under the MIT licence.</translation>
     </message>
     <message>
         <source>Comments: Converting Flic, BMP or  IMG to our KDX</source>
-        <translation>Converts FLIC, IMG, GIF, WebP, Aseprite and picture sequences into KDX sprite libraries.</translation>
+        <translation>Converts FLIC, IMG, GIF, WebP and Aseprite animations and picture sequences into KDX sprite libraries.</translation>
     </message>
     <message>
         <source>For Windows 95/NT</source>
@@ -778,7 +786,7 @@ Shown at: %3 %</source>
     </message>
     <message>
         <source>&amp;Закрыть</source>
-        <translation>&amp;Close</translation>
+        <translation>&amp;Quit</translation>
     </message>
     <message>
         <source>Выйти из программы</source>
@@ -1266,6 +1274,26 @@ Shown at: %3 %</source>
     <message>
         <source>Папка библиотек KDX</source>
         <translation>KDX library folder</translation>
+    </message>
+    <message>
+        <source>как в системе</source>
+        <translation>as the system's</translation>
+    </message>
+    <message>
+        <source>русский</source>
+        <translation>Russian</translation>
+    </message>
+    <message>
+        <source>английский</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>&amp;Язык окон:</source>
+        <translation>&amp;Language of the windows:</translation>
+    </message>
+    <message>
+        <source>Язык меню, окон и сообщений; действует со следующего запуска</source>
+        <translation>The language of the menus, windows and messages; takes effect at the next start</translation>
     </message>
 </context>
 </TS>
