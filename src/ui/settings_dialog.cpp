@@ -492,10 +492,6 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   languageCombo->addItems({tr("как в системе"), tr("русский"), tr("английский")});
   languageLabel = BuddyLabel(tr("&Язык окон:"), languageCombo, page);
   SetHint(languageCombo, tr("Язык меню, окон и сообщений; действует со следующего запуска"));
-  auto* language = new QHBoxLayout;
-  language->addWidget(languageLabel);
-  language->addWidget(languageCombo);
-  language->addStretch(1);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(previewInWindowCheck);
   layout->addWidget(showFrameBoxCheck);
@@ -503,7 +499,8 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   layout->addLayout(folder);
   layout->addWidget(asepriteTagsLabel);
   layout->addWidget(asepriteTagsCombo);
-  layout->addLayout(language);
+  layout->addWidget(languageLabel);
+  layout->addWidget(languageCombo);
   layout->addStretch(1);
   return page;
 }

@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "common/translation.h"
 #include "conversion/convert_file.h"
 #include "editor/draw_form.h"
 #include "settings/conversion_settings.h"
@@ -39,6 +40,7 @@
 #include "ui/library_viewer.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_places.h"
+#include "ui/zorvan_program.h"
 #include "ui_test_support.h"
 
 namespace zorvan::testing {
@@ -152,6 +154,13 @@ struct FontCase {
 class LayoutTest : public ::testing::TestWithParam<FontCase> {
  protected:
   void SetUp() override {
+    // The English texts are longer than the Russian ones in places: the windows are laid out in
+    // both (the English run is a test of its own, a translator being for the whole process).
+    static const bool english = [] {
+      return qEnvironmentVariable("ZORVAN_TEST_LANGUAGE") == QLatin1String("en") &&
+             ui::UseWindowLanguage(Language::English);
+    }();
+    (void)english;
     QFont font = saved_;
     if (const char* family = GetParam().family) {
       if (!QFontDatabase::families().contains(QString::fromLatin1(family)))

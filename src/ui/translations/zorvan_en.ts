@@ -647,7 +647,7 @@ Frames that cannot be read: %2. Save the frames that could be read (%3 of %4)?</
     </message>
     <message>
         <source>RoundRect</source>
-        <translation>Rounded rectangle</translation>
+        <translation>Rounded rect</translation>
     </message>
     <message>
         <source>Arc</source>
@@ -1277,7 +1277,7 @@ Frames that cannot be read: %2. Save the frames that could be read (%3 of %4)?</
     </message>
     <message>
         <source>как в системе</source>
-        <translation>as the system's</translation>
+        <translation>system default</translation>
     </message>
     <message>
         <source>русский</source>
