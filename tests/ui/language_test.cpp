@@ -24,6 +24,8 @@
 #include <QTimer>
 
 #include "common/translation.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
 #include "support/kdx_builder.h"
 #include "support/temp_dir.h"
 #include "ui/help_window.h"
@@ -170,6 +172,28 @@ TEST(LanguageTest, EveryWindowSpeaksEnglishUnderTheEnglishChoice) {
   EXPECT_EQ(Cyrillic(texts), QStringList());
   EXPECT_GT(texts.size(), 300);
   program.editor.Form()->hide();
+}
+
+// The choice on the "Общие" tab is kept in the settings file, only once made, and read back.
+TEST(LanguageTest, TheChoiceIsKeptInTheSettingsFile) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "zorvan.INI";
+  {
+    ui::ProgramWindows program(file);
+    QComboBox* choice = Child<QComboBox>(program.settingsDialog, "languageCombo");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->currentText(), QStringLiteral("как в системе"));
+    program.form.SaveDesktop();
+    EXPECT_EQ(IniFile::Load(file).Value("Common", "Language"), std::nullopt);
+    choice->setCurrentIndex(2);
+    EXPECT_EQ(choice->currentText(), QStringLiteral("английский"));
+    program.form.SaveDesktop();
+  }
+  EXPECT_EQ(IniFile::Load(file).Value("Common", "Language"), "en");
+  EXPECT_EQ(ReadLanguageChoice(IniFile::Load(file)), LanguageChoice::English);
+  ui::ProgramWindows again(file);
+  again.form.LoadDesktop();
+  EXPECT_EQ(again.settingsDialog.ChosenLanguage(), LanguageChoice::English);
 }
 
 }  // namespace
