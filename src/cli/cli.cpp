@@ -165,7 +165,7 @@ bool TakeSettingsOptions(std::vector<std::string>& args, SettingsSource& source,
       source = SettingsSource{};
     } else if (a == "--settings") {
       if (i + 1 >= args.size()) {
-        std::fprintf(err, "zorvan-cli: --settings needs a file\n");
+        std::fprintf(err, TrEn("zorvan-cli: --settings needs a file\n"));
         return false;
       }
       source = SettingsSource{args[++i], true};
@@ -186,7 +186,7 @@ bool ReadSettingsFile(const SettingsSource& source, ConversionSettings& settings
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source.file, ec) || !std::ifstream(source.file)) {
     if (!source.named) return true;
-    std::fprintf(err, "zorvan-cli: cannot read the settings file '%s'\n",
+    std::fprintf(err, TrEn("zorvan-cli: cannot read the settings file '%s'\n"),
                  source.file.string().c_str());
     return false;
   }
@@ -329,7 +329,7 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i,
       if (ok) {
         value = args[++i];
       } else {
-        std::fprintf(err, "zorvan-cli: %s needs a value\n", a.c_str());
+        std::fprintf(err, TrEn("zorvan-cli: %s needs a value\n"), a.c_str());
       }
       return true;
     }
@@ -357,7 +357,7 @@ bool TakeTreeOption(const std::vector<std::string>& args, size_t& i, ConvertRequ
   if (TakeValue(args, i, {"--depfile"}, request.depfile, ok, err)) return true;
   if (TakeValue(args, i, {"--tag"}, value, ok, err)) {
     if (ok && value.empty()) {
-      std::fprintf(err, "zorvan-cli: --tag needs the name of a tag\n");
+      std::fprintf(err, TrEn("zorvan-cli: --tag needs the name of a tag\n"));
       ok = false;
     }
     request.tag = value;
@@ -368,8 +368,8 @@ bool TakeTreeOption(const std::vector<std::string>& args, size_t& i, ConvertRequ
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
     if (ok && (ec != std::errc() || end != value.data() + value.size() || ms < 10 || ms > 10000)) {
       std::fprintf(err,
-                   "zorvan-cli: --watch-quiet: '%s' is not a number of milliseconds from 10 "
-                   "to 10000\n",
+                   TrEn("zorvan-cli: --watch-quiet: '%s' is not a number of milliseconds from 10 "
+                        "to 10000\n"),
                    value.c_str());
       ok = false;
     }
@@ -378,7 +378,7 @@ bool TakeTreeOption(const std::vector<std::string>& args, size_t& i, ConvertRequ
   }
   if (TakeValue(args, i, {"--report"}, value, ok, err)) {
     if (ok && value != "json") {
-      std::fprintf(err, "zorvan-cli: --report knows only 'json'\n");
+      std::fprintf(err, TrEn("zorvan-cli: --report knows only 'json'\n"));
       ok = false;
     }
     request.report_json = true;
@@ -425,7 +425,7 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
     if (IsJobsOption(a, jobs_text, needs_next)) {
       if (needs_next) {
         if (i + 1 >= args.size()) {
-          std::fprintf(err, "zorvan-cli: %s needs a number of files converted at once\n",
+          std::fprintf(err, TrEn("zorvan-cli: %s needs a number of files converted at once\n"),
                        a.c_str());
           return false;
         }
@@ -434,7 +434,7 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
       unsigned n = 0;
       auto [end, ec] = std::from_chars(jobs_text.data(), jobs_text.data() + jobs_text.size(), n);
       if (ec != std::errc() || end != jobs_text.data() + jobs_text.size() || n > 1024) {
-        std::fprintf(err, "zorvan-cli: -j: '%s' is not a number of files from 0 to 1024\n",
+        std::fprintf(err, TrEn("zorvan-cli: -j: '%s' is not a number of files from 0 to 1024\n"),
                      jobs_text.c_str());
         return false;
       }
@@ -457,7 +457,8 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
         const std::string text = i + 1 < args.size() ? args[++i] : std::string();
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), side);
         if (ec != std::errc() || end != text.data() + text.size() || side < 1 || side > 65535) {
-          std::fprintf(err, "zorvan-cli: --sheet-cell needs a width and a height, each 1..65535\n");
+          std::fprintf(
+              err, TrEn("zorvan-cli: --sheet-cell needs a width and a height, each 1..65535\n"));
           return false;
         }
       }
@@ -485,8 +486,8 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
       if (!f.is_bool && name == option) {
         if (!has_value) {
           if (i + 1 >= args.size()) {
-            std::fprintf(err, "zorvan-cli: --%s needs a value (%d..%d)\n", option.c_str(), f.min,
-                         f.max);
+            std::fprintf(err, TrEn("zorvan-cli: --%s needs a value (%d..%d)\n"), option.c_str(),
+                         f.min, f.max);
             return false;
           }
           value = args[++i];
@@ -494,13 +495,13 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
         long long v = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
         if (ec != std::errc() || end != value.data() + value.size()) {
-          std::fprintf(err, "zorvan-cli: --%s: '%s' is not a whole number\n", option.c_str(),
+          std::fprintf(err, TrEn("zorvan-cli: --%s: '%s' is not a whole number\n"), option.c_str(),
                        value.c_str());
           return false;
         }
         if (v < f.min || v > f.max) {
-          std::fprintf(err, "zorvan-cli: --%s: %lld is outside the range %d..%d\n", option.c_str(),
-                       v, f.min, f.max);
+          std::fprintf(err, TrEn("zorvan-cli: --%s: %lld is outside the range %d..%d\n"),
+                       option.c_str(), v, f.min, f.max);
           return false;
         }
         f.set(settings, static_cast<int32_t>(v));
@@ -509,7 +510,7 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConversionSetting
       }
     }
     if (!matched) {
-      std::fprintf(err, "zorvan-cli: unknown option '%s' (see zorvan-cli convert --help)\n",
+      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s' (see zorvan-cli convert --help)\n"),
                    a.c_str());
       return false;
     }
@@ -526,9 +527,43 @@ struct FileReport {
   std::string reason;
   double milliseconds = 0;
   std::optional<SourceDetails> details = std::nullopt;  // an Aseprite file's tag, durations ...
+  // The kind of failure, for scripts: the reason is in the user's language, this never changes.
+  const char* code = nullptr;
 
   bool ok() const { return result == std::string("done") || result == std::string("up-to-date"); }
 };
+
+// The report's stable name of a conversion's kind of failure; nothing when it ended as it should or
+// was cancelled.
+const char* FailureCode(const ConversionResult& r) {
+  if (r.ok() || r.end == ConversionEnd::Cancelled) return nullptr;
+  switch (r.kind) {
+    case FailureKind::None:
+      break;
+    case FailureKind::NotStarted:
+      return "not-started";
+    case FailureKind::CannotOpen:
+      return "cannot-open";
+    case FailureKind::BadSource:
+      // Frames before it were stored: the source broke off in a frame.
+      return r.end == ConversionEnd::Refused ? "bad-source" : "bad-frame";
+    case FailureKind::Declined:
+      return "declined";
+    case FailureKind::LibraryNotCreated:
+      return "cannot-create";
+    case FailureKind::LibraryWrite:
+      return "write-failed";
+    case FailureKind::LibraryLimit:
+      return "library-full";
+    case FailureKind::OutputWrite:
+      return "picture-write-failed";
+    case FailureKind::SourceRead:
+      return "read-failed";
+    case FailureKind::TooLarge:
+      return "too-large";
+  }
+  return "failed";
+}
 
 FileReport ReportOf(const ConversionResult& r) {
   static constexpr const char* kResults[] = {"done", "cancelled", "refused", "failed", "failed"};
@@ -539,12 +574,16 @@ FileReport ReportOf(const ConversionResult& r) {
                     r.ok() ? std::string() : r.reason,
                     0};
   report.details = r.details;
+  report.code = FailureCode(r);
   return report;
 }
 
-FileReport Refuse(const std::string& file, const std::string& why, std::FILE* err) {
+FileReport Refuse(const std::string& file, const std::string& why, std::FILE* err,
+                  const char* code) {
   std::fprintf(err, "%s\n", Shown(file + ": " + why).c_str());
-  return {"refused", 0, 0, 0, why, 0};
+  FileReport report{"refused", 0, 0, 0, why, 0};
+  report.code = code;
+  return report;
 }
 
 // Which file lies at a path, and when it was written: a file written in its place (a library
@@ -567,12 +606,14 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertRequest& request,
                          std::FILE* err) {
   const std::string& file = source.path;
-  if (!source.refused.empty()) return Refuse(file, source.refused, err);
+  if (!source.refused.empty()) return Refuse(file, source.refused, err, "output-conflict");
   const SourceKind kind = source.kind;
   if (kind == SourceKind::Icon || kind == SourceKind::Metafile)
-    return Refuse(file, "a picture, not an animation: nothing to convert", err);
+    return Refuse(file, TrEn("a picture, not an animation: nothing to convert"), err,
+                  "not-a-source");
   if (kind == SourceKind::Kdx)
-    return Refuse(file, "a KDX library already (see zorvan-cli info and extract)", err);
+    return Refuse(file, TrEn("a KDX library already (see zorvan-cli info and extract)"), err,
+                  "not-a-source");
   // Before the file is opened: a run over a tree that is up to date only looks at the times.
   if (request.newer && UpToDate(source)) {
     FileReport up_to_date;
@@ -583,9 +624,10 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   const std::string path = std::filesystem::absolute(file, ec).string();
   // Before the probe: opening a FIFO to look at it would wait for a writer for ever.
   if (const auto kind = NotRegularFileKind(path); kind && !std::filesystem::is_directory(path, ec))
-    return Refuse(file, std::string("не является обычным файлом: ") + kind->russian, err);
+    return Refuse(file, FormatText(Tr("не является обычным файлом: %s"), kind->russian), err,
+                  "not-a-regular-file");
   if (std::ifstream probe(path, std::ios::binary); !probe || std::filesystem::is_directory(path))
-    return Refuse(file, "cannot open the file", err);
+    return Refuse(file, TrEn("cannot open the file"), err, "cannot-open");
   std::string target;
   // An IMG animation's pictures go beside its library, never into whatever folder the tool runs in.
   if (source.placed || (kind == SourceKind::Img && host.Settings().SaveBmp())) {
@@ -605,7 +647,7 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
     options.aseprite_tag = source.tag;
     result = ConvertFile(host, ConversionJob{path, kind, target, options});
   } catch (const std::bad_alloc&) {
-    result = {ConversionEnd::Failed, 0, {}, "not enough memory"};
+    result = {ConversionEnd::Failed, 0, {}, TrEn("not enough memory")};
   } catch (const std::exception& e) {
     result = {ConversionEnd::Failed, 0, {}, e.what()};
   }
@@ -628,7 +670,9 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   // A declined replace was told with its question.
   if (!(result.end == ConversionEnd::Refused && host.ReplaceDeclined()))
     std::fputs(Shown(EndingMessage(file, result)).c_str(), err);
-  return ReportOf(result);
+  FileReport report = ReportOf(result);
+  if (!result.ok() && !host.Note().empty()) report.code = "unfinished";
+  return report;
 }
 
 FileReport ConvertOneFile(ConsoleHost& host, const Source& source, const ConvertRequest& request,
@@ -736,6 +780,7 @@ std::string JsonLine(const Source& source, const FileReport& r) {
     line += "\"frame_width\":null,\"frame_height\":null,";
   }
   line += "\"reason\":" + (r.reason.empty() ? std::string("null") : JsonString(r.reason));
+  line += std::string(",\"code\":") + (r.code ? "\"" + std::string(r.code) + "\"" : "null");
   if (r.details) {
     // What the library cannot hold: the tag it was made from, how long each frame shows.
     line += ",\"tag\":" + (r.details->tag ? JsonString(*r.details->tag) : std::string("null"));
@@ -762,7 +807,7 @@ bool WriteDepfile(const std::string& file, const std::vector<Source>& sources, s
   }
   const Status<> written = WriteWholeFile(file, rules.data(), rules.size());
   if (written.ok()) return true;
-  std::fprintf(err, "zorvan-cli: cannot write the depfile '%s' (%s)\n", Shown(file).c_str(),
+  std::fprintf(err, TrEn("zorvan-cli: cannot write the depfile '%s' (%s)\n"), Shown(file).c_str(),
                Shown(written.error).c_str());
   return false;
 }
@@ -783,7 +828,8 @@ void CheckBmpTargets(std::vector<Source>& sources, bool replace, const std::stri
     const auto [first, added] =
         written_by.emplace((library.parent_path() / prefix).string(), s.path);
     if (!added) {
-      s.refused = "the pictures " + pictures + " would be written over those of " + first->second;
+      s.refused = FormatText(TrEn("the pictures %s would be written over those of %s"),
+                             pictures.c_str(), first->second.c_str());
       continue;
     }
     for (const auto& [input, reader] : read_by) {
@@ -794,15 +840,19 @@ void CheckBmpTargets(std::vector<Source>& sources, bool replace, const std::stri
           !std::all_of(name.begin() + static_cast<long>(prefix.size()),
                        name.begin() + static_cast<long>(prefix.size()) + 4, IsDigit))
         continue;
-      s.refused = "the pictures " + pictures + " would be written over " + input +
-                  (reader == s.path ? std::string() : ", a file that " + reader + " is made from");
+      s.refused = reader == s.path
+                      ? FormatText(TrEn("the pictures %s would be written over %s"),
+                                   pictures.c_str(), input.c_str())
+                      : FormatText(TrEn("the pictures %s would be written over %s, a file that %s "
+                                        "is made from"),
+                                   pictures.c_str(), input.c_str(), reader.c_str());
       break;
     }
     std::error_code ec;
     const std::string first_picture = (library.parent_path() / (prefix + "0000.bmp")).string();
     if (s.refused.empty() && !replace && std::filesystem::exists(first_picture, ec))
-      s.refused =
-          "the picture " + first_picture + " exists; not replaced (use --yes to replace it)";
+      s.refused = FormatText(TrEn("the picture %s exists; not replaced (use --yes to replace it)"),
+                             first_picture.c_str());
   }
 }
 
@@ -815,11 +865,13 @@ bool CheckDepfile(const std::string& depfile, std::vector<Source>& sources, std:
     bool input = false;
     for (const std::string& i : s.inputs) input = input || SameFileKey(i) == key;
     if (!library && !input) continue;
-    std::fprintf(err, "zorvan-cli: %s\n",
-                 Shown("the depfile " + depfile + " would be written over " +
-                       (library ? "the library " + s.library + " of " + s.path
-                                : "a file that " + s.path + " is made from"))
-                     .c_str());
+    const std::string text =
+        library
+            ? FormatText(TrEn("the depfile %s would be written over the library %s of %s"),
+                         depfile.c_str(), s.library.c_str(), s.path.c_str())
+            : FormatText(TrEn("the depfile %s would be written over a file that %s is made from"),
+                         depfile.c_str(), s.path.c_str());
+    std::fprintf(err, "zorvan-cli: %s\n", Shown(text).c_str());
     return false;
   }
   for (Source& s : sources) {
@@ -918,7 +970,7 @@ std::string ClockTime() {
 void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSettings& settings,
            std::set<std::string>& made, int stop_fd, std::FILE* out, std::FILE* err,
            std::FILE* in) {
-  std::fprintf(err, "zorvan-cli: watching for changes (folders watched: %zu; Ctrl+C ends)\n",
+  std::fprintf(err, TrEn("zorvan-cli: watching for changes (folders watched: %zu; Ctrl+C ends)\n"),
                watcher.WatchedFolders());
   std::fflush(err);
   const auto json = [&](const Source& s, const FileReport& r) {
@@ -929,10 +981,11 @@ void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSett
   const SourceReportFn rebuilt = [&](const Source& s, const FileReport& r) {
     if (r.ok()) made.insert(NormalPath(s.library));
     if (r.ok()) {
-      std::fprintf(err, "zorvan-cli: %s %s made from %s: %u frames, %.0f ms\n", ClockTime().c_str(),
-                   Shown(s.library).c_str(), Shown(s.path).c_str(), r.frames, r.milliseconds);
+      std::fprintf(err, TrEn("zorvan-cli: %s %s made from %s: %u frames, %.0f ms\n"),
+                   ClockTime().c_str(), Shown(s.library).c_str(), Shown(s.path).c_str(), r.frames,
+                   r.milliseconds);
     } else {
-      std::fprintf(err, "zorvan-cli: %s %s: %s; converted again at its next change\n",
+      std::fprintf(err, TrEn("zorvan-cli: %s %s: %s; converted again at its next change\n"),
                    ClockTime().c_str(), Shown(s.path).c_str(), r.result);
     }
     std::fflush(err);
@@ -953,9 +1006,11 @@ void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSett
   actions.gone = [&](const Source& s) {
     std::error_code ec;
     const bool kept = std::filesystem::exists(s.library, ec);
-    const std::string why = kept ? "no longer a source; its library is kept" : "no longer a source";
-    std::fprintf(err, "zorvan-cli: %s %s: %s%s%s\n", ClockTime().c_str(), Shown(s.path).c_str(),
-                 why.c_str(), kept ? ": " : "", kept ? Shown(s.library).c_str() : "");
+    const std::string why =
+        kept ? TrEn("no longer a source; its library is kept") : TrEn("no longer a source");
+    std::fprintf(err, TrEn("zorvan-cli: %s %s: %s%s%s\n"), ClockTime().c_str(),
+                 Shown(s.path).c_str(), why.c_str(), kept ? ": " : "",
+                 kept ? Shown(s.library).c_str() : "");
     std::fflush(err);
     json(s, FileReport{"gone", 0, 0, 0, why, 0});
   };
@@ -987,11 +1042,11 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   request.replace = isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline;
   if (!ParseConvertOptions(options, settings, request, err)) return 2;
   if (request.files.empty()) {
-    std::fprintf(err, "zorvan-cli: convert needs at least one file\n");
+    std::fprintf(err, TrEn("zorvan-cli: convert needs at least one file\n"));
     return 2;
   }
   if (!request.place.file.empty() && !request.place.folder.empty()) {
-    std::fprintf(err, "zorvan-cli: -o and --output-dir do not go together\n");
+    std::fprintf(err, TrEn("zorvan-cli: -o and --output-dir do not go together\n"));
     return 2;
   }
   // The window program's output folder, when one was picked there, unless one is given here.
@@ -1009,8 +1064,8 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   ExpandAsepriteTags(request, settings, sources);
   if (!request.place.file.empty() && sources.size() != 1) {
     std::fprintf(err,
-                 "zorvan-cli: -o names the library of one source, and %zu were given (see "
-                 "--output-dir)\n",
+                 TrEn("zorvan-cli: -o names the library of one source, and %zu were given (see "
+                      "--output-dir)\n"),
                  sources.size());
     return 2;
   }
@@ -1049,10 +1104,11 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     ConvertSources(request, sources, settings, err, in, report);
   }
   if (up_to_date > 0)
-    std::fprintf(err, "zorvan-cli: %d of %zu up to date\n", up_to_date, sources.size());
+    std::fprintf(err, TrEn("zorvan-cli: %d of %zu up to date\n"), up_to_date, sources.size());
   if (!request.depfile.empty() && !WriteDepfile(request.depfile, sources, err)) ++failures;
   if (report_error != 0) {
-    std::fprintf(err, "zorvan-cli: cannot write the report (%s)\n", std::strerror(report_error));
+    std::fprintf(err, TrEn("zorvan-cli: cannot write the report (%s)\n"),
+                 std::strerror(report_error));
     ++failures;
   }
   if (!request.watch) return failures == 0 ? 0 : 1;
@@ -1101,8 +1157,8 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), field);
       if (ec != std::errc() || end != text.data() + text.size() || field < (a == "--columns") ||
           field > 65535) {
-        std::fprintf(err, "zorvan-cli: %s: '%s' is not a whole number in %d..65535\n", a.c_str(),
-                     text.c_str(), a == "--columns" ? 1 : 0);
+        std::fprintf(err, TrEn("zorvan-cli: %s: '%s' is not a whole number in %d..65535\n"),
+                     a.c_str(), text.c_str(), a == "--columns" ? 1 : 0);
         return 2;
       }
       layout_given = true;
@@ -1110,14 +1166,15 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
     }
     if (a == "--fps") {
       if (i + 1 >= args.size()) {
-        std::fprintf(err, "zorvan-cli: --fps needs a value (%d..%d)\n", kGifMinFps, kGifMaxFps);
+        std::fprintf(err, TrEn("zorvan-cli: --fps needs a value (%d..%d)\n"), kGifMinFps,
+                     kGifMaxFps);
         return 2;
       }
       value = args[++i];
     } else if (a.rfind("--fps=", 0) == 0) {
       value = a.substr(6);
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      std::fprintf(err, "zorvan-cli: unknown option '%s'\n\n%s", a.c_str(), kExtractUsage);
+      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(), kExtractUsage);
       return 2;
     } else {
       files.push_back(a);
@@ -1126,8 +1183,8 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
     if (ec != std::errc() || end != value.data() + value.size() || fps < kGifMinFps ||
         fps > kGifMaxFps) {
-      std::fprintf(err, "zorvan-cli: --fps: '%s' is not a whole number in %d..%d\n", value.c_str(),
-                   kGifMinFps, kGifMaxFps);
+      std::fprintf(err, TrEn("zorvan-cli: --fps: '%s' is not a whole number in %d..%d\n"),
+                   value.c_str(), kGifMinFps, kGifMaxFps);
       return 2;
     }
     fps_given = true;
@@ -1137,15 +1194,16 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
   request.target = files[1];
   request.gif = EndsWithGif(files[1]) && !request.sheet;
   if (layout_given && !request.sheet) {
-    std::fprintf(err, "zorvan-cli: --columns and --padding lay out a sheet (--sheet)\n");
+    std::fprintf(err, TrEn("zorvan-cli: --columns and --padding lay out a sheet (--sheet)\n"));
     return 2;
   }
   if (request.sheet && ExtensionOf(files[1]) != "png") {
-    std::fprintf(err, "zorvan-cli: --sheet writes a PNG picture (SHEET.png)\n");
+    std::fprintf(err, TrEn("zorvan-cli: --sheet writes a PNG picture (SHEET.png)\n"));
     return 2;
   }
   if (fps_given && !request.gif && !request.sheet) {
-    std::fprintf(err, "zorvan-cli: --fps applies to a GIF (OUT.gif), not to a folder of PNGs\n");
+    std::fprintf(err,
+                 TrEn("zorvan-cli: --fps applies to a GIF (OUT.gif), not to a folder of PNGs\n"));
     return 2;
   }
   return RunExtract(request, out, err);
@@ -1159,7 +1217,7 @@ int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std:
     if (a == "--grid") {
       grid = true;
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      std::fprintf(err, "zorvan-cli: unknown option '%s'\n\n%s", a.c_str(), kPaletteUsage);
+      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(), kPaletteUsage);
       return 2;
     } else {
       files.push_back(a);
@@ -1174,30 +1232,28 @@ int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std:
 std::string EndingMessage(const std::string& file, const ConversionResult& result) {
   // The library is as asked; what makes it useless is said, but does not fail the file.
   const std::string warning =
-      result.warning.empty() ? std::string() : file + ": warning: " + result.warning + "\n";
+      result.warning.empty()
+          ? std::string()
+          : FormatText(TrEn("%s: warning: %s\n"), file.c_str(), result.warning.c_str());
+  const auto frames = static_cast<unsigned long long>(result.frames_stored);
+  const char* library = result.library_path.c_str();
+  const char* reason = result.reason.c_str();
+  std::string line;
   if (result.ok()) {
     // As the window's status line closes a conversion.
-    return result.library_path + ": " + std::to_string(result.frames_stored) + " frames stored\n" +
-           warning;
+    line = FormatText(TrEn("%s: %llu frames stored\n"), library, frames);
+  } else if (result.end == ConversionEnd::Refused) {
+    line = FormatText(TrEn("%s: no library was written: %s\n"), file.c_str(), reason);
+  } else if (result.end == ConversionEnd::Failed || result.end == ConversionEnd::Error) {
+    line = result.library_path.empty()
+               ? FormatText(TrEn("%s: error: %s\n"), file.c_str(), reason)
+               : FormatText(TrEn("%s: error: %s; %llu frames stored in %s\n"), file.c_str(), reason,
+                            frames, library);
+  } else {
+    line = FormatText(TrEn("%s: %s; %llu frames stored in %s\n"), file.c_str(), reason, frames,
+                      library);
   }
-  std::string line = file + ": ";
-  switch (result.end) {
-    case ConversionEnd::Refused:
-      line += "no library was written: " + result.reason;
-      break;
-    case ConversionEnd::Failed:
-    case ConversionEnd::Error:
-      line += "error: " + result.reason;
-      if (!result.library_path.empty())
-        line += "; " + std::to_string(result.frames_stored) + " frames stored in " +
-                result.library_path;
-      break;
-    default:
-      line += result.reason + "; " + std::to_string(result.frames_stored) + " frames stored in " +
-              result.library_path;
-      break;
-  }
-  return line + "\n" + warning;
+  return line + warning;
 }
 
 bool ChooseLanguage(std::vector<std::string>& args, std::FILE* err) {
@@ -1255,7 +1311,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   }
   if (args[0] == "--completion") {
     if (args.size() != 2 || args[1] != "bash") {
-      std::fprintf(err, "zorvan-cli: --completion knows only 'bash'\n");
+      std::fprintf(err, TrEn("zorvan-cli: --completion knows only 'bash'\n"));
       return 2;
     }
     std::fputs(BashCompletion().c_str(), out);
@@ -1272,7 +1328,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   }
   if (command == "extract") return RunExtractCommand(rest, out, err);
   if (command == "palette") return RunPaletteCommand(rest, out, err);
-  std::fprintf(err, "zorvan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
+  std::fprintf(err, TrEn("zorvan-cli: unknown command '%s'\n\n%s"), command.c_str(), kUsage);
   return 2;
 }
 

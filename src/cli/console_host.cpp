@@ -7,6 +7,7 @@
 #include "cli/outside_text.h"
 #include "cli/picture_access.h"
 #include "common/memory_limit.h"
+#include "common/translation.h"
 #include "conversion/conversion_support.h"
 #include "preview/bmp_writer.h"
 
@@ -39,8 +40,9 @@ void ConsoleHost::BeginFile(const std::string& path) {
   // Said beside the file, in its messages: with -j its frames may wait for the others'.
   FrameMemoryGrant::SetWaitNotice([this] {
     std::fprintf(err_, "%s\n",
-                 Shown(file_ + ": waiting for memory: the files being converted hold the "
-                               "picture budget (--max-picture-mb)")
+                 Shown(FormatText(TrEn("%s: waiting for memory: the files being converted hold the "
+                                       "picture budget (--max-picture-mb)"),
+                                  file_.c_str()))
                      .c_str());
   });
   control_.CancelRequested = false;
@@ -90,7 +92,7 @@ bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& captio
     char line[64] = {};
     ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
   } else if (replace_ == ReplacePolicy::Decline) {
-    declined_ = "the library exists; not replaced (use --yes to replace it)";
+    declined_ = TrEn("the library exists; not replaced (use --yes to replace it)");
     std::fprintf(err_, "%s\n", Shown(file_ + ": " + declined_).c_str());
   }
   replace_declined_ = !ok;
@@ -120,14 +122,14 @@ Status<> ConsoleHost::SavePreviewBmp(const std::string& path) {
   // As a library: a file that is there is replaced only when the user said so.
   std::error_code ec;
   if (replace_ != ReplacePolicy::Yes && std::filesystem::exists(path, ec))
-    return Status<>::Error("the file exists; not replaced (use --yes to replace it)");
+    return Status<>::Error(TrEn("the file exists; not replaced (use --yes to replace it)"));
   return WriteBmp8(preview_, path);
 }
 
 void ConsoleHost::NoteUnfinishedRefused(const std::string&) {
-  note_ =
+  note_ = TrEn(
       "the header's flags do not mark the file as finished (bit 0 is clear); convert it anyway "
-      "with --accept-unfinished";
+      "with --accept-unfinished");
 }
 
 }  // namespace zorvan::cli

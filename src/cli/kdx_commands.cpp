@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/picture_access.h"
+#include "common/translation.h"
 #include "common/whole_file.h"
 #include "gif/gif_writer.h"
 #include "kdx/kdx_library.h"
@@ -48,7 +49,7 @@ class ProgressLine {
   }
   void Show(size_t done) {
     if (!err_) return;
-    std::fprintf(err_, "\rframe %zu of %zu", done, total_);
+    std::fprintf(err_, "\r%s", FormatText(TrEn("frame %zu of %zu"), done, total_).c_str());
     std::fflush(err_);
     drawn_ = true;
   }
@@ -76,12 +77,12 @@ int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
   layout.app_version = request.version;
   const Result<SpriteSheet> sheet = MakeSpriteSheet(library, places, layout);
   if (!sheet.ok()) {
-    std::fprintf(err, "%s: %s; no sheet written\n", library_path, sheet.error.c_str());
+    std::fprintf(err, TrEn("%s: %s; no sheet written\n"), library_path, sheet.error.c_str());
     return 1;
   }
   const Result<std::vector<uint8_t>> png = (*module.value)->encode_sheet_png(*sheet.value);
   if (!png.ok()) {
-    std::fprintf(err, "%s: %s; no sheet written\n", Shown(request.target).c_str(),
+    std::fprintf(err, TrEn("%s: %s; no sheet written\n"), Shown(request.target).c_str(),
                  png.error.c_str());
     return 1;
   }
@@ -89,10 +90,10 @@ int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
   const Status<> written =
       WriteSpriteSheetFiles(request.target, *png.value, json_path, sheet.value->json);
   if (!written.ok()) {
-    std::fprintf(err, "cannot write: %s; no sheet written\n", written.error.c_str());
+    std::fprintf(err, TrEn("cannot write: %s; no sheet written\n"), written.error.c_str());
     return 1;
   }
-  std::fprintf(out, "%zu frame(s) written to %s (%d x %d) and %s\n", places.size(),
+  std::fprintf(out, TrEn("%zu frame(s) written to %s (%d x %d) and %s\n"), places.size(),
                Shown(request.target).c_str(), sheet.value->width, sheet.value->height,
                Shown(json_path).c_str());
   return 0;
@@ -126,7 +127,7 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
       entries.size(), library->RecordCount(), static_cast<unsigned long long>(library->CodeBytes()),
       unsigned{library->FrameWidth()}, unsigned{library->FrameHeight()});
   if (!library->Damage().empty()) {
-    std::fprintf(err, "%s: %s (frames that cannot be read: %s)\n", Shown(path).c_str(),
+    std::fprintf(err, TrEn("%s: %s (frames that cannot be read: %s)\n"), Shown(path).c_str(),
                  library->Damage().c_str(), library->MissingPlaces().c_str());
     return 1;
   }
@@ -141,17 +142,18 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   const std::vector<size_t> places = library->ReadablePlaces();
   if (!library->Damage().empty()) {
     if (!request.skip_unreadable) {
-      std::fprintf(err,
-                   "%s: %s; nothing written (--skip-unreadable writes the %zu frame(s) that can "
-                   "be read)\n",
-                   library_path, library->Damage().c_str(), places.size());
+      std::fprintf(
+          err,
+          TrEn("%s: %s; nothing written (--skip-unreadable writes the %zu frame(s) that can "
+               "be read)\n"),
+          library_path, library->Damage().c_str(), places.size());
       return 1;
     }
-    std::fprintf(err, "%s: %s; frames left out: %s\n", library_path, library->Damage().c_str(),
-                 library->MissingPlaces().c_str());
+    std::fprintf(err, TrEn("%s: %s; frames left out: %s\n"), library_path,
+                 library->Damage().c_str(), library->MissingPlaces().c_str());
     // Skipping every frame extracts nothing: that is no success, in a folder as in a GIF.
     if (places.empty()) {
-      std::fprintf(err, "%s: no frame can be read; nothing written\n", library_path);
+      std::fprintf(err, TrEn("%s: no frame can be read; nothing written\n"), library_path);
       return 1;
     }
   }
@@ -166,10 +168,10 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
           return true;
         });
     if (!made.ok()) {
-      std::fprintf(err, "%s: %s; no GIF written\n", library_path, made.error.c_str());
+      std::fprintf(err, TrEn("%s: %s; no GIF written\n"), library_path, made.error.c_str());
       return 1;
     }
-    std::fprintf(out, "%zu frame(s) written to %s at %d frames a second\n", places.size(),
+    std::fprintf(out, TrEn("%zu frame(s) written to %s at %d frames a second\n"), places.size(),
                  Shown(request.target).c_str(), request.fps);
     return 0;
   }
@@ -185,7 +187,8 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   if (!std::filesystem::is_directory(folder)) {
     // Without an error of its own the folder is something else by now: not a folder.
     const std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
-    std::fprintf(err, "%s: cannot create the folder (%s)\n", Shown(folder).c_str(), why.c_str());
+    std::fprintf(err, TrEn("%s: cannot create the folder (%s)\n"), Shown(folder).c_str(),
+                 why.c_str());
     return 1;
   }
   const std::string stem = std::filesystem::path(request.library).stem().string();
@@ -203,7 +206,7 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
         (std::filesystem::path(folder) / KdxFrameFileName(stem, place)).string();
     const Status<> saved = (*module.value)->write_frame_png(*frame.value, path);
     if (!saved.ok()) {
-      std::fprintf(err, "%s: cannot write: %s\n", Shown(path).c_str(), saved.error.c_str());
+      std::fprintf(err, TrEn("%s: cannot write: %s\n"), Shown(path).c_str(), saved.error.c_str());
       ++failures;
     } else {
       ++written;
@@ -211,21 +214,22 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
     progress.Show(written + static_cast<size_t>(failures));
     return true;
   });
-  std::fprintf(out, "%zu frame(s) written to %s\n", written, Shown(folder).c_str());
+  std::fprintf(out, TrEn("%zu frame(s) written to %s\n"), written, Shown(folder).c_str());
   return failures ? 1 : 0;
 }
 
 int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* err) {
   const std::optional<PaletteFormat> format = PaletteFormatOfName(path);
   if (!format) {
-    std::fprintf(err,
-                 "zorvan-cli: %s: the extension names no palette format (.gpl, .pal, .act, .hex, "
-                 ".png)\n",
-                 Shown(path).c_str());
+    std::fprintf(
+        err,
+        TrEn("zorvan-cli: %s: the extension names no palette format (.gpl, .pal, .act, .hex, "
+             ".png)\n"),
+        Shown(path).c_str());
     return 2;
   }
   if (grid && *format != PaletteFormat::Png) {
-    std::fprintf(err, "zorvan-cli: --grid applies to a PNG swatch (.png)\n");
+    std::fprintf(err, TrEn("zorvan-cli: --grid applies to a PNG swatch (.png)\n"));
     return 2;
   }
   Status<> written = Status<>::Ok();
@@ -241,10 +245,10 @@ int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* er
     written = WriteWholeFile(path, bytes.data(), bytes.size());
   }
   if (!written.ok()) {
-    std::fprintf(err, "%s: cannot write: %s\n", Shown(path).c_str(), written.error.c_str());
+    std::fprintf(err, TrEn("%s: cannot write: %s\n"), Shown(path).c_str(), written.error.c_str());
     return 1;
   }
-  std::fprintf(out, "64 colours written to %s\n", Shown(path).c_str());
+  std::fprintf(out, TrEn("64 colours written to %s\n"), Shown(path).c_str());
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/translation.h"
+
 namespace zorvan::cli {
 
 namespace {
@@ -123,16 +125,18 @@ std::optional<std::string> DepfilePath(std::string_view path, bool target, std::
         (!plain && c != ' ' && c != '#' && c != '$' && c != '\\')) {
       if (why != nullptr) {
         const bool control = c < 0x20 || c == 0x7F;
-        const std::string which = c == '\n'   ? "a newline"
-                                  : c == '\t' ? "a tab"
-                                  : control   ? "the control character " + Hex(c)
-                                              : "'" + std::string(1, static_cast<char>(c)) + "'";
-        const char* reader = control                ? "no build tool"
+        const std::string which = c == '\n'   ? TrEn("a newline")
+                                  : c == '\t' ? TrEn("a tab")
+                                  : control
+                                      ? FormatText(TrEn("the control character %s"), Hex(c).c_str())
+                                      : "'" + std::string(1, static_cast<char>(c)) + "'";
+        const char* reader = control                ? TrEn("no build tool")
                              : c == '=' || c == '%' ? "Make"
-                             : c == '\\'            ? "Make or Ninja"
+                             : c == '\\'            ? TrEn("Make or Ninja")
                                                     : "Ninja";
-        *why = "the name '" + Shown(path) + "' cannot be written in a depfile: " + reader +
-               " would not read " + which + " in it back";
+        *why = FormatText(
+            TrEn("the name '%s' cannot be written in a depfile: %s would not read %s in it back"),
+            Shown(path).c_str(), reader, which.c_str());
       }
       return std::nullopt;
     }

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/translation.h"
+
 namespace zorvan::cli {
 
 namespace {
@@ -47,26 +49,27 @@ Result<const pictures::PictureModule*> Load() {
     if (handle == nullptr) {
       const char* why = dlerror();
       return Result<const pictures::PictureModule*>::Error(
-          "модуль рисунков " + candidate.string() +
-          " не загружается: " + (why != nullptr ? why : "неизвестная ошибка"));
+          Tr("модуль рисунков ") + candidate.string() + Tr(" не загружается: ") +
+          (why != nullptr ? why : Tr("неизвестная ошибка")));
     }
     auto entry = reinterpret_cast<pictures::PictureModuleEntry>(
         dlsym(handle, pictures::kPictureModuleEntry));
     if (entry == nullptr || entry() == nullptr) {
-      return Result<const pictures::PictureModule*>::Error("модуль рисунков " + candidate.string() +
-                                                           " не годится: в нём нет " +
-                                                           pictures::kPictureModuleEntry);
+      return Result<const pictures::PictureModule*>::Error(
+          Tr("модуль рисунков ") + candidate.string() + Tr(" не годится: в нём нет ") +
+          pictures::kPictureModuleEntry);
     }
     return Result<const pictures::PictureModule*>::Ok(entry());
   }
   if (tried.empty()) {
     return Result<const pictures::PictureModule*>::Error(
-        std::string("рисунки не читаются: модуль рисунков не найти, место программы неизвестно (") +
-        kOwnFile + " не читается)");
+        std::string(
+            Tr("рисунки не читаются: модуль рисунков не найти, место программы неизвестно (")) +
+        kOwnFile + Tr(" не читается)"));
   }
   return Result<const pictures::PictureModule*>::Error(
-      "рисунки не читаются: нет модуля рисунков (искали " + tried +
-      "; он ставится пакетом zorvan-cli-pictures)");
+      Tr("рисунки не читаются: нет модуля рисунков (искали ") + tried +
+      Tr("; он ставится пакетом zorvan-cli-pictures)"));
 }
 
 }  // namespace

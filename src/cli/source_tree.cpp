@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "common/translation.h"
 #include "conversion/source_kind.h"
 #include "kdx/kdx_saver.h"
 #include "readers/bmp_loader.h"
@@ -39,7 +40,7 @@ bool ListFolder(const std::string& root, bool recurse, const fs::path& skip,
       files.push_back(it->path().lexically_relative(root).generic_string());
   }
   if (ec) {
-    std::fprintf(err, "zorvan-cli: cannot read the folder '%s' (%s)\n", root.c_str(),
+    std::fprintf(err, TrEn("zorvan-cli: cannot read the folder '%s' (%s)\n"), root.c_str(),
                  ec.message().c_str());
     return false;
   }
@@ -162,17 +163,21 @@ bool GatherSources(const std::vector<std::string>& args, bool recurse, const Out
     if (s.kind == SourceKind::Kdx) continue;
     const auto read = read_by.find(SameFileKey(s.library));
     if (read == read_by.end()) continue;
-    s.refused = read->second == s.path
-                    ? "the library " + s.library + " would be written over its source " + s.path
-                    : "the library " + s.library + " would be written over a file that " +
-                          read->second + " is made from";
+    s.refused =
+        read->second == s.path
+            ? FormatText(TrEn("the library %s would be written over its source %s"),
+                         s.library.c_str(), s.path.c_str())
+            : FormatText(TrEn("the library %s would be written over a file that %s is made from"),
+                         s.library.c_str(), read->second.c_str());
   }
   // Two sources that would make one library (walk.flc and walk.gif) would overwrite each other.
   std::map<fs::path, std::string> made_by;
   for (Source& s : sources) {
     if (!s.refused.empty() || s.kind == SourceKind::Kdx) continue;
     const auto [first, added] = made_by.emplace(SameFileKey(s.library), s.path);
-    if (!added) s.refused = "the library " + s.library + " is made from " + first->second;
+    if (!added)
+      s.refused = FormatText(TrEn("the library %s is made from %s"), s.library.c_str(),
+                             first->second.c_str());
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "cli/outside_text.h"
+#include "common/translation.h"
 
 namespace zorvan::cli {
 
@@ -118,12 +119,13 @@ bool SourceWatcher::Start() {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) {
     if (errno == EMFILE) {
-      std::fprintf(err_,
-                   "zorvan-cli: cannot watch for changes: the system's limit on inotify instances "
-                   "is reached (fs.inotify.max_user_instances = %s)\n",
-                   SystemLimit("max_user_instances").c_str());
+      std::fprintf(
+          err_,
+          TrEn("zorvan-cli: cannot watch for changes: the system's limit on inotify instances "
+               "is reached (fs.inotify.max_user_instances = %s)\n"),
+          SystemLimit("max_user_instances").c_str());
     } else {
-      std::fprintf(err_, "zorvan-cli: cannot watch for changes (%s)\n", std::strerror(errno));
+      std::fprintf(err_, TrEn("zorvan-cli: cannot watch for changes (%s)\n"), std::strerror(errno));
     }
     return false;
   }
@@ -149,17 +151,17 @@ void SourceWatcher::WatchFolder(const std::string& path, bool tree,
     if (errno == ENOSPC) {
       if (!limit_told_) {
         std::fprintf(err_,
-                     "zorvan-cli: the system's limit on inotify watches is reached "
-                     "(fs.inotify.max_user_watches = %s): %s is not watched, nor are folders "
-                     "after it; the others still are (raise the limit with sysctl to watch "
-                     "them all)\n",
+                     TrEn("zorvan-cli: the system's limit on inotify watches is reached "
+                          "(fs.inotify.max_user_watches = %s): %s is not watched, nor are folders "
+                          "after it; the others still are (raise the limit with sysctl to watch "
+                          "them all)\n"),
                      SystemLimit("max_user_watches").c_str(), Shown(path).c_str());
         std::fflush(err_);
       }
       limit_told_ = true;
     } else if (errno != ENOENT && errno != ENOTDIR) {  // gone again already: nothing to watch
-      std::fprintf(err_, "zorvan-cli: cannot watch the folder '%s' (%s)\n", Shown(path).c_str(),
-                   std::strerror(errno));
+      std::fprintf(err_, TrEn("zorvan-cli: cannot watch the folder '%s' (%s)\n"),
+                   Shown(path).c_str(), std::strerror(errno));
     }
     return;
   }
@@ -209,7 +211,7 @@ void SourceWatcher::TellRootLost(const std::string& path, const char* how) const
   const std::string normal = NormalPath(path);
   for (const std::string& arg : run_.args) {
     if (NormalPath(arg) != normal) continue;
-    std::fprintf(err_, "zorvan-cli: the folder %s was %s; it is no longer watched\n",
+    std::fprintf(err_, TrEn("zorvan-cli: the folder %s was %s; it is no longer watched\n"),
                  Shown(arg).c_str(), how);
     std::fflush(err_);
     return;
@@ -246,7 +248,7 @@ bool SourceWatcher::ReadEvents(Burst& burst) {
         // The folder itself moved away: its sources are no longer where they were named.
         if (event->mask & IN_MOVE_SELF) {
           ForgetFolder(watched.path);
-          TellRootLost(watched.path, "moved or renamed");
+          TellRootLost(watched.path, TrEn("moved or renamed"));
           burst.folders_changed = true;
         }
         continue;
@@ -284,7 +286,7 @@ void SourceWatcher::Run(const WatchActions& actions, int stop_fd) {
     const int ready = ::poll(waits, stop_fd >= 0 ? 2 : 1, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(err_, "zorvan-cli: watching stopped (%s)\n", std::strerror(errno));
+      std::fprintf(err_, TrEn("zorvan-cli: watching stopped (%s)\n"), std::strerror(errno));
       return;
     }
     if (stop_fd >= 0 && waits[1].revents != 0) return;
@@ -296,7 +298,7 @@ void SourceWatcher::Run(const WatchActions& actions, int stop_fd) {
     if (waits[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
     const bool was_empty = burst.Empty();
     if (!ReadEvents(burst)) {
-      std::fprintf(err_, "zorvan-cli: watching stopped (%s)\n", std::strerror(errno));
+      std::fprintf(err_, TrEn("zorvan-cli: watching stopped (%s)\n"), std::strerror(errno));
       return;
     }
     if (was_empty && !burst.Empty()) first = Clock::now();
@@ -306,7 +308,8 @@ void SourceWatcher::Run(const WatchActions& actions, int stop_fd) {
 void SourceWatcher::Apply(Burst& burst, const WatchActions& actions) {
   if (burst.overflow) {
     // Events were lost: watch again what may have appeared meanwhile, and look at every source.
-    std::fprintf(err_, "zorvan-cli: too many changes at once; every source is looked at again\n");
+    std::fprintf(err_,
+                 TrEn("zorvan-cli: too many changes at once; every source is looked at again\n"));
     for (const std::string& arg : run_.args) {
       std::error_code ec;
       if (fs::is_directory(arg, ec)) WatchFolder(arg, run_.recurse, nullptr);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/translation.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -42,7 +43,7 @@ size_t InputFile::Read(void* dest, size_t size) {
   if (file_ == nullptr || size == 0) return 0;
   const size_t got = std::fread(dest, 1, size, file_);
   position_ += got;
-  if (got < size && std::ferror(file_)) Fail("Ошибка чтения файла ");
+  if (got < size && std::ferror(file_)) Fail(Tr("Ошибка чтения файла "));
   return got;
 }
 
@@ -59,7 +60,7 @@ bool InputFile::Seek(uint64_t offset) {
   const bool failed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0;
 #endif
   if (failed) {
-    Fail("Ошибка позиционирования в файле ");
+    Fail(Tr("Ошибка позиционирования в файле "));
     return false;
   }
   position_ = offset;

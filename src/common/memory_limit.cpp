@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "common/translation.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -135,11 +136,11 @@ std::optional<std::string> FrameMemoryRefusal(uint64_t bytes, int64_t width, int
         uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
     const int32_t budget = g_frame_budget_megabytes.load();
     if (pixels <= (uint64_t(budget) << 20) / 4) return std::nullopt;
-    std::snprintf(text, sizeof text, "Кадр %lld x %lld слишком велик: больше %d МБ",
+    std::snprintf(text, sizeof text, Tr("Кадр %lld x %lld слишком велик: больше %d МБ"),
                   static_cast<long long>(width), static_cast<long long>(height), budget);
     return std::string(text);
   }
-  std::snprintf(text, sizeof text, "Недостаточно памяти для кадра %lld x %lld",
+  std::snprintf(text, sizeof text, Tr("Недостаточно памяти для кадра %lld x %lld"),
                 static_cast<long long>(width), static_cast<long long>(height));
   return std::string(text);
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/translation.h"
+
 namespace zorvan {
 
 namespace {
@@ -25,12 +27,12 @@ std::string SystemReason(const char* what) {
 
 std::optional<NotRegularKind> NotRegularKindOf(unsigned mode) {
   if (S_ISREG(mode)) return std::nullopt;
-  if (S_ISDIR(mode)) return NotRegularKind{"папка", "a folder"};
-  if (S_ISFIFO(mode)) return NotRegularKind{"канал (FIFO)", "a FIFO (named pipe)"};
-  if (S_ISCHR(mode)) return NotRegularKind{"символьное устройство", "a character device"};
-  if (S_ISBLK(mode)) return NotRegularKind{"блочное устройство", "a block device"};
-  if (S_ISSOCK(mode)) return NotRegularKind{"сокет", "a socket"};
-  return NotRegularKind{"файл особого вида", "not a regular file"};
+  if (S_ISDIR(mode)) return NotRegularKind{Tr("папка"), TrEn("a folder")};
+  if (S_ISFIFO(mode)) return NotRegularKind{Tr("канал (FIFO)"), TrEn("a FIFO (named pipe)")};
+  if (S_ISCHR(mode)) return NotRegularKind{Tr("символьное устройство"), TrEn("a character device")};
+  if (S_ISBLK(mode)) return NotRegularKind{Tr("блочное устройство"), TrEn("a block device")};
+  if (S_ISSOCK(mode)) return NotRegularKind{Tr("сокет"), TrEn("a socket")};
+  return NotRegularKind{Tr("файл особого вида"), TrEn("not a regular file")};
 }
 
 std::optional<NotRegularKind> NotRegularFileKind(const std::string& path) {
@@ -40,7 +42,7 @@ std::optional<NotRegularKind> NotRegularFileKind(const std::string& path) {
 }
 
 std::string NotRegularFileText(const std::string& path, const NotRegularKind& kind) {
-  return "Файл " + path + " не является обычным файлом: " + kind.russian;
+  return FormatText(Tr("Файл %s не является обычным файлом: %s"), path.c_str(), kind.russian);
 }
 
 std::optional<std::string> NotRegularFileRefusal(const std::string& path) {

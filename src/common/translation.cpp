@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -122,6 +124,19 @@ bool UseLanguage(Language language, const std::string& domain) {
   setenv("LANGUAGE", code, 1);
   ++_nl_msg_cat_cntr;
   return !folder.empty();
+}
+
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return text;
 }
 
 Language CurrentLanguage() {

@@ -56,6 +56,9 @@ const char* Tr(const char* russian) __attribute__((format_arg(1)));
 // A text of the command-line tool (English source) in the chosen language.
 const char* TrEn(const char* english) __attribute__((format_arg(1)));
 
+// A text of printf's format and its arguments; a translated format may number its placeholders.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Mark a text for the catalogue where it is defined (a table, a constant); Tr or TrEn translates
 // it where it is shown.
 #define ZORVAN_TEXT(russian) russian

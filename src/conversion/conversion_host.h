@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "common/translation.h"
 #include "kdx/library_file.h"
 #include "preview/drawing_surface.h"
 #include "readers/frame_source.h"
@@ -84,13 +85,13 @@ class ConversionHost {
   // the decoder's reason, when the file cannot be read as a picture, or a refusal with a whole
   // message of its own (too large for the picture budget, not a regular file).
   virtual Status<PictureLoadFailure> LoadPicture(const std::string& /*path*/) {
-    return Status<PictureLoadFailure>::Error({false, "рисунки здесь не читаются"});
+    return Status<PictureLoadFailure>::Error({false, Tr("рисунки здесь не читаются")});
   }
   // Opens a picture as a sprite sheet, its cells the frames (see OpenSheet); the whole message
   // why not, naming the sizes for a grid that does not fit.
   virtual Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
                                                          const SheetGrid& /*grid*/) {
-    return Result<std::unique_ptr<FrameSource>>::Error("Не удалось прочитать рисунок " + path);
+    return Result<std::unique_ptr<FrameSource>>::Error(Tr("Не удалось прочитать рисунок ") + path);
   }
   // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP); an
   // error, with the reason, when the file cannot be read as one. A host without such decoders
@@ -101,7 +102,7 @@ class ConversionHost {
   // Saves the preview picture as an 8-bit BMP file with the 64 KDX colours; an error, with the
   // system's reason, when it cannot be written.
   virtual Status<> SavePreviewBmp(const std::string& /*path*/) {
-    return Status<>::Error("рисунки здесь не сохраняются");
+    return Status<>::Error(Tr("рисунки здесь не сохраняются"));
   }
 
   // How libraries are created; a test makes them fail at a chosen step.

@@ -20,8 +20,8 @@ std::string Parenthesised(const std::string& reason) {
 // Why FinishLibrary left the library under the writer's name as it was.
 std::string OldLibraryKept(const TKDXSaver& writer) {
   return FormatText(writer.FramesStored() == 0
-                        ? "Библиотека KDX %s не заменена: не сохранено ни одного кадра"
-                        : "Библиотека KDX %s не заменена: прежняя осталась как была",
+                        ? Tr("Библиотека KDX %s не заменена: не сохранено ни одного кадра")
+                        : Tr("Библиотека KDX %s не заменена: прежняя осталась как была"),
                     writer.LibraryPath().c_str());
 }
 
@@ -73,17 +73,18 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
   switch (opened.error.failure) {
     case WriteFailure::ReplaceDeclined:
       // The user answered the question, so the reason is known already.
-      return Opened::Error(ConversionResult::Refused(
-          FormatText("Библиотека KDX %s не заменена", path.c_str()), FailureKind::Declined, true));
+      return Opened::Error(
+          ConversionResult::Refused(FormatText(Tr("Библиотека KDX %s не заменена"), path.c_str()),
+                                    FailureKind::Declined, true));
     case WriteFailure::NotCreated:
       return Opened::Error(ConversionResult::Refused(
-          FormatText("Не удалось создать библиотеку KDX %s%s", path.c_str(), reason.c_str()),
+          FormatText(Tr("Не удалось создать библиотеку KDX %s%s"), path.c_str(), reason.c_str()),
           FailureKind::LibraryNotCreated));
     default:
       // Started but without its header: no library, so nothing is put under its name.
       writer->DiscardLibrary();
       return Opened::Error(ConversionResult::Error(
-          FormatText("Ошибка записи в библиотеку KDX %s%s",
+          FormatText(Tr("Ошибка записи в библиотеку KDX %s%s"),
                      path.substr(FileNameStart(path)).c_str(), reason.c_str()),
           FailureKind::LibraryWrite));
   }
@@ -130,8 +131,8 @@ ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, b
   if (int64_t{writer->StartX()} > writer->SourceWidth() ||
       int64_t{writer->StartY()} > writer->SourceHeight()) {
     result.warning = FormatText(
-        "Окно вырезания (X %d, Y %d, %d x %d) лежит вне кадра %d x %d: все кадры библиотеки "
-        "чёрные",
+        Tr("Окно вырезания (X %d, Y %d, %d x %d) лежит вне кадра %d x %d: все кадры библиотеки "
+           "чёрные"),
         int{writer->StartX()}, int{writer->StartY()}, int{writer->FrameWidth()},
         int{writer->FrameHeight()}, int{writer->SourceWidth()}, int{writer->SourceHeight()});
   }
@@ -142,13 +143,12 @@ std::string ConversionScope::FinishFailure(const WriteError& error) const {
   const std::string reason = Parenthesised(error.reason);
   const std::string& path = writer->LibraryPath();
   if (error.failure == WriteFailure::NotClosed) {
-    return FormatText("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена", path.c_str(),
-                      reason.c_str());
+    return FormatText(Tr("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена"),
+                      path.c_str(), reason.c_str());
   }
-  return FormatText(
-      "Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
-      "не сохранена",
-      path.c_str(), reason.c_str());
+  return FormatText(Tr("Ошибка записи заголовка библиотеки KDX %s%s: библиотека "
+                       "не сохранена"),
+                    path.c_str(), reason.c_str());
 }
 
 ConversionScope::Stored ConversionScope::Count(const WriteStatus& stored) {
@@ -157,22 +157,22 @@ ConversionScope::Stored ConversionScope::Count(const WriteStatus& stored) {
   switch (stored.error.failure) {
     case WriteFailure::DirectoryFull:
       // Nothing is wrong with what was stored; the library simply has no more room.
-      host_.MessageBox(LibraryFullReason(*writer), "Предупреждение", MessageIcon::Warning);
+      host_.MessageBox(LibraryFullReason(*writer), Tr("Предупреждение"), MessageIcon::Warning);
       return Stored::Full;
     case WriteFailure::CodesTooLong:
-      Fail(FormatText("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
-                      "65535 байт. Сохранено кадров: %u",
+      Fail(FormatText(Tr("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
+                         "65535 байт. Сохранено кадров: %u"),
                       index + 1, index),
            FailureKind::LibraryLimit);
       break;
     case WriteFailure::FileTooLarge:
-      Fail(FormatText("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
-                      "сохранён. Сохранено кадров: %u",
+      Fail(FormatText(Tr("Библиотека KDX выросла бы больше 4 Гбайт: кадр %u не "
+                         "сохранён. Сохранено кадров: %u"),
                       index + 1, index),
            FailureKind::LibraryLimit);
       break;
     default:
-      Fail(FormatText("Ошибка записи в библиотеку KDX%s. Сохранено кадров: %u",
+      Fail(FormatText(Tr("Ошибка записи в библиотеку KDX%s. Сохранено кадров: %u"),
                       Parenthesised(stored.error.reason).c_str(), index),
            FailureKind::LibraryWrite);
       break;
@@ -208,27 +208,14 @@ void ConversionScope::FinishAndRethrow(std::exception_ptr error) {
 }
 
 std::string CannotOpen(const std::string& path) {
-  return FormatText("Не удалось открыть файл %s", path.c_str());
-}
-
-std::string FormatText(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
+  return FormatText(Tr("Не удалось открыть файл %s"), path.c_str());
 }
 
 std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name) {
   if (host.Control().RunningCount >= 2)
-    return ConversionResult::Refused(kTwoRunning, FailureKind::NotStarted);
+    return ConversionResult::Refused(Tr(kTwoRunning), FailureKind::NotStarted);
   if (file_name.empty())
-    return ConversionResult::Refused(kNothingSelected, FailureKind::NotStarted);
+    return ConversionResult::Refused(Tr(kNothingSelected), FailureKind::NotStarted);
   if (auto refusal = NotRegularFileRefusal(file_name))
     return ConversionResult::Refused(*refusal, FailureKind::CannotOpen);
   return std::nullopt;
@@ -263,8 +250,9 @@ void PumpWhilePaused(ConversionHost& host, TCanViewer* held) {
 }
 
 std::string LibraryFullReason(const TKDXSaver& writer) {
-  return FormatText("Библиотека KDX вмещает не более %u кадров; кадры начиная с %u не сохранены.",
-                    writer.AnnouncedCount(), writer.FramesStored() + 1);
+  return FormatText(
+      Tr("Библиотека KDX вмещает не более %u кадров; кадры начиная с %u не сохранены."),
+      writer.AnnouncedCount(), writer.FramesStored() + 1);
 }
 
 }  // namespace zorvan

@@ -19,11 +19,12 @@
 namespace zorvan {
 
 // Why a conversion did not start, in the words of its result.
-inline constexpr const char* kNothingSelected = "Файл не выбран";
-inline constexpr const char* kTwoRunning = "Уже идут два преобразования";
-inline constexpr const char* kBeingConverted = "Этот файл уже преобразуется";
-inline constexpr const char* kCancelled = "Преобразование прервано";
-inline constexpr const char* kUnfinishedDeclined = "Незавершённый флик не преобразован";
+inline constexpr const char* kNothingSelected = ZORVAN_TEXT("Файл не выбран");
+inline constexpr const char* kTwoRunning = ZORVAN_TEXT("Уже идут два преобразования");
+inline constexpr const char* kBeingConverted = ZORVAN_TEXT("Этот файл уже преобразуется");
+inline constexpr const char* kCancelled = ZORVAN_TEXT("Преобразование прервано");
+inline constexpr const char* kUnfinishedDeclined =
+    ZORVAN_TEXT("Незавершённый флик не преобразован");
 std::string CannotOpen(const std::string& path);
 
 // The colour key the settings ask for at this moment.
@@ -118,7 +119,5 @@ void WithFrameCountFixUp(ConversionScope& scope, Body&& body) {
     scope.FinishAndRethrow(std::current_exception());
   }
 }
-
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zorvan

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/memory_limit.h"
+#include "common/translation.h"
 #include "conversion/convert_bmp_sequence.h"
 #include "readers/frame_source.h"
 
@@ -46,7 +47,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
     for (int64_t i = 0; i < records; ++i) {
       if (const Status<> read = frames.read_next(); !read.ok()) {
         const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i), read.error);
-        host.FailureBox(bad.text, "Плохой кадр,", bad.reason);
+        host.FailureBox(bad.text, Tr("Плохой кадр,"), bad.reason);
         bad_frame_reason = bad.reason;
         end = ConversionEnd::Failed;
         break;
@@ -81,7 +82,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
     viewer.ConvertAndShow(true);
   }
   if (end == ConversionEnd::Failed) return scope.Ended(end, bad_frame_reason, true);
-  if (end == ConversionEnd::Cancelled) return scope.Ended(end, kCancelled);
+  if (end == ConversionEnd::Cancelled) return scope.Ended(end, Tr(kCancelled));
   if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);
   return scope.Ended(end);
 }
@@ -93,7 +94,7 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   // The file that is being converted is not converted a second time (a picture of a sequence
   // never is the one being converted, so this can be asked before the file is looked at).
   if (control.CurrentSource && *control.CurrentSource == file_name)
-    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
+    return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
 
   // A sprite sheet is an animation of its cells however many there are.
   const bool sheet = job.kind == SourceKind::PictureSequence && job.options.sheet.IsSet();
@@ -138,9 +139,9 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
     return source->ReadFrame(frame);
   };
   frames.bad_frame = [&](uint32_t index, const std::string& why) {
-    const std::string text = FormatText("Ошибка в кадре %u из %d%s%s", index + 1, count,
+    const std::string text = FormatText(Tr("Ошибка в кадре %u из %d%s%s"), index + 1, count,
                                         why.empty() ? "" : ": ", why.c_str());
-    return BadFrame{text, "Плохой кадр, " + text};
+    return BadFrame{text, Tr("Плохой кадр, ") + text};
   };
   return ConvertAnimationFrames(host, scope, job, frames);
 }

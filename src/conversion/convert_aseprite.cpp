@@ -6,6 +6,7 @@
 
 #include "common/memory_limit.h"
 #include "common/path_parts.h"
+#include "common/translation.h"
 #include "conversion/convert_animation.h"
 #include "readers/colour_key.h"
 
@@ -65,9 +66,9 @@ ConversionResult ConvertFrames(ConversionHost& host, const ConversionJob& job, A
     return composed;
   };
   frames.bad_frame = [&](uint32_t index, const std::string& why) {
-    const std::string text = FormatText("Ошибка в кадре %u из %d%s%s", index + 1, count,
+    const std::string text = FormatText(Tr("Ошибка в кадре %u из %d%s%s"), index + 1, count,
                                         why.empty() ? "" : ": ", why.c_str());
-    return BadFrame{text, "Плохой кадр, " + text};
+    return BadFrame{text, Tr("Плохой кадр, ") + text};
   };
   ConversionResult result = ConvertAnimationFrames(host, scope, job, frames);
   SourceDetails details;
@@ -89,13 +90,13 @@ Result<std::vector<int32_t>> TagFrames(const AsepriteFile& file, const std::stri
     std::string known;
     for (const AseTag& t : tags) known += (known.empty() ? "" : ", ") + t.name;
     return Result<std::vector<int32_t>>::Error(
-        FormatText("В файле %s нет метки %s%s%s", source.c_str(), name.c_str(),
-                   known.empty() ? "" : "; метки файла: ", known.c_str()));
+        FormatText(Tr("В файле %s нет метки %s%s%s"), source.c_str(), name.c_str(),
+                   known.empty() ? "" : Tr("; метки файла: "), known.c_str()));
   }
   const uint64_t frames = TagFrameCount(*tag);
   if (frames > uint64_t{1} << 24)
     return Result<std::vector<int32_t>>::Error(
-        FormatText("Метка %s даёт слишком много кадров: %llu", name.c_str(),
+        FormatText(Tr("Метка %s даёт слишком много кадров: %llu"), name.c_str(),
                    static_cast<unsigned long long>(frames)));
   return Result<std::vector<int32_t>>::Ok(TagFrameOrder(*tag));
 }
@@ -136,8 +137,8 @@ Result<std::vector<TagLibrary>> TagLibraries(const AsepriteFile& file, const std
     for (const TagLibrary& before : libraries) {
       if (!SameIgnoringCase(before.library, made.library)) continue;
       return Result<std::vector<TagLibrary>>::Error(
-          FormatText("Метки %s и %s дают одну библиотеку %s", before.tag.c_str(), made.tag.c_str(),
-                     made.library.substr(FileNameStart(made.library)).c_str()));
+          FormatText(Tr("Метки %s и %s дают одну библиотеку %s"), before.tag.c_str(),
+                     made.tag.c_str(), made.library.substr(FileNameStart(made.library)).c_str()));
     }
     libraries.push_back(std::move(made));
   }
@@ -152,7 +153,7 @@ Status<> OpenAsepriteFile(const std::string& path, const ConversionSettings& set
   const Status<> opened = file.Open(std::move(bytes), budget);
   if (!opened.ok())
     return Status<>::Error(
-        FormatText("Файл Aseprite %s не прочитан: %s", path.c_str(), opened.error.c_str()));
+        FormatText(Tr("Файл Aseprite %s не прочитан: %s"), path.c_str(), opened.error.c_str()));
   return opened;
 }
 
@@ -162,7 +163,7 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   const std::string& file_name = job.source;
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   if (control.CurrentSource && *control.CurrentSource == file_name)
-    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
+    return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
 
   AsepriteFile file;
   if (const Status<> opened = OpenAsepriteFile(file_name, settings, file); !opened.ok())
@@ -170,9 +171,9 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   const std::string name = file_name.substr(FileNameStart(file_name));
   const uint64_t canvas = uint64_t(file.Width()) * uint64_t(file.Height());
   if (canvas * 4 > uint64_t(settings.MaxPictureMegabytes()) << 20)
-    return ConversionResult::Refused(
-        FormatText("Рисунок %s слишком велик: %d x %d", name.c_str(), file.Width(), file.Height()),
-        FailureKind::TooLarge);
+    return ConversionResult::Refused(FormatText(Tr("Рисунок %s слишком велик: %d x %d"),
+                                                name.c_str(), file.Width(), file.Height()),
+                                     FailureKind::TooLarge);
 
   std::vector<TagLibrary> split;
   std::optional<std::string> tag = job.options.aseprite_tag;
@@ -196,8 +197,8 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   const uint64_t allowed = std::max(kPixelsFree, file.FileSize() * kPixelsPerByte);
   if (canvas != 0 && frames > allowed / canvas)
     return ConversionResult::Refused(
-        FormatText("Анимация %s слишком велика: %d x %d, кадров: %llu", name.c_str(), file.Width(),
-                   file.Height(), static_cast<unsigned long long>(frames)),
+        FormatText(Tr("Анимация %s слишком велика: %d x %d, кадров: %llu"), name.c_str(),
+                   file.Width(), file.Height(), static_cast<unsigned long long>(frames)),
         FailureKind::TooLarge);
 
   if (split.empty()) {

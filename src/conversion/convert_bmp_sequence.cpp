@@ -18,12 +18,12 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   const int32_t height = settings.ImgHeight();
   TBMPLoader reader(width, height);  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
-  host.SetStatusText("Подсчёт BMP файлов...");
+  host.SetStatusText(Tr("Подсчёт BMP файлов..."));
   if (!reader.FindSequence(file_name))
     return ConversionResult::Refused(CannotOpen(file_name), FailureKind::CannotOpen);
 
-  const std::string status =
-      FormatText("%s Всего:%d Начиная с №%d", file_name.c_str(), reader.Count, reader.FirstNumber);
+  const std::string status = FormatText(Tr("%s Всего:%d Начиная с №%d"), file_name.c_str(),
+                                        reader.Count, reader.FirstNumber);
   host.SetStatusText(status);
   host.SetOwnHint(status);
   host.SetProgressMax(reader.Count);
@@ -46,11 +46,12 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
       if (const auto loaded = host.LoadPicture(picture); !loaded.ok()) {
         // A picture removed or damaged meanwhile, or refused (too large), ends the sequence as a
         // bad frame ends a FLIC: the library keeps the frames stored before it.
-        unreadable = loaded.error.refused
-                         ? loaded.error.text
-                         : FormatText("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u",
-                                      picture.c_str(), loaded.error.text.c_str(),
-                                      unsigned{writer.FramesStored()});
+        unreadable =
+            loaded.error.refused
+                ? loaded.error.text
+                : FormatText(Tr("Не удалось загрузить рисунок %s (%s). Сохранено кадров: %u"),
+                             picture.c_str(), loaded.error.text.c_str(),
+                             unsigned{writer.FramesStored()});
         end = ConversionEnd::Failed;
         break;
       }
@@ -76,7 +77,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   if (end == ConversionEnd::Failed) return scope.Ended(end, unreadable);
   if (!cut.empty() && end == ConversionEnd::Done)
     return scope.Ended(ConversionEnd::Cancelled, cut, true);
-  return end == ConversionEnd::Cancelled ? scope.Ended(end, kCancelled) : scope.Ended(end);
+  return end == ConversionEnd::Cancelled ? scope.Ended(end, Tr(kCancelled)) : scope.Ended(end);
 }
 
 }  // namespace zorvan

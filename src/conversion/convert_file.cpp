@@ -1,5 +1,6 @@
 #include "conversion/convert_file.h"
 
+#include "common/translation.h"
 #include "conversion/convert_animation.h"
 #include "conversion/convert_aseprite.h"
 #include "conversion/convert_bmp_sequence.h"
@@ -23,13 +24,13 @@ ConversionResult ConvertFile(ConversionHost& host, const ConversionJob& job) {
     case SourceKind::Aseprite:
       return ConvertAseprite(host, job);
     case SourceKind::Kdx:
-      return ConversionResult::Refused("Это библиотека KDX, а не анимация",
+      return ConversionResult::Refused(Tr("Это библиотека KDX, а не анимация"),
                                        FailureKind::CannotOpen);
     case SourceKind::Icon:
     case SourceKind::Metafile:
       break;
   }
-  return ConversionResult::Refused("Это рисунок, а не анимация", FailureKind::CannotOpen);
+  return ConversionResult::Refused(Tr("Это рисунок, а не анимация"), FailureKind::CannotOpen);
 }
 
 }  // namespace zorvan

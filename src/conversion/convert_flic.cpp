@@ -1,5 +1,6 @@
 #include "conversion/convert_flic.h"
 
+#include "common/translation.h"
 #include "conversion/convert_animation.h"
 #include "readers/flc_loader.h"
 
@@ -41,7 +42,7 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
     return ConversionResult::Refused(CannotOpen(file_name), FailureKind::CannotOpen);
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == reader.State().SourceName)
-    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
+    return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
   scope.Enter(&reader.State().SourceName);
 
   reader.SetReadAsPlayed(settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&file_name] {
@@ -61,15 +62,16 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
         header = reader.ReadHeader();
         break;
       case UnfinishedFlicAnswer::Decline:
-        return ConversionResult::Refused(kUnfinishedDeclined, FailureKind::Declined, true);
+        return ConversionResult::Refused(Tr(kUnfinishedDeclined), FailureKind::Declined, true);
       case UnfinishedFlicAnswer::NotAsked:
         break;
     }
   }
   if (!header.ok()) {
     if (header.error == FlicRefusal::NotEightBit) {
-      host.MessageBox("Количество цветов флика не определено,", "Ошибка", MessageIcon::Warning);
-      return ConversionResult::Refused("Количество цветов флика не определено",
+      host.MessageBox(Tr("Количество цветов флика не определено,"), Tr("Ошибка"),
+                      MessageIcon::Warning);
+      return ConversionResult::Refused(Tr("Количество цветов флика не определено"),
                                        FailureKind::BadSource, true);
     }
     host.MessageBox(Tr("Плохой флик"), Tr("Ошибка"), MessageIcon::Error);
@@ -91,7 +93,7 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   // Text and caption are the other way round from every other box, as the program has always
   // shown them.
   frames.bad_frame = [](uint32_t index, const std::string& why) {
-    return BadFrame{"Ошибка", FormatText("Плохой кадр %u: %s", index + 1, why.c_str())};
+    return BadFrame{Tr("Ошибка"), FormatText(Tr("Плохой кадр %u: %s"), index + 1, why.c_str())};
   };
   return ConvertAnimationFrames(host, scope, job, frames);
 }

@@ -12,7 +12,7 @@ namespace zorvan {
 
 namespace {
 
-constexpr const char* kUnknownFormat = "IMG файл не известного формата";
+constexpr const char* kUnknownFormat = ZORVAN_TEXT("IMG файл не известного формата");
 
 // The byte length of the first `count` characters of a UTF-8 text (all of it when shorter), so
 // that a cut never splits a character.
@@ -54,7 +54,7 @@ Status<> SavePreview(ConversionHost& host, const std::string& prefix, int32_t nu
   const std::string name = FormatText("%s%.4d.bmp", prefix.c_str(), number);
   if (const Status<> saved = host.SavePreviewBmp(name); !saved.ok()) {
     return Status<>::Error(
-        FormatText("Ошибка записи файла %s (%s)", name.c_str(), saved.error.c_str()));
+        FormatText(Tr("Ошибка записи файла %s (%s)"), name.c_str(), saved.error.c_str()));
   }
   return Status<>::Ok();
 }
@@ -122,18 +122,19 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == file_name)
-    return ConversionResult::Refused(kBeingConverted, FailureKind::NotStarted);
+    return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
 
   ConversionSettings& settings = host.Settings();
   const bool walked = settings.ScanImgAlways();
   TIMGLoader reader(settings.ImgWidth(), settings.ImgHeight());  // before the scope: destroyed last
   ConversionScope scope(host);
   reader.Open(file_name);  // a file that cannot be opened fails in Scan
-  host.SetStatusText("Открытие IMG файла...");
+  host.SetStatusText(Tr("Открытие IMG файла..."));
   if (const Status<> scan = reader.Scan(walked); !scan.ok()) {
-    ShowStatus(host, kUnknownFormat);
-    return ConversionResult::Refused(std::string(kUnknownFormat) + ": " + scan.error,
-                                     FailureKind::BadSource);
+    ShowStatus(host, Tr(kUnknownFormat));
+    return ConversionResult::Refused(
+        FormatText(Tr("IMG файл не известного формата: %s"), scan.error.c_str()),
+        FailureKind::BadSource);
   }
   ImgScanInfo& info = reader.ImgInfo;
   if (info.Title.empty()) {
@@ -142,13 +143,13 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   ShowStatus(host,
              FormatText("%s ¤%d §%d", info.Title.c_str(), info.TotalFrames, info.RecordCount));
   if (info.TotalFrames < 0 || info.RecordCount < 0)
-    return ConversionResult::Refused(kUnknownFormat, FailureKind::BadSource);
+    return ConversionResult::Refused(Tr(kUnknownFormat), FailureKind::BadSource);
   if (info.TotalFrames == 0 && info.RecordCount == 0)
-    return ConversionResult::Refused("В IMG файле нет кадров", FailureKind::BadSource);
+    return ConversionResult::Refused(Tr("В IMG файле нет кадров"), FailureKind::BadSource);
   const std::optional<int32_t> walked_frames = CountOutputFrames(reader, walked);
   if (!walked_frames) {
-    ShowStatus(host, kUnknownFormat);
-    return ConversionResult::Refused(kUnknownFormat, FailureKind::BadSource);
+    ShowStatus(host, Tr(kUnknownFormat));
+    return ConversionResult::Refused(Tr(kUnknownFormat), FailureKind::BadSource);
   }
   // Room for every frame the blocks give, and for every frame the trailer announces even when the
   // blocks give fewer: the format's own writer reserves the announced directory, and the frames'
@@ -201,7 +202,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
     }
   });
   if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);
-  return output.Stopped() ? scope.Ended(ConversionEnd::Cancelled, kCancelled)
+  return output.Stopped() ? scope.Ended(ConversionEnd::Cancelled, Tr(kCancelled))
                           : scope.Ended(ConversionEnd::Done);
 }
 

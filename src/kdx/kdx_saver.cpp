@@ -11,6 +11,7 @@
 #include "common/memory_limit.h"
 #include "common/path_parts.h"
 #include "common/text.h"
+#include "common/translation.h"
 #include "common/zorvan_error.h"
 #include "kdx/colour_reduction.h"
 
@@ -18,19 +19,19 @@ namespace zorvan {
 
 namespace {
 
-constexpr const char* kReplaceCaption = "Подтверждение замены файла";
+constexpr const char* kReplaceCaption = ZORVAN_TEXT("Подтверждение замены файла");
 // The window system's own text for "file exists" does not exist here.
-constexpr const char* kFileExistsText = "Файл уже существует.";
+constexpr const char* kFileExistsText = ZORVAN_TEXT("Файл уже существует.");
 
 Status<> CheckFrameSize(int64_t width, int64_t height) {
   char text[160];
   if (width < 0 || height < 0) {
-    std::snprintf(text, sizeof text, "Недопустимый размер кадра %lld x %lld",
+    std::snprintf(text, sizeof text, Tr("Недопустимый размер кадра %lld x %lld"),
                   static_cast<long long>(width), static_cast<long long>(height));
     return Status<>::Error(text);
   }
   if (width > kKdxMaxCount || height > kKdxMaxCount) {
-    std::snprintf(text, sizeof text, "Размер кадра %lld x %lld больше допустимого для KDX (%u)",
+    std::snprintf(text, sizeof text, Tr("Размер кадра %lld x %lld больше допустимого для KDX (%u)"),
                   static_cast<long long>(width), static_cast<long long>(height),
                   static_cast<unsigned>(kKdxMaxCount));
     return Status<>::Error(text);
@@ -52,8 +53,8 @@ Status<> CheckWindowCanBeStored(int64_t width, int64_t height) {
   }
   char text[200];
   std::snprintf(text, sizeof text,
-                "Кадр KDX %lld x %lld слишком велик: его коды не поместятся в %u байт. Выберите "
-                "меньший размер кадра KDX.",
+                Tr("Кадр KDX %lld x %lld слишком велик: его коды не поместятся в %u байт. Выберите "
+                   "меньший размер кадра KDX."),
                 static_cast<long long>(width), static_cast<long long>(height),
                 static_cast<unsigned>(kKdxMaxCount));
   return Status<>::Error(text);
@@ -198,7 +199,7 @@ void TKDXSaver::DiscardLibrary() {
 
 bool TKDXSaver::ConfirmReplace(const std::string& path) {
   if (!confirm_replace_) return false;
-  return confirm_replace_(path + "\r\n" + kFileExistsText, kReplaceCaption);
+  return confirm_replace_(path + "\r\n" + Tr(kFileExistsText), Tr(kReplaceCaption));
 }
 
 Result<std::string, WriteError> TKDXSaver::OpenLibrary(const std::string& source,

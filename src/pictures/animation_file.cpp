@@ -14,6 +14,7 @@
 
 #include "common/byte_reader.h"
 #include "common/memory_limit.h"
+#include "common/translation.h"
 #include "common/zorvan_error.h"
 #include "pictures/picture_file.h"
 
@@ -69,7 +70,7 @@ class GifCanvas {
     for (;;) {
       GifRecordType record;
       if (DGifGetRecordType(gif_, &record) == GIF_ERROR) return Failed(gif_->Error);
-      if (record == TERMINATE_RECORD_TYPE) return Status<>::Error("в файле больше нет кадров");
+      if (record == TERMINATE_RECORD_TYPE) return Status<>::Error(Tr("в файле больше нет кадров"));
       if (record == EXTENSION_RECORD_TYPE) {
         int code = 0;
         GifByteType* data = nullptr;
@@ -94,7 +95,7 @@ class GifCanvas {
  private:
   static Status<> Failed(int error) {
     const char* text = GifErrorString(error);
-    return Status<>::Error(text ? text : "ошибка GIF");
+    return Status<>::Error(text ? text : Tr("ошибка GIF"));
   }
 
   // The picture whose descriptor comes next, drawn where it lies on the screen (what lies off it
@@ -196,7 +197,7 @@ class WebpCanvas {
   Result<Layout> Open(QFile& file) {
     bytes_ = file.readAll();
     WebPDemuxer* demuxer = WebPDemux(&Data());
-    if (!demuxer) return Result<Layout>::Error("файл WebP повреждён");
+    if (!demuxer) return Result<Layout>::Error(Tr("файл WebP повреждён"));
     const Layout layout{
         QSize(static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)),
               static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT))),
@@ -218,7 +219,7 @@ class WebpCanvas {
       if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_)) return Damaged();
     }
     if (!WebPAnimDecoderHasMoreFrames(decoder_)) {
-      return Result<QImage>::Error("в файле больше нет кадров");
+      return Result<QImage>::Error(Tr("в файле больше нет кадров"));
     }
     uint8_t* pixels = nullptr;
     int timestamp = 0;
@@ -229,7 +230,7 @@ class WebpCanvas {
   }
 
  private:
-  static Result<QImage> Damaged() { return Result<QImage>::Error("кадр WebP повреждён"); }
+  static Result<QImage> Damaged() { return Result<QImage>::Error(Tr("кадр WebP повреждён")); }
 
   const WebPData& Data() {
     data_ = {reinterpret_cast<const uint8_t*>(bytes_.constData()),
@@ -261,7 +262,7 @@ class QtFrameSource : public FrameSource {
       if (!layout.ok()) return Refusal(layout.error);
       screen = layout.value->canvas;
       count_ = layout.value->frames;
-      if (screen.isEmpty() || count_ <= 0) return Refusal("файл WebP повреждён");
+      if (screen.isEmpty() || count_ <= 0) return Refusal(Tr("файл WebP повреждён"));
     } else {
       // A GIF's screen is read from the file itself before Qt looks at it: Qt takes a screen more
       // than ten times (and 2,000 pixels) larger than the first picture for a broken header and
@@ -290,8 +291,8 @@ class QtFrameSource : public FrameSource {
     const uint64_t work = uint64_t(width_) * uint64_t(height_) * uint64_t(count_);
     if (work > std::max(kAnimationPixelsFree,
                         kAnimationPixelsPerByte * static_cast<uint64_t>(file_->size()))) {
-      return "Анимация " + path_ + " слишком велика: " + std::to_string(width_) + " x " +
-             std::to_string(height_) + ", кадров: " + std::to_string(count_);
+      return Tr("Анимация ") + path_ + Tr(" слишком велика: ") + std::to_string(width_) + " x " +
+             std::to_string(height_) + Tr(", кадров: ") + std::to_string(count_);
     }
     return std::nullopt;
   }
@@ -329,12 +330,12 @@ class QtFrameSource : public FrameSource {
     }
     return Status<>::Ok();
   } catch (const std::bad_alloc&) {
-    return Status<>::Error("недостаточно памяти");
+    return Status<>::Error(Tr("недостаточно памяти"));
   }
 
  private:
   std::string Refusal(const std::string& reason) const {
-    return "Не удалось прочитать анимацию " + path_ + ": " + reason;
+    return Tr("Не удалось прочитать анимацию ") + path_ + ": " + reason;
   }
 
   bool IsWebp() const { return reader_.format() == "webp"; }
@@ -378,9 +379,9 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
   try {
     Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path);
     if (!file.ok()) {
-      return Opened::Error(file.error.refused
-                               ? file.error.text
-                               : "Не удалось прочитать анимацию " + path + ": " + file.error.text);
+      return Opened::Error(file.error.refused ? file.error.text
+                                              : Tr("Не удалось прочитать анимацию ") + path + ": " +
+                                                    file.error.text);
     }
     auto source = std::make_unique<QtFrameSource>(path, std::move(*file.value), key);
     if (std::optional<std::string> refused = source->Open()) return Opened::Error(*refused);
@@ -388,7 +389,7 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
   } catch (const ZorvanError& e) {
     return Opened::Error(e.what());
   } catch (const std::bad_alloc&) {
-    return Opened::Error("Недостаточно памяти для анимации " + path);
+    return Opened::Error(Tr("Недостаточно памяти для анимации ") + path);
   }
 }
 
@@ -398,9 +399,9 @@ Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, cons
   try {
     Result<QImage, PictureLoadFailure> read = ReadPictureWithAlpha(path);
     if (!read.ok()) {
-      return Opened::Error(read.error.refused
-                               ? read.error.text
-                               : "Не удалось прочитать рисунок " + path + ": " + read.error.text);
+      return Opened::Error(read.error.refused ? read.error.text
+                                              : Tr("Не удалось прочитать рисунок ") + path + ": " +
+                                                    read.error.text);
     }
     const QImage straight = read.value->convertToFormat(QImage::Format_RGBA8888);
     if (straight.isNull()) throw std::bad_alloc();
@@ -410,7 +411,7 @@ Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, cons
       std::memcpy(rgba.data() + row * static_cast<size_t>(y), straight.constScanLine(y), row);
     return OpenSheet(std::move(rgba), straight.width(), straight.height(), grid, key, path);
   } catch (const std::bad_alloc&) {
-    return Opened::Error("Недостаточно памяти для рисунка " + path);
+    return Opened::Error(Tr("Недостаточно памяти для рисунка ") + path);
   }
 }
 

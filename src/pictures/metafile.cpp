@@ -22,6 +22,7 @@
 
 #include "common/byte_reader.h"
 #include "common/memory_limit.h"
+#include "common/translation.h"
 #include "pictures/picture_file.h"
 #include "preview/bmp_writer.h"
 #include "readers/wmf_reader.h"
@@ -235,7 +236,7 @@ Result<QImage> ReadMetafile(const QString& path) {
                      &why);
     if (drawn) return Result<QImage>::Ok(std::move(*drawn));
   } else {
-    why = QStringLiteral("метафайл слишком велик");
+    why = QString::fromUtf8(Tr("метафайл слишком велик"));
   }
   return Result<QImage>::Error(why.toStdString());
 }

@@ -21,6 +21,7 @@
 #include "common/byte_reader.h"
 #include "common/memory_limit.h"
 #include "common/regular_file.h"
+#include "common/translation.h"
 #include "common/whole_file.h"
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
@@ -92,8 +93,8 @@ std::optional<std::string> ShortOfPixels(const QByteArray& format, const QByteAr
     bits = le(28, 2);
   }
   if (width * height * bits / 8 <= file_size) return std::nullopt;
-  return "файл короче, чем нужно для " + std::to_string(width) + " x " + std::to_string(height) +
-         " точек";
+  return Tr("файл короче, чем нужно для ") + std::to_string(width) + " x " +
+         std::to_string(height) + Tr(" точек");
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ std::optional<std::string> OverPictureBudget(const std::string& name, int64_t wi
   const uint64_t bytes = uint64_t(std::max<int64_t>(width, 0)) *
                          uint64_t(std::max<int64_t>(height, 0)) * uint64_t(bytes_per_pixel);
   if (bytes <= (uint64_t(BudgetMegabytes()) << 20)) return std::nullopt;
-  return "Рисунок " + name + " слишком велик: " + std::to_string(width) + " x " +
+  return Tr("Рисунок ") + name + Tr(" слишком велик: ") + std::to_string(width) + " x " +
          std::to_string(height);
 }
 
@@ -175,7 +176,7 @@ Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const Co
   try {
     return Read::Ok(OverBlackKeyed(*read.value, key));
   } catch (const std::bad_alloc&) {
-    return Read::Error(Refusal("Недостаточно памяти для рисунка " + path));
+    return Read::Error(Refusal(Tr("Недостаточно памяти для рисунка ") + path));
   }
 }
 
@@ -216,7 +217,7 @@ Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path)
   } catch (const ZorvanError& e) {
     return Read::Error(Refusal(e.what()));
   } catch (const std::bad_alloc&) {
-    return Read::Error(Refusal("Недостаточно памяти для рисунка " + path));
+    return Read::Error(Refusal(Tr("Недостаточно памяти для рисунка ") + path));
   }
 }
 
@@ -278,25 +279,27 @@ Result<std::vector<uint8_t>> EncodeSheetPng(const SpriteSheet& sheet) {
     if (!writer.write(image)) return Encoded::Error(writer.errorString().toStdString());
     return Encoded::Ok(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   } catch (const std::bad_alloc&) {
-    return Encoded::Error("недостаточно памяти");
+    return Encoded::Error(Tr("недостаточно памяти"));
   }
 }
 
 QStringList PaletteFileTypes() {
-  return {
-      QStringLiteral("Палитра GIMP (*.gpl)"),       QStringLiteral("Палитра JASC-PAL (*.pal)"),
-      QStringLiteral("Adobe Color Table (*.act)"),  QStringLiteral("Палитра Lospec (*.hex)"),
-      QStringLiteral("Образец PNG 64 x 1 (*.png)"), QStringLiteral("Образец PNG 8 x 8 (*.png)")};
+  return {QString::fromUtf8(Tr("Палитра GIMP (*.gpl)")),
+          QString::fromUtf8(Tr("Палитра JASC-PAL (*.pal)")),
+          QStringLiteral("Adobe Color Table (*.act)"),
+          QString::fromUtf8(Tr("Палитра Lospec (*.hex)")),
+          QString::fromUtf8(Tr("Образец PNG 64 x 1 (*.png)")),
+          QString::fromUtf8(Tr("Образец PNG 8 x 8 (*.png)"))};
 }
 
 Status<> WritePaletteFile(const std::string& path, bool grid) {
   const std::optional<PaletteFormat> format = PaletteFormatOfName(path);
-  if (!format) return Status<>::Error("расширение не называет формат палитры");
+  if (!format) return Status<>::Error(Tr("расширение не называет формат палитры"));
   if (*format == PaletteFormat::Png) {
     try {
       return WritePicture(KdxFrameImage(PaletteSwatch(grid)), path, "PNG");
     } catch (const std::bad_alloc&) {
-      return Status<>::Error("недостаточно памяти");
+      return Status<>::Error(Tr("недостаточно памяти"));
     }
   }
   const std::vector<uint8_t> bytes = PaletteFileBytes(*format);

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "common/translation.h"
 #include "pictures/animation_file.h"
 #include "pictures/picture_file.h"
 
@@ -19,7 +20,7 @@ Status<PictureLoadFailure> LoadPictureInto(const std::string& path, const Colour
   try {
     CopyToMemoryPicture(*picture.value, into);
   } catch (const std::bad_alloc&) {
-    return Status<PictureLoadFailure>::Error({true, "Недостаточно памяти для рисунка " + path});
+    return Status<PictureLoadFailure>::Error({true, Tr("Недостаточно памяти для рисунка ") + path});
   }
   return Status<PictureLoadFailure>::Ok();
 }

@@ -1,5 +1,6 @@
 #include "preview/bmp_writer.h"
 #include "common/byte_reader.h"
+#include "common/translation.h"
 #include "common/whole_file.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ std::vector<uint8_t> BmpFileOfDib(std::span<const uint8_t> dib) {
 
 Status<> WriteBmp8(DrawingSurface& picture, const std::string& path) {
   const std::vector<uint8_t> bytes = EncodeBmp8(picture);
-  if (bytes.empty()) return Status<>::Error("рисунок слишком велик для файла BMP");
+  if (bytes.empty()) return Status<>::Error(Tr("рисунок слишком велик для файла BMP"));
   return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "common/input_file.h"
+#include "common/translation.h"
 
 namespace zorvan {
 
@@ -174,10 +175,10 @@ Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
   bytes_ = std::move(bytes);
   budget_ = budget;
   std::array<uint8_t, kHeaderSize> header{};
-  if (!bytes_->ReadAt(0, header)) return Damaged("файл короче заголовка Aseprite");
+  if (!bytes_->ReadAt(0, header)) return Damaged(Tr("файл короче заголовка Aseprite"));
   ByteReader h(header);
   h.u32();  // the file's size, which writers do not always keep
-  if (h.u16() != kMagic) return Damaged("это не файл Aseprite");
+  if (h.u16() != kMagic) return Damaged(Tr("это не файл Aseprite"));
   const uint16_t frames = h.u16();
   width_ = h.u16();
   height_ = h.u16();
@@ -187,9 +188,10 @@ Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
   h.skip(8);
   transparent_index_ = h.u8();
   if (depth_ != 8 && depth_ != 16 && depth_ != 32)
-    return Damaged(Format("глубина цвета %d не поддерживается", depth_));
-  if (width_ == 0 || height_ == 0) return Damaged(Format("размер кадра %d x %d", width_, height_));
-  if (frames == 0) return Damaged("в файле нет кадров");
+    return Damaged(Format(Tr("глубина цвета %d не поддерживается"), depth_));
+  if (width_ == 0 || height_ == 0)
+    return Damaged(Format(Tr("размер кадра %d x %d"), width_, height_));
+  if (frames == 0) return Damaged(Tr("в файле нет кадров"));
 
   AsePalette palette;
   for (auto& c : palette) c = {0, 0, 0, 255};
@@ -199,7 +201,7 @@ Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
   for (int32_t f = 0; f < frames; ++f) {
     std::array<uint8_t, kFrameHeaderSize> fh{};
     if (!bytes_->ReadAt(at, fh))
-      return Damaged(Format("кадр %d из %u: файл кончается раньше", f + 1, frames));
+      return Damaged(Format(Tr("кадр %d из %u: файл кончается раньше"), f + 1, frames));
     ByteReader r(fh);
     const uint32_t frame_size = r.u32();
     const uint16_t magic = r.u16();
@@ -208,9 +210,9 @@ Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
     r.skip(2);
     const uint32_t new_chunks = r.u32();
     if (magic != kFrameMagic || frame_size < kFrameHeaderSize)
-      return Damaged(Format("кадр %d из %u: заголовок кадра повреждён", f + 1, frames));
+      return Damaged(Format(Tr("кадр %d из %u: заголовок кадра повреждён"), f + 1, frames));
     if (frame_size > size - at)
-      return Damaged(Format("кадр %d из %u: кадр длиннее файла", f + 1, frames));
+      return Damaged(Format(Tr("кадр %d из %u: кадр длиннее файла"), f + 1, frames));
     AseFrame frame;
     frame.duration = duration != 0 ? duration : speed_;
     // A palette chunk of the new kind makes the old ones beside it void.
@@ -221,15 +223,15 @@ Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
     uint64_t pos = at + kFrameHeaderSize;
     const uint64_t end = at + frame_size;
     for (uint32_t c = 1; c <= chunks; ++c) {
-      const auto where = [&] { return Format("кадр %d, блок %u", f + 1, c); };
+      const auto where = [&] { return Format(Tr("кадр %d, блок %u"), f + 1, c); };
       std::array<uint8_t, kChunkHeaderSize> ch{};
       if (end - pos < kChunkHeaderSize || !bytes_->ReadAt(pos, ch))
-        return Damaged(where() + ": блок выходит за кадр");
+        return Damaged(where() + Tr(": блок выходит за кадр"));
       ByteReader cr(ch);
       const uint32_t chunk_size = cr.u32();
       const uint16_t type = cr.u16();
       if (chunk_size < kChunkHeaderSize || chunk_size > end - pos)
-        return Damaged(where() + ": размер блока повреждён");
+        return Damaged(where() + Tr(": размер блока повреждён"));
       const uint64_t data_at = pos + kChunkHeaderSize;
       const uint32_t data_size = chunk_size - kChunkHeaderSize;
       // The chunk ends here whatever its own reading makes of it.
@@ -243,9 +245,9 @@ Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
           type != kOldPalette64 && type != kTileset)
         continue;  // user data, slices, colour profile, external files, cel extras, masks ...
       if (type == kTileset && data_size > budget_)
-        return Damaged(where() + ": набор плиток больше, чем можно принять");
+        return Damaged(where() + Tr(": набор плиток больше, чем можно принять"));
       chunk_.resize(data_size);
-      if (!bytes_->ReadAt(data_at, chunk_)) return Damaged(where() + ": блок не прочитан");
+      if (!bytes_->ReadAt(data_at, chunk_)) return Damaged(where() + Tr(": блок не прочитан"));
       ByteReader chunk(chunk_);
       Status<> read = Status<>::Ok();
       switch (type) {
@@ -292,8 +294,8 @@ Status<> AsepriteFile::ReadLayerChunk(ByteReader& r) {
   r.skip(3);
   layer.name = ReadString(r);
   if (layer.type == 2) layer.tileset = r.u32();
-  if (!r.ok()) return Damaged("слой обрывается");
-  if (layers_.size() >= 0xFFFF) return Damaged("слоёв больше, чем может быть");
+  if (!r.ok()) return Damaged(Tr("слой обрывается"));
+  if (layers_.size() >= 0xFFFF) return Damaged(Tr("слоёв больше, чем может быть"));
   layers_.push_back(std::move(layer));
   return Status<>::Ok();
 }
@@ -302,7 +304,7 @@ Status<> AsepriteFile::ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32
                                     AseFrame& frame) {
   std::array<uint8_t, kCelHeadMax> head{};
   const size_t n = std::min<size_t>(data_size, head.size());
-  if (!bytes_->ReadAt(data_at, std::span(head).first(n))) return Damaged("ячейка не прочитана");
+  if (!bytes_->ReadAt(data_at, std::span(head).first(n))) return Damaged(Tr("ячейка не прочитана"));
   ByteReader r(std::span<const uint8_t>(head).first(n));
   AseCel cel;
   cel.chunk = index;
@@ -314,8 +316,8 @@ Status<> AsepriteFile::ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32
   cel.z_index = r.s16();
   r.skip(5);
   const auto which = [&] {
-    return cel.layer < layers_.size() ? "ячейка слоя " + layers_[cel.layer].name
-                                      : Format("ячейка слоя %u", unsigned{cel.layer});
+    return cel.layer < layers_.size() ? Tr("ячейка слоя ") + layers_[cel.layer].name
+                                      : Format(Tr("ячейка слоя %u"), unsigned{cel.layer});
   };
   uint64_t inflated = 0;
   switch (cel.type) {
@@ -338,20 +340,21 @@ Status<> AsepriteFile::ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32
       cel.diagonal_flip_mask = r.u32();
       r.skip(10);
       if (cel.bits_per_tile != 8 && cel.bits_per_tile != 16 && cel.bits_per_tile != 32)
-        return Damaged(which() + Format(": %u бит на плитку", unsigned{cel.bits_per_tile}));
+        return Damaged(which() + Format(Tr(": %u бит на плитку"), unsigned{cel.bits_per_tile}));
       inflated = uint64_t{cel.width} * cel.height * (cel.bits_per_tile / 8);
       break;
     default:
       return Status<>::Ok();  // a kind of cel this reader does not know draws nothing
   }
-  if (!r.ok()) return Damaged(which() + ": заголовок ячейки обрывается");
+  if (!r.ok()) return Damaged(which() + Tr(": заголовок ячейки обрывается"));
   cel.data_offset = data_at + r.position();
   cel.data_size = static_cast<uint32_t>(data_size - r.position());
   if (cel.type == 0 && inflated > cel.data_size)
-    return Damaged(which() + Format(": %u x %u точек не умещаются в блоке", cel.width, cel.height));
+    return Damaged(which() +
+                   Format(Tr(": %u x %u точек не умещаются в блоке"), cel.width, cel.height));
   if ((cel.type == 2 || cel.type == 3) &&
       inflated > uint64_t{cel.data_size} * kDeflateMaxRatio + kDeflateSlack)
-    return Damaged(which() + Format(": %u x %u точек не получить из %u байт сжатых данных",
+    return Damaged(which() + Format(Tr(": %u x %u точек не получить из %u байт сжатых данных"),
                                     cel.width, cel.height, cel.data_size));
   frame.cels.push_back(cel);
   return Status<>::Ok();
@@ -370,11 +373,11 @@ Status<> AsepriteFile::ReadTagsChunk(ByteReader& r) {
     tag.name = ReadString(r);
     if (!r.ok()) break;
     if (direction > 3)
-      return Damaged(Format("метка %s: направление %u", tag.name.c_str(), direction));
+      return Damaged(Format(Tr("метка %s: направление %u"), tag.name.c_str(), direction));
     tag.direction = static_cast<AseTagDirection>(direction);
     tags_.push_back(std::move(tag));
   }
-  if (!r.ok()) return Damaged("метки обрываются");
+  if (!r.ok()) return Damaged(Tr("метки обрываются"));
   return Status<>::Ok();
 }
 
@@ -383,14 +386,14 @@ Status<> AsepriteFile::ReadPaletteChunk(ByteReader& r, AsePalette& palette) {
   const uint32_t first = r.u32();
   const uint32_t last = r.u32();
   r.skip(8);
-  if (first > last) return Damaged("палитра: первый цвет после последнего");
+  if (first > last) return Damaged(Tr("палитра: первый цвет после последнего"));
   for (uint64_t i = first; i <= last && r.ok(); ++i) {
     const uint16_t flags = r.u16();
     auto rgba = r.bytes(4);
     if (flags & 1) ReadString(r);
     if (r.ok() && i < palette.size()) std::copy(rgba.begin(), rgba.end(), palette[i].begin());
   }
-  if (!r.ok()) return Damaged("палитра обрывается");
+  if (!r.ok()) return Damaged(Tr("палитра обрывается"));
   return Status<>::Ok();
 }
 
@@ -408,7 +411,7 @@ Status<> AsepriteFile::ReadOldPaletteChunk(ByteReader& r, AsePalette& palette, b
       if (r.ok() && index < palette.size()) palette[index] = {rgb[0], rgb[1], rgb[2], 255};
     }
   }
-  if (!r.ok()) return Damaged("палитра обрывается");
+  if (!r.ok()) return Damaged(Tr("палитра обрывается"));
   return Status<>::Ok();
 }
 
@@ -423,7 +426,7 @@ Status<> AsepriteFile::ReadTilesetChunk(ByteReader& r) {
   r.skip(14);
   const std::string name = ReadString(r);
   if (set.flags & 1) r.skip(8);
-  if (!r.ok()) return Damaged("набор плиток обрывается");
+  if (!r.ok()) return Damaged(Tr("набор плиток обрывается"));
   if (!(set.flags & 2)) {
     // Kept only for a layer that draws from it; such a layer is refused by name.
     set.count = 0;
@@ -432,16 +435,16 @@ Status<> AsepriteFile::ReadTilesetChunk(ByteReader& r) {
   }
   const uint32_t compressed = r.u32();
   auto data = r.bytes(compressed);
-  if (!r.ok()) return Damaged(Format("набор плиток %s обрывается", name.c_str()));
+  if (!r.ok()) return Damaged(Format(Tr("набор плиток %s обрывается"), name.c_str()));
   const uint64_t bytes =
       uint64_t{set.tile_width} * set.tile_height * set.count * static_cast<uint64_t>(depth_ / 8);
   if (bytes > budget_ || bytes > uint64_t{compressed} * kDeflateMaxRatio + kDeflateSlack)
-    return Damaged(Format("набор плиток %s: %u плиток %u x %u не получить из %u байт", name.c_str(),
-                          set.count, set.tile_width, set.tile_height, compressed));
+    return Damaged(Format(Tr("набор плиток %s: %u плиток %u x %u не получить из %u байт"),
+                          name.c_str(), set.count, set.tile_width, set.tile_height, compressed));
   set.pixels.resize(bytes);
   Inflater inflater(data);
   if (!inflater.Fill(set.pixels))
-    return Damaged(Format("набор плиток %s: сжатые данные повреждены", name.c_str()));
+    return Damaged(Format(Tr("набор плиток %s: сжатые данные повреждены"), name.c_str()));
   tilesets_.push_back(std::move(set));
   return Status<>::Ok();
 }
@@ -472,13 +475,14 @@ Status<> AsepriteFile::CheckLayers() {
       const auto set = std::find_if(tilesets_.begin(), tilesets_.end(),
                                     [&](const AseTileset& s) { return s.id == layer.tileset; });
       if (set != tilesets_.end() && !(set->flags & 2))
-        return Damaged(Format("слой %s: его набор плиток лежит в другом файле, а такие не читаются",
-                              layer.name.c_str()));
+        return Damaged(
+            Format(Tr("слой %s: его набор плиток лежит в другом файле, а такие не читаются"),
+                   layer.name.c_str()));
     }
   }
   for (const AseTag& tag : tags_) {
     if (tag.from > tag.to || tag.to >= frames_.size())
-      return Damaged(Format("метка %s: кадры %u-%u, а в файле их %zu", tag.name.c_str(),
+      return Damaged(Format(Tr("метка %s: кадры %u-%u, а в файле их %zu"), tag.name.c_str(),
                             tag.from + 1u, tag.to + 1u, frames_.size()));
   }
   return Status<>::Ok();
@@ -510,7 +514,7 @@ const AseCel* AsepriteFile::Resolve(int32_t frame, const AseCel& cel) const {
 
 Status<> AsepriteFile::ComposeFrame(int32_t frame, std::span<uint8_t> rgba) {
   std::fill(rgba.begin(), rgba.end(), uint8_t{0});
-  if (frame < 0 || frame >= FrameCount()) return Damaged("нет такого кадра");
+  if (frame < 0 || frame >= FrameCount()) return Damaged(Tr("нет такого кадра"));
   bool drew = false;
   return ComposeLayers(frame, -1, 0, rgba, drew);
 }
@@ -581,9 +585,9 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
                                std::span<uint8_t> rgba) {
   const AseLayer& layer = layers_[cel.layer];
   const auto damaged = [&](const std::string& why) {
-    return Damaged(
-        Format("кадр %d, блок %u: ячейка слоя %s: ", frame + 1, data.chunk, layer.name.c_str()) +
-        why);
+    return Damaged(Format(Tr("кадр %d, блок %u: ячейка слоя %s: "), frame + 1, data.chunk,
+                          layer.name.c_str()) +
+                   why);
   };
   if (data.width == 0 || data.height == 0) return Status<>::Ok();
   const unsigned t = unsigned{data.opacity} * layer.opacity_in_groups + 0x80;
@@ -594,7 +598,7 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
   format.transparent = layer.Background() ? -1 : transparent_index_;
 
   payload_.resize(data.data_size);
-  if (!bytes_->ReadAt(data.data_offset, payload_)) return damaged("данные не прочитаны");
+  if (!bytes_->ReadAt(data.data_offset, payload_)) return damaged(Tr("данные не прочитаны"));
   std::optional<Inflater> inflater;
   if (data.type != 0) inflater.emplace(payload_);
   size_t raw_at = 0;
@@ -622,7 +626,7 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
         whole = false;  // the rows below the canvas are not needed
         break;
       }
-      if (!next_row()) return damaged("сжатые данные повреждены или короче ячейки");
+      if (!next_row()) return damaged(Tr("сжатые данные повреждены или короче ячейки"));
       if (cy < 0 || x0 >= x1) continue;
       uint8_t* out = rgba.data() + size_t(cy) * canvas_row + size_t(data.x + x0) * 4;
       const uint8_t* in = row_.data() + size_t(x0) * unit;
@@ -637,20 +641,20 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
     }
     if (whole && inflater && inflater->MoreToCome())
       return damaged(
-          Format("сжатые данные дают больше, чем %u x %u точек", data.width, data.height));
+          Format(Tr("сжатые данные дают больше, чем %u x %u точек"), data.width, data.height));
     return Status<>::Ok();
   }
 
   // A tilemap: each tile a picture of its tileset, flipped as its bits say.
   const auto set = std::find_if(tilesets_.begin(), tilesets_.end(),
                                 [&](const AseTileset& s) { return s.id == layer.tileset; });
-  if (set == tilesets_.end()) return damaged("нет набора плиток этого слоя");
+  if (set == tilesets_.end()) return damaged(Tr("нет набора плиток этого слоя"));
   const int32_t tw = set->tile_width;
   const int32_t th = set->tile_height;
   const size_t tile_row = size_t(tw) * static_cast<size_t>(format.bytes);
   for (int32_t ty = 0; ty < data.height; ++ty) {
     if (int64_t{data.y} + int64_t{ty} * th >= height_) break;
-    if (!next_row()) return damaged("сжатые данные повреждены или короче ячейки");
+    if (!next_row()) return damaged(Tr("сжатые данные повреждены или короче ячейки"));
     for (int32_t tx = 0; tx < data.width; ++tx) {
       const uint8_t* v = row_.data() + size_t(tx) * unit;
       uint32_t value = v[0];

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/memory_limit.h"
+#include "common/translation.h"
 #include "common/zorvan_error.h"
 
 namespace zorvan {
@@ -458,8 +459,8 @@ Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool acc
 Status<> ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header) {
   const bool whole = file.ReadAll(frame_header.Bytes.data(), frame_header.Bytes.size());
   file.RaiseIfFailed();
-  if (!whole) return Status<>::Error("файл кончается раньше кадра");
-  if (frame_header.Type() != kFrameType) return Status<>::Error("на месте кадра не кадр");
+  if (!whole) return Status<>::Error(Tr("файл кончается раньше кадра"));
+  if (frame_header.Type() != kFrameType) return Status<>::Error(Tr("на месте кадра не кадр"));
   return Status<>::Ok();
 }
 
@@ -471,12 +472,12 @@ Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
   // A size below 16 ends the frame inside its own header, so nothing tells where the next frame
   // begins: a bad frame.
   if (frame_header.Size() < frame_header.Bytes.size()) {
-    return Status<>::Error("размер кадра меньше его заголовка");
+    return Status<>::Error(Tr("размер кадра меньше его заголовка"));
   }
   const uint64_t size = frame_header.Size() - frame_header.Bytes.size();
   // A body longer than the rest of the file could never be read whole; refusing it before the
   // buffer grows keeps a damaged size from asking for gigabytes.
-  if (size > file.Remaining()) return Status<>::Error("кадр длиннее остатка файла");
+  if (size > file.Remaining()) return Status<>::Error(Tr("кадр длиннее остатка файла"));
   if (size == 0) return Status<>::Ok();
   // Not a slip: bodies of 4 bytes or less (no room for a chunk) keep the larger buffer of the
   // frame before, as the format's first converter did, so that such files give the same frames.
@@ -484,7 +485,7 @@ Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
   if (size > 4 || body.size() < size) body.resize(size);
   const bool whole = file.ReadAll(body.data(), size);
   file.RaiseIfFailed();
-  if (!whole) return Status<>::Error("кадр длиннее остатка файла");
+  if (!whole) return Status<>::Error(Tr("кадр длиннее остатка файла"));
   return Status<>::Ok();
 }
 
@@ -795,16 +796,16 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
   if (!ReadFlicHeader(file, header, true).ok()) return {};
   if (header.Depth() != 0 && header.Depth() != 8) return {};
   std::vector<std::string> reasons;
-  if (header.Depth() == 0) reasons.push_back("количество цветов не указано");
-  if (header.Width() == 0 || header.Height() == 0) reasons.push_back("размер кадра не указан");
+  if (header.Depth() == 0) reasons.push_back(Tr("количество цветов не указано"));
+  if (header.Width() == 0 || header.Height() == 0) reasons.push_back(Tr("размер кадра не указан"));
   // The frames as the header's reading walks them: back to back from the first, frames + 1.
   uint32_t walked = 0;
   for (; walked <= header.Frames(); ++walked) {
     if (file.Remaining() == 0) {
       if (walked == header.Frames()) {
-        reasons.push_back("нет кольцевого кадра");
+        reasons.push_back(Tr("нет кольцевого кадра"));
       } else if (walked > 0) {
-        reasons.push_back("кадров меньше, чем сказано в заголовке");
+        reasons.push_back(Tr("кадров меньше, чем сказано в заголовке"));
       }
       break;
     }
@@ -813,12 +814,12 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
     file.RaiseIfFailed();
     if (!whole || frame.Size() < kChunkHeaderSize) break;  // damaged: no reading mends it
     if (frame.Type() == kFrameTypeAlso) {
-      reasons.push_back("кадры типа 0xF5FA");
+      reasons.push_back(Tr("кадры типа 0xF5FA"));
       break;
     }
     if (frame.Type() != kFrameType) {
       char text[64];
-      std::snprintf(text, sizeof text, "между кадрами блок типа 0x%04X", frame.Type());
+      std::snprintf(text, sizeof text, Tr("между кадрами блок типа 0x%04X"), frame.Type());
       reasons.push_back(text);
       break;
     }
@@ -832,10 +833,10 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
   uint8_t head[kChunkHeaderSize];
   TopChunk next;
   if (walked > header.Frames() && ReadTopChunk(file, head, next) && next.IsPlayedFrame()) {
-    reasons.push_back("кадров больше, чем сказано в заголовке");
+    reasons.push_back(Tr("кадров больше, чем сказано в заголовке"));
   }
   if (reasons.empty()) return {};
-  if ((header.Flags() & 1) == 0) reasons.push_back("не помечен как завершённый");
+  if ((header.Flags() & 1) == 0) reasons.push_back(Tr("не помечен как завершённый"));
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : ", ") + reason;
   return text;
@@ -911,7 +912,7 @@ Status<> TFLCLoader::ReadFrame() {
   const uint64_t canvas = uint64_t{Header.Width()} * Header.Height();
   work_ += canvas * (1 + CanvasChunks(body, FrameHeader.Chunks()));
   if (work_ > std::max(kWorkPixelsFree, kWorkPixelsPerByte * file_.Size()))
-    return Status<>::Error("кадры требуют больше работы, чем допускает размер файла");
+    return Status<>::Error(Tr("кадры требуют больше работы, чем допускает размер файла"));
   Changes.Track();
   const bool indexed = KeepIndices || ReadAsPlayed;
   const ReaderAlerts alerts(rang_);
@@ -928,17 +929,17 @@ Status<> TFLCLoader::ReadFrame() {
 Status<> TFLCLoader::NextPlayedFrame() {
   for (TopChunk chunk;;) {
     if (!ReadTopChunk(file_, FrameHeader.Bytes.data(), chunk)) {
-      return Status<>::Error("файл кончается раньше кадра");
+      return Status<>::Error(Tr("файл кончается раньше кадра"));
     }
     if (chunk.IsPlayedFrame()) break;
-    if (chunk.size < kChunkHeaderSize) return Status<>::Error("на месте кадра не кадр");
+    if (chunk.size < kChunkHeaderSize) return Status<>::Error(Tr("на месте кадра не кадр"));
     file_.Seek(file_.Position() + chunk.size - kChunkHeaderSize);
     file_.RaiseIfFailed();
   }
   const size_t rest = kFrameHeaderSize - kChunkHeaderSize;
   const bool whole = file_.ReadAll(FrameHeader.Bytes.data() + kChunkHeaderSize, rest);
   file_.RaiseIfFailed();
-  if (!whole) return Status<>::Error("файл кончается раньше кадра");
+  if (!whole) return Status<>::Error(Tr("файл кончается раньше кадра"));
   return Status<>::Ok();
 }
 

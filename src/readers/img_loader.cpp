@@ -8,6 +8,7 @@
 
 #include "common/byte_reader.h"
 #include "common/text.h"
+#include "common/translation.h"
 
 namespace zorvan {
 
@@ -124,11 +125,11 @@ bool TIMGLoader::Open(const std::string& file_name) {
 Status<> TIMGLoader::Scan(bool scan_always) {
   ImgInfo = {};
   ImgInfo.RecordsEnd = 1;
-  if (!file_.IsOpen()) return Status<>::Error("файл не открывается");
+  if (!file_.IsOpen()) return Status<>::Error(Tr("файл не открывается"));
   std::string oem_title;
   Status<> scanned = ScanFile(scan_always, oem_title);
   // A read error counts as the end of the file: either way not a file this reader can read.
-  if (scanned.ok() && file_.Failed()) scanned = Status<>::Error("файл не читается");
+  if (scanned.ok() && file_.Failed()) scanned = Status<>::Error(Tr("файл не читается"));
   // IMG titles are written in the DOS console code page.
   if (scanned.ok()) ImgInfo.Title = ToUtf8(oem_title, CodePage::Dos866);
   return scanned;
@@ -137,7 +138,8 @@ Status<> TIMGLoader::Scan(bool scan_always) {
 namespace {
 
 Status<> CutShort(int record) {
-  return Status<>::Error("запись кадров " + std::to_string(record + 1) + " выходит за конец файла");
+  return Status<>::Error(Tr("запись кадров ") + std::to_string(record + 1) +
+                         Tr(" выходит за конец файла"));
 }
 
 }  // namespace
@@ -145,9 +147,9 @@ Status<> CutShort(int record) {
 Status<> TIMGLoader::ScanFile(bool scan_always, std::string& oem_title) {
   const auto size = static_cast<int64_t>(file_.Size());
   uint8_t count = 0;
-  if (!file_.Seek(0) || !file_.ReadAll(&count, 1)) return Status<>::Error("файл пуст");
+  if (!file_.Seek(0) || !file_.ReadAll(&count, 1)) return Status<>::Error(Tr("файл пуст"));
   ImgInfo.RecordCount = count;
-  if (count == 0) return Status<>::Error("в файле нет записей кадров");
+  if (count == 0) return Status<>::Error(Tr("в файле нет записей кадров"));
   if (!scan_always) {
     for (int i = 0; i < count; ++i) {
       uint8_t length[2];
@@ -168,7 +170,7 @@ Status<> TIMGLoader::ReadTrailer(std::string& oem_title) {
     if (tag == "!$") break;
     if (tag == "CALL") {
       const std::optional<int32_t> name_length = ParseNameLength(in.ReadChars(3));
-      if (!name_length) return Status<>::Error("в строке CALL нет длины названия");
+      if (!name_length) return Status<>::Error(Tr("в строке CALL нет длины названия"));
       ImgInfo.NameLength = *name_length;
       // The title is the first NameLength characters of the line's rest, and never more than
       // kMaxTitle of them, whatever the digits claim.
@@ -178,7 +180,7 @@ Status<> TIMGLoader::ReadTrailer(std::string& oem_title) {
       if (!in.AtLineEnd()) in.Get();
       in.SkipBlanks();
       const std::optional<int32_t> total = ReadInteger(in);
-      if (!total) return Status<>::Error("в строке WATC нет числа кадров");
+      if (!total) return Status<>::Error(Tr("в строке WATC нет числа кадров"));
       ImgInfo.TotalFrames = *total;
       in.ReadLine(0);
     } else {
@@ -191,7 +193,7 @@ Status<> TIMGLoader::ReadTrailer(std::string& oem_title) {
 Status<> TIMGLoader::WalkRecords() {
   RecordLength = 0;
   RecordPos = 0;
-  if (!file_.Seek(1)) return Status<>::Error("файл не читается");
+  if (!file_.Seek(1)) return Status<>::Error(Tr("файл не читается"));
   ImgInfo.RecordsEnd = 1;
   // At most 255 records of 13107 blocks holding 255 frames each: the sum fits 32 bits.
   for (int i = 0; i < ImgInfo.RecordCount; ++i) {
@@ -266,7 +268,8 @@ void TIMGLoader::DecodeBlock() {
 
 Status<> TIMGLoader::ReadError() const {
   if (file_.Failed()) return Status<>::Error(file_.Error());
-  return Status<>::Error("Ошибка чтения файла " + SourceName + ": файл кончается раньше времени");
+  return Status<>::Error(Tr("Ошибка чтения файла ") + SourceName +
+                         Tr(": файл кончается раньше времени"));
 }
 
 }  // namespace zorvan

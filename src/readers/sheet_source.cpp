@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdio>
 
+#include "common/translation.h"
+
 namespace zorvan {
 
 namespace {
 
 std::string Sizes(const SheetGrid& grid) {
   char text[160];
-  std::snprintf(text, sizeof text, "клетки %d x %d, поле %d, промежуток %d", grid.cell_width,
+  std::snprintf(text, sizeof text, Tr("клетки %d x %d, поле %d, промежуток %d"), grid.cell_width,
                 grid.cell_height, grid.margin, grid.spacing);
   return text;
 }
@@ -39,7 +41,7 @@ class SheetSource final : public FrameSource {
   int32_t FrameCount() override { return count_; }
 
   Status<> ReadFrame(std::span<uint8_t> frame) override {
-    if (next_ >= count_) return Status<>::Error("в листе больше нет кадров");
+    if (next_ >= count_) return Status<>::Error(Tr("в листе больше нет кадров"));
     const size_t cell_row = static_cast<size_t>(grid_.cell_width) * 3;
     for (int32_t y = 0; y < grid_.cell_height; ++y) {
       ComposeRow(next_, y, frame.data() + cell_row * static_cast<size_t>(y));
@@ -94,12 +96,12 @@ Result<SheetCells> CutSheet(const SheetGrid& grid, int32_t width, int32_t height
       valid ? CellsAlong(width, grid.cell_width, grid.margin, grid.spacing) : -1;
   const int64_t rows = valid ? CellsAlong(height, grid.cell_height, grid.margin, grid.spacing) : -1;
   if (columns > 0 && rows > 0 && columns * rows > INT32_MAX) {
-    return Result<SheetCells>::Error("клеток больше, чем может быть кадров: " +
+    return Result<SheetCells>::Error(Tr("клеток больше, чем может быть кадров: ") +
                                      std::to_string(columns * rows));
   }
   if (columns <= 0 || rows <= 0) {
     char text[96];
-    std::snprintf(text, sizeof text, "рисунок %d x %d не делится на ", width, height);
+    std::snprintf(text, sizeof text, Tr("рисунок %d x %d не делится на "), width, height);
     return Result<SheetCells>::Error(text + Sizes(grid));
   }
   return Result<SheetCells>::Ok(
@@ -110,21 +112,21 @@ Result<std::unique_ptr<FrameSource>> OpenSheet(std::vector<uint8_t> rgba, int32_
                                                int32_t height, const SheetGrid& grid,
                                                const ColourKey& key, const std::string& name) {
   using Opened = Result<std::unique_ptr<FrameSource>>;
-  const std::string prefix = "Лист кадров " + name + ": ";
+  const std::string prefix = Tr("Лист кадров ") + name + ": ";
   const Result<SheetCells> cells = CutSheet(grid, width, height);
   if (!cells.ok()) return Opened::Error(prefix + cells.error);
   if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-    return Opened::Error(prefix + "рисунок не прочитан целиком");
+    return Opened::Error(prefix + Tr("рисунок не прочитан целиком"));
   const int32_t all = cells.value->columns * cells.value->rows;
   if (grid.frames > all) {
-    return Opened::Error(prefix + "кадров просили " + std::to_string(grid.frames) + ", а клеток " +
-                         std::to_string(all));
+    return Opened::Error(prefix + Tr("кадров просили ") + std::to_string(grid.frames) +
+                         Tr(", а клеток ") + std::to_string(all));
   }
   auto source = std::make_unique<SheetSource>(std::move(rgba), width, grid, *cells.value,
                                               grid.frames > 0 ? grid.frames : all, key);
   int32_t count = source->FrameCount();
   while (count > 0 && source->Empty(count - 1)) --count;
-  if (count == 0) return Opened::Error(prefix + "все клетки прозрачны");
+  if (count == 0) return Opened::Error(prefix + Tr("все клетки прозрачны"));
   source->SetCount(count);
   return Opened::Ok(std::move(source));
 }

@@ -8,6 +8,7 @@
 
 #include "common/byte_reader.h"
 #include "common/text.h"
+#include "common/translation.h"
 
 namespace zorvan {
 
@@ -108,11 +109,11 @@ Result<Header> ReadHeader(std::span<const uint8_t> file) {
   size_t at = 0;
   if (file.size() >= 4 && GetU32(file.data()) == kPlaceableKey) {
     if (file.size() < kPlaceableSize)
-      return Result<Header>::Error("метафайл обрывается в заголовке");
+      return Result<Header>::Error(Tr("метафайл обрывается в заголовке"));
     const auto s16 = [&](size_t i) { return static_cast<int16_t>(GetU16(&file[i])); };
     const int32_t left = s16(6), top = s16(8), right = s16(10), bottom = s16(12);
     const uint16_t inch = GetU16(&file[14]);
-    if (inch == 0) return Result<Header>::Error("в заголовке метафайла 0 единиц на дюйм");
+    if (inch == 0) return Result<Header>::Error(Tr("в заголовке метафайла 0 единиц на дюйм"));
     h.frame_left = std::min(left, right);
     h.frame_top = std::min(top, bottom);
     h.frame_width = std::abs(right - left);
@@ -122,11 +123,11 @@ Result<Header> ReadHeader(std::span<const uint8_t> file) {
                 static_cast<int32_t>(std::lround(h.frame_height * kScreenDpi / inch))};
     at = kPlaceableSize;
   }
-  if (file.size() < at + kHeaderSize) return Result<Header>::Error("это не метафайл WMF");
+  if (file.size() < at + kHeaderSize) return Result<Header>::Error(Tr("это не метафайл WMF"));
   const uint16_t type = GetU16(&file[at]);
   const uint16_t header_words = GetU16(&file[at + 2]);
   if ((type != 1 && type != 2) || header_words != 9) {
-    return Result<Header>::Error("это не метафайл WMF");
+    return Result<Header>::Error(Tr("это не метафайл WMF"));
   }
   h.objects = GetU16(&file[at + 10]);
   h.records_start = at + kHeaderSize;
@@ -490,10 +491,10 @@ Result<WmfSize> WmfPictureSize(std::span<const uint8_t> file) {
     });
   }
   if (!size || size->width <= 0 || size->height <= 0) {
-    return Result<WmfSize>::Error("метафайл не называет размер рисунка");
+    return Result<WmfSize>::Error(Tr("метафайл не называет размер рисунка"));
   }
   if (size->width > kMaxSide || size->height > kMaxSide) {
-    return Result<WmfSize>::Error("рисунок метафайла слишком велик");
+    return Result<WmfSize>::Error(Tr("рисунок метафайла слишком велик"));
   }
   return Result<WmfSize>::Ok(*size);
 }

@@ -352,7 +352,7 @@ TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
          b.Frame().Black();
          b.WriteTo(d.file("wide.flc"));
        },
-       "--max-picture-mb 16", "wide.flc", "слишком велик: больше 16 МБ"},
+       "--max-picture-mb 16", "wide.flc", "is too large: more than 16 MB"},
       {"IMG frame size over the budget",
        [](TempDir& d) {
          testing::ImgBuilder()
@@ -360,7 +360,7 @@ TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
              .Block(2, 0, testing::ImgRun(5, 12))
              .WriteTo(d.file("t.img"));
        },
-       "--max-picture-mb 16 --img-width 4000 --img-height 4000", "t.img", "слишком велик"},
+       "--max-picture-mb 16 --img-width 4000 --img-height 4000", "t.img", "too large"},
       {"sequence frame size over the budget",
        [](TempDir& d) {
          for (int k = 0; k < 2; ++k) {
@@ -369,7 +369,7 @@ TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
            dot.save(QString::fromStdString(d.file("dot000" + std::to_string(k) + ".png")));
          }
        },
-       "--max-picture-mb 16 --img-width 4000 --img-height 4000", "dot0000.png", "слишком велик"},
+       "--max-picture-mb 16 --img-width 4000 --img-height 4000", "dot0000.png", "too large"},
       {"WebP canvas whose decoder holds more than the budget",
        [](TempDir& d) {
          const std::vector<testing::WebpFrame> frames{{0, 0, 2, 2, {255, 0, 0}},
@@ -377,14 +377,14 @@ TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
          testing::WriteFileBytes(d.file("big.webp"),
                                  testing::EncodeWebpAnimation(2048, 2048, frames, false, 0));
        },
-       "--max-picture-mb 16", "big.webp", "слишком велик"},
+       "--max-picture-mb 16", "big.webp", "too large"},
       {"GIF screen whose decoders hold more than the budget",
        [](TempDir& d) {
          std::vector<testing::GifFrame> frames(2, testing::FullGifFrame(2, 2, 1));
          testing::WriteFileBytes(d.file("big.gif"),
                                  testing::EncodeGif(2048, 2048, {{0, 0, 0}, {255, 0, 0}}, frames));
        },
-       "--max-picture-mb 16", "big.gif", "слишком велик"},
+       "--max-picture-mb 16", "big.gif", "too large"},
       {"FLIC of BLACK chunks",
        [](TempDir& d) {
          testing::FlicBuilder b(4000, 4000);
@@ -392,7 +392,7 @@ TEST(CliHostile, BombsAreHeldToTheirBudgetAndTheirSize) {
          for (int k = 0; k < 4000; ++k) frame.Black();
          b.WriteTo(d.file("black.flc"));
        },
-       "--frame-size-mode 0", "black.flc", "больше работы, чем допускает размер файла"},
+       "--frame-size-mode 0", "black.flc", "more work than the file's size allows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

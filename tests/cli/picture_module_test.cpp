@@ -145,12 +145,13 @@ TEST(PictureModule, TheRealModuleConvertsRefusesAndExtracts) {
            "'",
        0, ""},
       {convert + "'" + dir.file("g\xff.gif") + "'", 0, ""},
-      {convert + "'" + dir.file("bad0000.png") + "'", 1, "Не удалось загрузить рисунок"},
-      {convert + "'" + dir.file("huge.gif") + "'", 1, "слишком велик: 14000 x 14000"},
+      {convert + "'" + dir.file("bad0000.png") + "'", 1, "Cannot load the picture"},
+      {convert + "'" + dir.file("huge.gif") + "'", 1, "too large: 14000 x 14000"},
       {convert + "--max-picture-mb 1 '" + dir.file("walk0000.png") + "'", 0, ""},
       {convert + "--max-picture-mb 1 '" + dir.file("grow0000.png") + "'", 1,
-       "error: Рисунок " + dir.file("grow0001.png") + " слишком велик: 600 x 600; 1 frames stored"},
-      {convert + "'" + dir.file("pipe0000.png") + "'", 1, "канал (FIFO)"},
+       "error: The picture " + dir.file("grow0001.png") +
+           " is too large: 600 x 600; 1 frames stored"},
+      {convert + "'" + dir.file("pipe0000.png") + "'", 1, "a FIFO (named pipe)"},
       {"extract '" + dir.file("walk0000.KDX") + "' '" + dir.file("frames") + "'", 0, ""},
   };
   for (const Case& c : cases) {

@@ -308,28 +308,28 @@ TEST(CliTree, EveryFailureNamesItsReason) {
          bytes.resize(bytes.size() - 40);
          testing::WriteFileBytes(d.file("cut.flc"), bytes);
        },
-       "CLI" + convert + "cut.flc", "Плохой кадр 4: файл кончается раньше кадра"},
+       "CLI" + convert + "cut.flc", "Bad frame 4: the file ends before the frame"},
       {"unknown IMG",
        [](TempDir& d) {
          testing::WriteFileBytes(d.file("junk.img"), {'n', 'o'});
        },
-       "CLI" + convert + "junk.img", "IMG файл не известного формата"},
+       "CLI" + convert + "junk.img", "The IMG file is of an unknown format"},
       {"unreadable picture",
        [](TempDir& d) {
          WritePng(d.file("cut0000.png"), qRgb(1, 2, 3));
          testing::WriteFileBytes(d.file("cut0001.png"), {0x89, 'P', 'N', 'G', 13, 10, 26, 10});
        },
-       "CLI" + convert + "cut0000.png", "Не удалось загрузить рисунок "},
+       "CLI" + convert + "cut0000.png", "Cannot load the picture "},
       {"no picture module",
        [](TempDir& d) {
          WritePng(d.file("walk0000.png"), qRgb(1, 2, 3));
          fs::create_directories(d.file("bin"));
          fs::copy_file(ZORVAN_CLI, d.file("bin/zorvan-cli"));
        },
-       "bin/zorvan-cli" + convert + "walk0000.png", "нет модуля рисунков"},
+       "bin/zorvan-cli" + convert + "walk0000.png", "no picture module"},
       {"frame too large", [](TempDir& d) { testing::WriteSmallFlic(d.file("walk.flc")); },
        "CLI" + convert + "--frame-size-mode 3 --custom-width 65535 --custom-height 65535 walk.flc",
-       "слишком велик"},
+       "too large"},
       {"frame whose codes outgrow the library",
        [](TempDir& d) {
          // Every other pixel another colour: the codes of a 300 x 300 frame pass 65535 bytes.
@@ -343,7 +343,7 @@ TEST(CliTree, EveryFailureNamesItsReason) {
          b.WriteTo(d.file("busy.flc"));
        },
        "CLI" + convert + "--frame-size-mode 3 --custom-width 300 --custom-height 300 busy.flc",
-       "Кадр 1 не помещается в библиотеку KDX: его коды длиннее 65535 байт"},
+       "Frame 1 does not fit in a KDX library: its codes are longer than 65535 bytes"},
       {"full disk",
        [](TempDir& d) {
          testing::FlicBuilder b(16, 8);
@@ -355,7 +355,7 @@ TEST(CliTree, EveryFailureNamesItsReason) {
          b.WriteTo(d.file("big.flc"));
        },
        "trap '' XFSZ; ulimit -f 16; CLI" + convert + "--accept-unfinished big.flc",
-       std::string("Ошибка записи в библиотеку KDX (") + std::strerror(EFBIG) + ")"},
+       std::string("Cannot write to the KDX library (") + std::strerror(EFBIG) + ")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
