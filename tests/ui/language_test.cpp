@@ -26,6 +26,7 @@
 #include "common/translation.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
+#include "support/damaged_libraries.h"
 #include "support/kdx_builder.h"
 #include "support/temp_dir.h"
 #include "ui/help_window.h"
@@ -143,6 +144,17 @@ TEST(LanguageTest, EveryWindowSpeaksEnglishUnderTheEnglishChoice) {
   program.editor.ShowPicture(QImage(40, 30, QImage::Format_RGB32));
   ASSERT_NE(program.editor.Form(), nullptr);
   KdxBuilder(4, 2).Frame(std::vector<uint8_t>(8, 1)).WriteTo(dir.file("lib.kdx"));
+  // Every damaged library the viewer knows of, each with its box; the whole one last.
+  for (const DamagedLibrary& damaged : DamagedLibraries()) {
+    WriteFileBytes(dir.file("damaged.kdx"), damaged.bytes);
+    try {
+      program.viewer.OpenLibrary(QString::fromStdString(dir.file("damaged.kdx")));
+    } catch (const std::exception& e) {
+      // What the error report shows.
+      texts << QString::fromUtf8(e.what());
+    }
+    texts << EveryWindowsTexts();
+  }
   program.viewer.OpenLibrary(QString::fromStdString(dir.file("lib.kdx")));
   form.Action(ui::Command::Help)->trigger();
   auto* help = form.findChild<ui::HelpWindow*>();
