@@ -37,7 +37,7 @@ void ReadAsPlayersDo(const std::string& path) {
   played.SetPaletteChange(&palette_change);
   played.SetReadAsPlayed(true);
   try {
-    zorvan::ReadAsPlayedMends(path);
+    static_cast<void>(zorvan::ReadAsPlayedMends(path));
     if (!played.Open(path) || !played.ReadHeader().ok()) return;
     // A damaged frame may end the reading early, but no read may find a frame beyond the count.
     for (uint32_t frame = 0; frame < 64 && played.ReadFrame().ok(); ++frame) {

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "common/translation.h"
-#include "common/zorvan_error.h"
 
 namespace zorvan {
 
@@ -75,10 +74,6 @@ uint64_t InputFile::Remaining() const {
 void InputFile::Fail(const char* what) {
   if (error_.empty()) error_ = what + path_ + ": " + std::strerror(errno);
   std::clearerr(file_);
-}
-
-void InputFile::RaiseIfFailed() const {
-  if (!error_.empty()) throw ZorvanError(error_);
 }
 
 }  // namespace zorvan

@@ -6,10 +6,18 @@
 
 namespace zorvan {
 
+// Why a reader gave no frame: what the bytes hold (a bad frame, the rest of the file may still be
+// read by another reading), or, with system set, the system's error in reading them, which names
+// the file and ends the work on it.
+struct ReadFault {
+  std::string reason;
+  bool system = false;
+};
+
 // A file of outside bytes, read as raw bytes with 64-bit positions, for every reader of such
 // files. A read that delivers fewer bytes than asked (the end of the file, or a system error)
 // is a result, not an exception; a system error also sticks, so that a reader can look once, at
-// a boundary of its own, and raise it with RaiseIfFailed.
+// a boundary of its own, and answer it as a ReadFault.
 class InputFile {
  public:
   InputFile() = default;
@@ -41,8 +49,6 @@ class InputFile {
   // The system error of a read or seek since the file was opened, if any, naming the file.
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
-  // Raises the error kept, if any, as ZorvanError naming the file.
-  void RaiseIfFailed() const;
 
  private:
   void Fail(const char* what);

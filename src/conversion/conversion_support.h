@@ -109,8 +109,9 @@ void TakeBackPicture(ConversionControl& control, TCanViewer& viewer);
 // ends it (the frames after are lost).
 std::string LibraryFullReason(const TKDXSaver& writer);
 
-// Runs the frame loop body; an exception from it (no memory, a read error the FLIC reader raises)
-// finishes the library on its way out. Ended finishes it otherwise.
+// Runs the frame loop body; an exception from it (no memory, or a frame the machine cannot hold,
+// which a reader that allocates as it reads refuses) finishes the library on its way out. Ended
+// finishes it otherwise.
 template <typename Body>
 void WithFrameCountFixUp(ConversionScope& scope, Body&& body) {
   try {

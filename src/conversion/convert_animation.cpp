@@ -43,10 +43,16 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   ConversionEnd end = ConversionEnd::Done;
   std::string bad_frame_reason;
   std::string cut;  // the frames past a full directory are lost
+  bool read_failed = false;
   WithFrameCountFixUp(scope, [&] {
     for (int64_t i = 0; i < records; ++i) {
-      if (const Status<> read = frames.read_next(); !read.ok()) {
-        const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i), read.error);
+      if (const Status<ReadFault> read = frames.read_next(); !read.ok()) {
+        if (read.error.system) {
+          scope.Fail(read.error.reason, FailureKind::SourceRead);
+          read_failed = true;
+          break;
+        }
+        const BadFrame bad = frames.bad_frame(static_cast<uint32_t>(i), read.error.reason);
         host.FailureBox(bad.text, Tr("Плохой кадр,"), bad.reason);
         bad_frame_reason = bad.reason;
         end = ConversionEnd::Failed;
@@ -75,6 +81,8 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
       host.SetProgressPosition(static_cast<int32_t>(i + first_position));
     }
   });
+  // Ended with the error: the library is finished, and the note says what became of it.
+  if (read_failed) return scope.Ended(end);
   // A window minimised until the end shows the last frame stored once it is shown again, as one
   // that was watched does (after a bad frame the source holds no whole frame to draw).
   if (end != ConversionEnd::Failed && viewer.PictureBehind() && settings.PreviewInWindow() &&
@@ -136,7 +144,7 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   frames.read_next = [&, first = true]() mutable {
     control.PaletteChanged = first ? kFrameBringsColours : 0;
     first = false;
-    return source->ReadFrame(frame);
+    return BadFrameOnly(source->ReadFrame(frame));
   };
   frames.bad_frame = [&](uint32_t index, const std::string& why) {
     const std::string text = FormatText(Tr("Ошибка в кадре %u из %d%s%s"), index + 1, count,

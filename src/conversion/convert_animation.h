@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "common/input_file.h"
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_job.h"
 #include "conversion/conversion_result.h"
@@ -26,13 +27,21 @@ struct AnimationFrames {
   int32_t height = 0;
   uint32_t count = 0;       // the frames the animation announces
   bool ring_frame = false;  // one more frame follows them (a FLIC's copy of its first frame)
-  // Decodes the next frame into the RgbFrame; an error, and why, for a bad frame.
-  std::function<Status<>()> read_next;
+  // Decodes the next frame into the RgbFrame; an error, and why, for a bad frame, or the system's
+  // read error, which ends the conversion as an error.
+  std::function<Status<ReadFault>()> read_next;
   // What is said of a bad frame, given its index counted from 0 and the reader's reason.
   std::function<BadFrame(uint32_t, const std::string&)> bad_frame;
   // Where the frame may be held as palette indices (a FLIC reader keeps them), or none.
   IndexedSource* indexed = nullptr;
 };
+
+// The answer of a reader whose frames can be bad but meet no read error of their own (a file read
+// whole before its frames are, a picture reader).
+inline Status<ReadFault> BadFrameOnly(Status<> read) {
+  if (read.ok()) return Status<ReadFault>::Ok();
+  return Status<ReadFault>::Error(ReadFault{std::move(read.error)});
+}
 
 // What a FLIC and an animated GIF or WebP have in common once the source is open and counted in:
 // the job's library for every frame (the ring frame included), the status line

@@ -63,7 +63,7 @@ ConversionResult ConvertFrames(ConversionHost& host, const ConversionJob& job, A
     control.PaletteChanged = next == 0 ? kFrameBringsColours : 0;
     const Status<> composed = file.ComposeFrame(order[next++], rgba);
     if (composed.ok()) FlattenFrame(rgba, frame, settings);
-    return composed;
+    return BadFrameOnly(composed);
   };
   frames.bad_frame = [&](uint32_t index, const std::string& why) {
     const std::string text = FormatText(Tr("Ошибка в кадре %u из %d%s%s"), index + 1, count,

@@ -45,9 +45,14 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
     return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
   scope.Enter(&reader.State().SourceName);
 
-  reader.SetReadAsPlayed(settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&file_name] {
-    return ReadAsPlayedMends(file_name);
+  // A file the system cannot read gives the question nothing to ask, and ends the conversion.
+  std::string read_error;
+  reader.SetReadAsPlayed(settings.ReadAsPlayed() || host.AskReadAsPlayed(file_name, [&] {
+    Result<std::string> mends = ReadAsPlayedMends(file_name);
+    if (!mends.ok()) read_error = std::move(mends.error);
+    return mends.ok() ? std::move(*mends.value) : std::string();
   }));
+  if (!read_error.empty()) return ConversionResult::Error(read_error, FailureKind::SourceRead);
   reader.SetAcceptUnfinished(settings.AcceptUnfinished());
   reader.SetKeepIndices(true);
   Status<FlicRefusal> header = reader.ReadHeader();
@@ -68,6 +73,8 @@ ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
     }
   }
   if (!header.ok()) {
+    if (header.error == FlicRefusal::ReadFailed)
+      return ConversionResult::Error(reader.ReadError(), FailureKind::SourceRead);
     if (header.error == FlicRefusal::NotEightBit) {
       host.MessageBox(Tr("Количество цветов флика не определено,"), Tr("Ошибка"),
                       MessageIcon::Warning);

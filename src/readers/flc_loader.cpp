@@ -443,7 +443,7 @@ void FliCopy(ByteReader& in, Canvas& canvas) {
 Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool accept_unfinished) {
   using Answer = Status<FlicRefusal>;
   const bool whole = file.ReadAll(header.Bytes.data(), header.Bytes.size());
-  file.RaiseIfFailed();
+  if (file.Failed()) return Answer::Error(FlicRefusal::ReadFailed);
   if (!whole) return Answer::Error(FlicRefusal::NotFlic);
   const uint16_t magic = header.Magic();
   if (magic != kMagicFlc && magic != kMagicFli) return Answer::Error(FlicRefusal::NotFlic);
@@ -451,14 +451,13 @@ Status<FlicRefusal> ReadFlicHeader(InputFile& file, FlicHeader& header, bool acc
     return Answer::Error(FlicRefusal::Unfinished);
   }
   // An FLI file has no trustworthy oframe1: its first frame follows the header.
-  file.Seek(magic == kMagicFlc ? header.OFrame1() : kFlicHeaderSize);
-  file.RaiseIfFailed();
+  if (!file.Seek(magic == kMagicFlc ? header.OFrame1() : kFlicHeaderSize))
+    return Answer::Error(FlicRefusal::ReadFailed);
   return Answer::Ok();
 }
 
 Status<> ReadFrameHeader(InputFile& file, FlicFrameHeader& frame_header) {
   const bool whole = file.ReadAll(frame_header.Bytes.data(), frame_header.Bytes.size());
-  file.RaiseIfFailed();
   if (!whole) return Status<>::Error(Tr("файл кончается раньше кадра"));
   if (frame_header.Type() != kFrameType) return Status<>::Error(Tr("на месте кадра не кадр"));
   return Status<>::Ok();
@@ -484,7 +483,6 @@ Status<> ReadFrameBody(InputFile& file, const FlicFrameHeader& frame_header,
   // Every read still stays inside the buffer.
   if (size > 4 || body.size() < size) body.resize(size);
   const bool whole = file.ReadAll(body.data(), size);
-  file.RaiseIfFailed();
   if (!whole) return Status<>::Error(Tr("кадр длиннее остатка файла"));
   return Status<>::Ok();
 }
@@ -691,18 +689,18 @@ struct TopChunk {
   }
 };
 
-// Reads the head of the chunk at the file's position into head (6 bytes); false at the end.
+// Reads the head of the chunk at the file's position into head (6 bytes); false at the end, and
+// on a read error, which the file keeps.
 bool ReadTopChunk(InputFile& file, uint8_t* head, TopChunk& chunk) {
-  const bool whole = file.ReadAll(head, kChunkHeaderSize);
-  file.RaiseIfFailed();
-  if (!whole) return false;
+  if (!file.ReadAll(head, kChunkHeaderSize)) return false;
   chunk.size = GetU32(head);
   chunk.type = GetU16(head + 4);
   return true;
 }
 
 // Counts the frames a player finds from the file's position to its end (a frame cut short by the
-// end counted too, to be told as a bad frame), and comes back to the position.
+// end counted too, to be told as a bad frame), and comes back to the position. A read error stops
+// the count; the file keeps it.
 uint32_t CountPlayedFrames(InputFile& file) {
   const uint64_t start = file.Position();
   uint32_t count = 0;
@@ -711,11 +709,9 @@ uint32_t CountPlayedFrames(InputFile& file) {
     if (chunk.IsPlayedFrame()) ++count;
     // A chunk too small to move on from, or one running past the end, leaves nothing to find.
     if (chunk.size < kChunkHeaderSize || chunk.size - kChunkHeaderSize > file.Remaining()) break;
-    file.Seek(file.Position() + chunk.size - kChunkHeaderSize);
-    file.RaiseIfFailed();
+    if (!file.Seek(file.Position() + chunk.size - kChunkHeaderSize)) return count;
   }
-  file.Seek(start);
-  file.RaiseIfFailed();
+  if (!file.Failed()) file.Seek(start);
   return count;
 }
 
@@ -740,7 +736,8 @@ bool ByteRunFits(std::span<const uint8_t> data, uint32_t width, uint32_t height)
 
 // The size of a FLIC whose header says 0 x 0, as players find it: the first of the screen sizes
 // of its time that the first full frame (BYTE_RUN or FLI_COPY) among its first frames fills
-// exactly; 320 x 200, the first players' screen, when none does. Comes back to the position.
+// exactly; 320 x 200, the first players' screen, when none does. Comes back to the position. A
+// read error stops the search; the file keeps it.
 std::pair<uint16_t, uint16_t> KeyFrameSize(InputFile& file) {
   static constexpr std::pair<uint16_t, uint16_t> kScreens[] = {
       {320, 200}, {640, 480}, {320, 240}, {640, 400}, {640, 350}, {800, 600}, {1024, 768}};
@@ -754,9 +751,7 @@ std::pair<uint16_t, uint16_t> KeyFrameSize(InputFile& file) {
         chunk.size > (uint32_t{16} << 20))
       break;
     body.resize(chunk.size - kChunkHeaderSize);
-    const bool whole = file.ReadAll(body.data(), body.size());
-    file.RaiseIfFailed();
-    if (!whole) break;
+    if (!file.ReadAll(body.data(), body.size())) break;
     if (!chunk.IsPlayedFrame()) continue;
     ++frames;
     // The frame's chunks, after the rest of its 16-byte header.
@@ -782,19 +777,21 @@ std::pair<uint16_t, uint16_t> KeyFrameSize(InputFile& file) {
     }
     if (key) break;
   }
-  file.Seek(start);
-  file.RaiseIfFailed();
+  if (!file.Failed()) file.Seek(start);
   return found;
 }
 
 }  // namespace
 
-std::string ReadAsPlayedMends(const std::string& file_name) {
+Result<std::string> ReadAsPlayedMends(const std::string& file_name) {
+  using Answer = Result<std::string>;
   InputFile file;
-  if (!file.Open(file_name)) return {};
+  if (!file.Open(file_name)) return Answer::Ok();
   FlicHeader header;
-  if (!ReadFlicHeader(file, header, true).ok()) return {};
-  if (header.Depth() != 0 && header.Depth() != 8) return {};
+  if (const auto read = ReadFlicHeader(file, header, true); !read.ok()) {
+    return read.error == FlicRefusal::ReadFailed ? Answer::Error(file.Error()) : Answer::Ok();
+  }
+  if (header.Depth() != 0 && header.Depth() != 8) return Answer::Ok();
   std::vector<std::string> reasons;
   if (header.Depth() == 0) reasons.push_back(Tr("количество цветов не указано"));
   if (header.Width() == 0 || header.Height() == 0) reasons.push_back(Tr("размер кадра не указан"));
@@ -811,7 +808,7 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
     }
     FlicFrameHeader frame;
     const bool whole = file.ReadAll(frame.Bytes.data(), frame.Bytes.size());
-    file.RaiseIfFailed();
+    if (file.Failed()) return Answer::Error(file.Error());
     if (!whole || frame.Size() < kChunkHeaderSize) break;  // damaged: no reading mends it
     if (frame.Type() == kFrameTypeAlso) {
       reasons.push_back(Tr("кадры типа 0xF5FA"));
@@ -826,20 +823,20 @@ std::string ReadAsPlayedMends(const std::string& file_name) {
     if (frame.Size() < kFrameHeaderSize || frame.Size() - kFrameHeaderSize > file.Remaining()) {
       break;
     }
-    file.Seek(file.Position() + frame.Size() - kFrameHeaderSize);
-    file.RaiseIfFailed();
+    if (!file.Seek(file.Position() + frame.Size() - kFrameHeaderSize))
+      return Answer::Error(file.Error());
   }
   // Where the header's reading ends whole, frames that follow are dropped without a word.
   uint8_t head[kChunkHeaderSize];
   TopChunk next;
-  if (walked > header.Frames() && ReadTopChunk(file, head, next) && next.IsPlayedFrame()) {
-    reasons.push_back(Tr("кадров больше, чем сказано в заголовке"));
-  }
-  if (reasons.empty()) return {};
+  const bool more = walked > header.Frames() && ReadTopChunk(file, head, next);
+  if (file.Failed()) return Answer::Error(file.Error());
+  if (more && next.IsPlayedFrame()) reasons.push_back(Tr("кадров больше, чем сказано в заголовке"));
+  if (reasons.empty()) return Answer::Ok();
   if ((header.Flags() & 1) == 0) reasons.push_back(Tr("не помечен как завершённый"));
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : ", ") + reason;
-  return text;
+  return Answer::Ok(std::move(text));
 }
 
 Status<FlicRefusal> TFLCLoader::ReadHeader() {
@@ -850,15 +847,16 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
   }
   if (played) {
     // The header as the first players took it; every frame chunk is found from its end on.
-    file_.Seek(kFlicHeaderSize);
-    file_.RaiseIfFailed();
+    if (!file_.Seek(kFlicHeaderSize)) return Status<FlicRefusal>::Error(FlicRefusal::ReadFailed);
     if (Header.Width() == 0 || Header.Height() == 0) {
       const auto [width, height] = KeyFrameSize(file_);
+      if (file_.Failed()) return Status<FlicRefusal>::Error(FlicRefusal::ReadFailed);
       PutU16(&Header.Bytes[8], width);
       PutU16(&Header.Bytes[10], height);
     }
     if (Header.Depth() == 0) PutU16(&Header.Bytes[12], 8);
     PlayedFrames = CountPlayedFrames(file_);
+    if (file_.Failed()) return Status<FlicRefusal>::Error(FlicRefusal::ReadFailed);
   }
   // size_t arithmetic: 65535 x 65535 x 3 does not fit in 32 bits.
   const size_t pixels = static_cast<size_t>(Header.Width()) * Header.Height();
@@ -901,18 +899,19 @@ uint64_t CanvasChunks(std::span<const uint8_t> body, unsigned count) {
 
 }  // namespace
 
-Status<> TFLCLoader::ReadFrame() {
+Status<ReadFault> TFLCLoader::ReadFrame() {
   Changes.NextFrame();  // whatever happens to the frame, nothing about it is known yet
-  if (auto read = ReadAsPlayed ? NextPlayedFrame() : ReadFrameHeader(file_, FrameHeader);
-      !read.ok()) {
-    return read;
-  }
-  if (auto read = ReadFrameBody(file_, FrameHeader, Body); !read.ok()) return read;
+  Status<> read = ReadAsPlayed ? NextPlayedFrame() : ReadFrameHeader(file_, FrameHeader);
+  if (read.ok()) read = ReadFrameBody(file_, FrameHeader, Body);
+  // A frame cut short by the system is no bad frame: the read error is told instead.
+  if (file_.Failed()) return Status<ReadFault>::Error(ReadFault{file_.Error(), true});
+  if (!read.ok()) return Status<ReadFault>::Error(ReadFault{std::move(read.error)});
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
   const uint64_t canvas = uint64_t{Header.Width()} * Header.Height();
   work_ += canvas * (1 + CanvasChunks(body, FrameHeader.Chunks()));
   if (work_ > std::max(kWorkPixelsFree, kWorkPixelsPerByte * file_.Size()))
-    return Status<>::Error(Tr("кадры требуют больше работы, чем допускает размер файла"));
+    return Status<ReadFault>::Error(
+        ReadFault{Tr("кадры требуют больше работы, чем допускает размер файла")});
   Changes.Track();
   const bool indexed = KeepIndices || ReadAsPlayed;
   const ReaderAlerts alerts(rang_);
@@ -922,10 +921,11 @@ Status<> TFLCLoader::ReadFrame() {
   rgb_current_ = !Indices.Exact;
   // A caller that did not ask for the indices reads Frame straight away.
   if (!KeepIndices) RgbFrame();
-  return Status<>::Ok();
+  return Status<ReadFault>::Ok();
 }
 
-// Moves on to the next frame chunk, skipping every other chunk, and reads its header.
+// Moves on to the next frame chunk, skipping every other chunk, and reads its header. A read error
+// ends it as a frame that is not there; the file keeps the error.
 Status<> TFLCLoader::NextPlayedFrame() {
   for (TopChunk chunk;;) {
     if (!ReadTopChunk(file_, FrameHeader.Bytes.data(), chunk)) {
@@ -933,12 +933,11 @@ Status<> TFLCLoader::NextPlayedFrame() {
     }
     if (chunk.IsPlayedFrame()) break;
     if (chunk.size < kChunkHeaderSize) return Status<>::Error(Tr("на месте кадра не кадр"));
-    file_.Seek(file_.Position() + chunk.size - kChunkHeaderSize);
-    file_.RaiseIfFailed();
+    if (!file_.Seek(file_.Position() + chunk.size - kChunkHeaderSize))
+      return Status<>::Error(Tr("файл кончается раньше кадра"));
   }
   const size_t rest = kFrameHeaderSize - kChunkHeaderSize;
   const bool whole = file_.ReadAll(FrameHeader.Bytes.data() + kChunkHeaderSize, rest);
-  file_.RaiseIfFailed();
   if (!whole) return Status<>::Error(Tr("файл кончается раньше кадра"));
   return Status<>::Ok();
 }

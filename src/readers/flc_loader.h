@@ -55,8 +55,9 @@ struct FlicIndices {
 
 // Decoding routines: they keep no state between calls, so two readers can run at once.
 
-// Why a FLIC header is refused. NotEightBit is told only of a header accepted otherwise.
-enum class FlicRefusal { NotFlic, Unfinished, NotEightBit };
+// Why a FLIC header is refused. NotEightBit is told only of a header accepted otherwise;
+// ReadFailed is the system's error in reading the file, which TFLCLoader::ReadError words.
+enum class FlicRefusal { NotFlic, Unfinished, NotEightBit, ReadFailed };
 
 // Applies the frame's chunks to palette and frame (width x height x 3 bytes); returns 0 or the
 // type (4 or 11) of the frame's last colour chunk. Never reads outside body nor writes outside
@@ -70,8 +71,8 @@ int DecodeFrame(const FlicFrameHeader& frame_header, std::span<const uint8_t> bo
 // it would not (colour depth 0, a size of 0 x 0, frames of type 0xF5FA, other chunks between
 // frames, a file that ends before the frames its header counts or before its ring frame); empty
 // when the header's reading goes through or the file is damaged beyond that. The flags are named
-// only beside another reason. Raises ZorvanError on a read error.
-std::string ReadAsPlayedMends(const std::string& file_name);
+// only beside another reason. The system's read error, naming the file, when it cannot be read.
+Result<std::string> ReadAsPlayedMends(const std::string& file_name);
 
 // The reader's audible warning: BEL on standard error when that is a terminal, never on standard
 // output; a reader rings it at most once for all the frames it reads. Raises nothing.
@@ -119,8 +120,11 @@ class TFLCLoader : private FlicReaderState {
   bool Open(const std::string& file_name);
   // With NotEightBit the buffers are made all the same, so the frames can still be decoded.
   Status<FlicRefusal> ReadHeader();
-  // On success the next frame is in Frame; otherwise a bad frame, and why.
-  Status<> ReadFrame();
+  // On success the next frame is in Frame; otherwise a bad frame, and why, or the system's
+  // read error.
+  Status<ReadFault> ReadFrame();
+  // The system's error in reading the file, naming it, once ReadHeader or ReadFrame met one.
+  const std::string& ReadError() const { return file_.Error(); }
 
   const FlicReaderState& State() const { return *this; }
   // The RgbFrame as a conversion borrows it: an edited picture is written into it, and the

@@ -213,5 +213,54 @@ TEST_F(AnimationLoopTest, EditedPictureSurvivesTheRedrawOfAFrameWithColours) {
   EXPECT_EQ(lib.frames[0], std::vector<uint8_t>(48, 3));
 }
 
+// A frame the system cannot read ends the conversion as an error, not as a bad frame: no box, the
+// frames before it stay in the library, and the reason says what became of a library that was
+// there before when none was stored.
+TEST_F(AnimationLoopTest, ReadErrorEndsAsAnErrorWithWhatBecameOfTheLibrary) {
+  const std::string read_error = "Ошибка чтения файла walk.flc: Input/output error";
+  struct Case {
+    int failing_read;  // counted from 1
+    bool old_library;
+    uint32_t frames_kept;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {4, false, 3, read_error},
+      {4, true, 3, read_error},
+      {1, true, 2,
+       read_error + "\nБиблиотека KDX " + Library() + " не заменена: не сохранено ни одного кадра"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Library());
+    if (c.old_library) {
+      ScriptedHost before(Source(NumberedFlic{.frames = 1}));
+      ConvertFlic(before, before.Job());
+    }
+    ScriptedHost host(Source(NumberedFlic{}));
+    std::vector<uint8_t> rgb(8 * 6 * 3, 7);
+    ConversionScope scope(host);
+    scope.Enter(&host.selected);
+    AnimationFrames frames;
+    frames.frame = rgb.data();
+    frames.width = 8;
+    frames.height = 6;
+    frames.count = 10;
+    frames.read_next = [&, read = 0]() mutable {
+      if (++read < c.failing_read) return Status<ReadFault>::Ok();
+      return Status<ReadFault>::Error(ReadFault{read_error, true});
+    };
+    frames.bad_frame = [](uint32_t, const std::string&) {
+      ADD_FAILURE() << "a read error is no bad frame";
+      return BadFrame{};
+    };
+    const ConversionResult result = ConvertAnimationFrames(host, scope, host.Job(), frames);
+    EXPECT_EQ(result.end, ConversionEnd::Error) << c.failing_read;
+    EXPECT_EQ(result.kind, FailureKind::SourceRead);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(ReadBackLibrary(Library()).count(), c.frames_kept);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -116,6 +116,37 @@ TEST_F(ConvertFlicTest, NothingSelectedOrUnreadableDoesNothing) {
   }
 }
 
+// A file the system cannot read (this process's memory file fails its first read) ends the
+// conversion as an error naming the file, whether the header's reading, the players' reading or
+// the question of reading it as players do meets the error; no box is shown, no library made.
+TEST_F(ConvertFlicTest, SourceTheSystemCannotReadEndsAsAnError) {
+  // A host that asks, as the window does, and so looks at the file before it is read.
+  struct AskingHost : ScriptedHost {
+    using ScriptedHost::ScriptedHost;
+    bool AskReadAsPlayed(const std::string&, const std::function<std::string()>& why) override {
+      return !why().empty();
+    }
+  };
+  struct Case {
+    bool read_as_played;
+    bool asks;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    AskingHost asking("/proc/self/mem");
+    ScriptedHost plain("/proc/self/mem");
+    ScriptedHost& host = c.asks ? asking : plain;
+    host.target = dir.path();
+    host.settings.SetReadAsPlayed(c.read_as_played);
+    const ConversionResult result = ConvertFlic(host, host.Job());
+    EXPECT_EQ(result.end, ConversionEnd::Error) << c.read_as_played << c.asks;
+    EXPECT_EQ(result.kind, FailureKind::SourceRead);
+    EXPECT_EQ(result.reason.rfind("Ошибка чтения файла /proc/self/mem: ", 0), 0u) << result.reason;
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(host.control.RunningCount, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("mem.KDX")));
+  }
+}
+
 TEST_F(ConvertFlicTest, BadFrameEndsTheLibraryWithTheFramesBeforeIt) {
   NumberedFlic flic;
   flic.bad_frame = 4;

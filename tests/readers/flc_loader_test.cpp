@@ -1035,8 +1035,28 @@ TEST(ReadAsPlayed, TellsWhatTheHeadersReadingStopsOn) {
     FlicBuilder b(4, 2);
     c.build(b);
     testing::WriteFileBytes(dir.file("t.flc"), b.Build());
-    EXPECT_EQ(ReadAsPlayedMends(dir.file("t.flc")), c.mends) << c.name;
+    EXPECT_EQ(ReadAsPlayedMends(dir.file("t.flc")).value, c.mends) << c.name;
   }
+}
+
+// The system's read error is the reader's answer, naming the file, at the header and in the
+// players' reading's look at the file alike (this process's memory file fails its first read).
+TEST(FlcLoader, ReadErrorIsAnsweredNamingTheFile) {
+  const std::string path = "/proc/self/mem";
+  for (const bool as_played : {false, true}) {
+    TFLCLoader loader;
+    loader.SetReadAsPlayed(as_played);
+    ASSERT_TRUE(loader.Open(path));
+    EXPECT_EQ(RefusalOf(loader.ReadHeader()), FlicRefusal::ReadFailed) << as_played;
+    EXPECT_EQ(loader.ReadError().rfind("Ошибка чтения файла " + path + ": ", 0), 0u);
+    const Status<ReadFault> frame = loader.ReadFrame();
+    ASSERT_FALSE(frame.ok());
+    EXPECT_TRUE(frame.error.system);
+    EXPECT_EQ(frame.error.reason, loader.ReadError());
+  }
+  const Result<std::string> mends = ReadAsPlayedMends(path);
+  ASSERT_FALSE(mends.ok());
+  EXPECT_EQ(mends.error.rfind("Ошибка чтения файла " + path + ": ", 0), 0u);
 }
 
 }  // namespace
