@@ -8,7 +8,6 @@
 
 #include "common/memory_limit.h"
 #include "common/translation.h"
-#include "common/zorvan_error.h"
 
 namespace zorvan {
 
