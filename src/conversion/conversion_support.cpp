@@ -43,11 +43,11 @@ ConversionScope::~ConversionScope() {
   ConversionControl& c = host_.Control();
   --c.RunningCount;
   if (named_source_) c.CurrentSource.reset();
-  viewer.reset();
+  viewer_.reset();
   // An error between the library's creation and its frame loop leaves it open; finished here, it
   // counts what it holds. The error on its way out is the one the user is told.
-  if (writer) static_cast<void>(writer->Finish());
-  writer.reset();
+  if (writer_) static_cast<void>(writer_->Finish());
+  writer_.reset();
   host_.SetProgressPosition(0);
   host_.SetProgressMax(saved_progress_max_);
 }
@@ -59,13 +59,13 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
   if (const Status<> sizes = TKDXSaver::CheckSizes(writer_settings_, width, height); !sizes.ok())
     return Opened::Error(ConversionResult::Error(sizes.error, FailureKind::TooLarge));
   ConversionHost& host = host_;
-  writer = std::make_unique<TKDXSaver>(
+  writer_ = std::make_unique<TKDXSaver>(
       writer_settings_,
       [&host](const std::string& text, const std::string& caption) {
         return host.AskOkCancel(text, caption);
       },
       frame_count, width, height, host.LibraryFiles());
-  Result<std::string, WriteError> opened = writer->OpenLibrary(job.source, job.library_target);
+  Result<std::string, WriteError> opened = writer_->OpenLibrary(job.source, job.library_target);
   if (opened.ok()) return Opened::Ok(opened.value->substr(FileNameStart(*opened.value)));
   const std::string path =
       job.library_target.empty() ? KdxLibraryPath(job.source) : job.library_target;
@@ -82,7 +82,7 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
           FailureKind::LibraryNotCreated));
     default:
       // Started but without its header: no library, so nothing is put under its name.
-      writer->DiscardLibrary();
+      writer_->DiscardLibrary();
       return Opened::Error(ConversionResult::Error(
           FormatText(Tr("Ошибка записи в библиотеку KDX %s%s"),
                      path.substr(FileNameStart(path)).c_str(), reason.c_str()),
@@ -91,10 +91,10 @@ Result<std::string, ConversionResult> ConversionScope::OpenLibrary(const Convers
 }
 
 TCanViewer& ConversionScope::StartViewer(uint8_t* source) {
-  viewer = std::make_unique<TCanViewer>(source, *writer, writer->SourceWidth(),
-                                        writer->SourceHeight(), host_.Preview(),
-                                        host_.Control().RunningCount > 1, host_.Settings());
-  return *viewer;
+  viewer_ = std::make_unique<TCanViewer>(source, *writer_, writer_->SourceWidth(),
+                                         writer_->SourceHeight(), host_.Preview(),
+                                         host_.Control().RunningCount > 1, host_.Settings());
+  return *viewer_;
 }
 
 void ConversionScope::Fail(std::string reason, FailureKind kind) {
@@ -104,44 +104,44 @@ void ConversionScope::Fail(std::string reason, FailureKind kind) {
 }
 
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) {
-  const WriteStatus finished = writer->Finish();
+  const WriteStatus finished = writer_->Finish();
   if (!error_.empty()) {
     // What became of the library goes with the error when it did not simply keep its frames.
     std::string note;
     if (!finished.ok()) note = FinishFailure(finished.error);
-    if (writer->KeptOldLibrary()) note = OldLibraryKept(*writer);
+    if (writer_->KeptOldLibrary()) note = OldLibraryKept(*writer_);
     return ConversionResult::Error(note.empty() ? error_ : error_ + "\n" + note, error_kind_);
   }
   if (!finished.ok())
     return ConversionResult::Error(FinishFailure(finished.error), FailureKind::LibraryWrite);
-  if (writer->KeptOldLibrary()) {
+  if (writer_->KeptOldLibrary()) {
     // Nothing was written after all; why, the user has not been told yet.
     if (!reason.empty()) reason += "; ";
-    return ConversionResult::Refused(reason + OldLibraryKept(*writer), end == ConversionEnd::Failed
-                                                                           ? FailureKind::BadSource
-                                                                           : FailureKind::None);
+    return ConversionResult::Refused(reason + OldLibraryKept(*writer_), end == ConversionEnd::Failed
+                                                                            ? FailureKind::BadSource
+                                                                            : FailureKind::None);
   }
-  ConversionResult result{end, writer->FramesStored(), writer->LibraryPath(), std::move(reason),
+  ConversionResult result{end, writer_->FramesStored(), writer_->LibraryPath(), std::move(reason),
                           shown};
   if (end == ConversionEnd::Failed) result.kind = FailureKind::BadSource;
-  result.frame_width = writer->FrameWidth();
-  result.frame_height = writer->FrameHeight();
+  result.frame_width = writer_->FrameWidth();
+  result.frame_height = writer_->FrameHeight();
   // The window starts at column StartX and row StartY, counted from 1: past the source's last
   // column or row, no pixel of the source reaches the library.
-  if (int64_t{writer->StartX()} > writer->SourceWidth() ||
-      int64_t{writer->StartY()} > writer->SourceHeight()) {
+  if (int64_t{writer_->StartX()} > writer_->SourceWidth() ||
+      int64_t{writer_->StartY()} > writer_->SourceHeight()) {
     result.warning = FormatText(
         Tr("Окно вырезания (X %d, Y %d, %d x %d) лежит вне кадра %d x %d: все кадры библиотеки "
            "чёрные"),
-        int{writer->StartX()}, int{writer->StartY()}, int{writer->FrameWidth()},
-        int{writer->FrameHeight()}, int{writer->SourceWidth()}, int{writer->SourceHeight()});
+        int{writer_->StartX()}, int{writer_->StartY()}, int{writer_->FrameWidth()},
+        int{writer_->FrameHeight()}, int{writer_->SourceWidth()}, int{writer_->SourceHeight()});
   }
   return result;
 }
 
 std::string ConversionScope::FinishFailure(const WriteError& error) const {
   const std::string reason = Parenthesised(error.reason);
-  const std::string& path = writer->LibraryPath();
+  const std::string& path = writer_->LibraryPath();
   if (error.failure == WriteFailure::NotClosed) {
     return FormatText(Tr("Ошибка закрытия библиотеки KDX %s%s: библиотека не сохранена"),
                       path.c_str(), reason.c_str());
@@ -153,11 +153,11 @@ std::string ConversionScope::FinishFailure(const WriteError& error) const {
 
 ConversionScope::Stored ConversionScope::Count(const WriteStatus& stored) {
   if (stored.ok()) return Stored::Yes;
-  const unsigned index = writer->FramesStored();
+  const unsigned index = writer_->FramesStored();
   switch (stored.error.failure) {
     case WriteFailure::DirectoryFull:
       // Nothing is wrong with what was stored; the library simply has no more room.
-      host_.MessageBox(LibraryFullReason(*writer), Tr("Предупреждение"), MessageIcon::Warning);
+      host_.MessageBox(LibraryFullReason(*writer_), Tr("Предупреждение"), MessageIcon::Warning);
       return Stored::Full;
     case WriteFailure::CodesTooLong:
       Fail(FormatText(Tr("Кадр %u не помещается в библиотеку KDX: его коды длиннее "
@@ -182,21 +182,21 @@ ConversionScope::Stored ConversionScope::Count(const WriteStatus& stored) {
 
 ConversionScope::Stored ConversionScope::StoreFrame(bool write_frames, bool duplicate) {
   if (!write_frames) {
-    writer->LeaveOut();
+    writer_->LeaveOut();
     return Stored::Yes;
   }
-  return Count(writer->Store(duplicate));
+  return Count(writer_->Store(duplicate));
 }
 
 ConversionScope::Stored ConversionScope::StoreRepeat() {
-  return Count(writer->Repeat());
+  return Count(writer_->Repeat());
 }
 
 void ConversionScope::FinishAndRethrow(std::exception_ptr error) {
   std::string note;
-  const WriteStatus finished = writer->Finish();
+  const WriteStatus finished = writer_->Finish();
   if (!finished.ok()) note = FinishFailure(finished.error);
-  if (writer->KeptOldLibrary()) note = OldLibraryKept(*writer);
+  if (writer_->KeptOldLibrary()) note = OldLibraryKept(*writer_);
   if (!note.empty()) {
     try {
       std::rethrow_exception(error);
@@ -211,14 +211,15 @@ std::string CannotOpen(const std::string& path) {
   return FormatText(Tr("Не удалось открыть файл %s"), path.c_str());
 }
 
-std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name) {
+Status<ConversionResult> MayStart(ConversionHost& host, const std::string& file_name) {
+  using Answer = Status<ConversionResult>;
   if (host.Control().RunningCount >= 2)
-    return ConversionResult::Refused(Tr(kTwoRunning), FailureKind::NotStarted);
+    return Answer::Error(ConversionResult::Refused(Tr(kTwoRunning), FailureKind::NotStarted));
   if (file_name.empty())
-    return ConversionResult::Refused(Tr(kNothingSelected), FailureKind::NotStarted);
+    return Answer::Error(ConversionResult::Refused(Tr(kNothingSelected), FailureKind::NotStarted));
   if (auto refusal = NotRegularFileRefusal(file_name))
-    return ConversionResult::Refused(*refusal, FailureKind::CannotOpen);
-  return std::nullopt;
+    return Answer::Error(ConversionResult::Refused(*refusal, FailureKind::CannotOpen));
+  return Answer::Ok();
 }
 
 void TakeBackPicture(ConversionControl& control, TCanViewer& viewer) {

@@ -78,12 +78,14 @@ class ConversionScope {
   // message when the library could not be put in place.
   [[noreturn]] void FinishAndRethrow(std::exception_ptr error);
 
-  std::unique_ptr<TCanViewer> viewer;
-  std::unique_ptr<TKDXSaver> writer;
+  // The writer that OpenLibrary made, for the conversion's frames.
+  TKDXSaver& Writer() { return *writer_; }
 
  private:
   ConversionHost& host_;
   SettingsForWriter writer_settings_;  // outlives the writer, which reads through it
+  std::unique_ptr<TKDXSaver> writer_;
+  std::unique_ptr<TCanViewer> viewer_;  // reads the writer's frame: goes first
   int32_t saved_progress_max_;
   bool entered_ = false;
   bool named_source_ = false;
@@ -95,8 +97,8 @@ class ConversionScope {
 };
 
 // What every conversion checks before it opens anything: no more than two conversions at once,
-// and a file chosen. The refusal, or nothing when the conversion may go on.
-std::optional<ConversionResult> RefusedAtOnce(ConversionHost& host, const std::string& file_name);
+// and a file chosen. Ok when the conversion may go on; otherwise the refusal it ends with.
+Status<ConversionResult> MayStart(ConversionHost& host, const std::string& file_name);
 
 // Pumps messages once, and again for as long as the user keeps the conversion paused without
 // letting a frame through, cancelling or quitting. With a held frame's viewer, a picture returned

@@ -28,7 +28,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   const Result<std::string, ConversionResult> library =
       scope.OpenLibrary(job, records, frames.width, frames.height);
   if (!library.ok()) return library.error;
-  TKDXSaver& writer = *scope.writer;
+  TKDXSaver& writer = scope.Writer();
 
   const std::string status = FormatText(Tr("%s : %d x %d пиксел"), library.value->c_str(),
                                         int{writer.FrameWidth()}, int{writer.FrameHeight()});
@@ -98,7 +98,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
 ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
   const std::string& file_name = job.source;
-  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
+  if (auto may = MayStart(host, file_name); !may.ok()) return may.error;
   // The file that is being converted is not converted a second time (a picture of a sequence
   // never is the one being converted, so this can be asked before the file is looked at).
   if (control.CurrentSource && *control.CurrentSource == file_name)

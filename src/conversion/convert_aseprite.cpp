@@ -161,7 +161,7 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
   ConversionControl& control = host.Control();
   ConversionSettings& settings = host.Settings();
   const std::string& file_name = job.source;
-  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
+  if (auto may = MayStart(host, file_name); !may.ok()) return may.error;
   if (control.CurrentSource && *control.CurrentSource == file_name)
     return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
 

@@ -10,7 +10,7 @@ namespace zorvan {
 ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
   const std::string& file_name = job.source;
-  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
+  if (auto may = MayStart(host, file_name); !may.ok()) return may.error;
 
   ConversionSettings& settings = host.Settings();
   // The pictures are not measured: every one is read back at this size.
@@ -33,7 +33,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
 
   if (const auto library = scope.OpenLibrary(job, reader.Count, width, height); !library.ok())
     return library.error;
-  TKDXSaver& writer = *scope.writer;
+  TKDXSaver& writer = scope.Writer();
   TCanViewer& viewer = scope.StartViewer(reader.Frame.data());
 
   reader.CurrentNumber = reader.FirstNumber;

@@ -31,7 +31,7 @@ class ReaderIndices final : public IndexedSource {
 ConversionResult ConvertFlic(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
   const std::string& file_name = job.source;
-  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
+  if (auto may = MayStart(host, file_name); !may.ok()) return may.error;
 
   ConversionSettings& settings = host.Settings();
   control.LastPaletteChange = 0;

@@ -119,7 +119,7 @@ std::string ImgBmpPrefix(const std::string& library_file_name) {
 ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   ConversionControl& control = host.Control();
   const std::string& file_name = job.source;
-  if (auto refused = RefusedAtOnce(host, file_name)) return *refused;
+  if (auto may = MayStart(host, file_name); !may.ok()) return may.error;
   // The file that is being converted is not converted a second time.
   if (control.CurrentSource && *control.CurrentSource == file_name)
     return ConversionResult::Refused(Tr(kBeingConverted), FailureKind::NotStarted);
@@ -161,7 +161,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
   const Result<std::string, ConversionResult> library =
       scope.OpenLibrary(job, frames, reader.Width, reader.Height);
   if (!library.ok()) return library.error;
-  TKDXSaver& writer = *scope.writer;
+  TKDXSaver& writer = scope.Writer();
   // The pictures go where the library goes when the user chose a place for it.
   const std::string& target = job.library_target;
   ImgOutput output{host, scope, writer,
