@@ -508,7 +508,7 @@ void ImageView::OpenPicture() {
     Message(tr("Open"), tr("%1 cannot be read as a picture.").arg(path));
     return;
   }
-  ChangePicture(tr("Open"), Drawable(loaded));
+  ChangePicture(tr("Open", "undo step"), Drawable(loaded));
 }
 
 void ImageView::SavePicture() {
@@ -537,7 +537,7 @@ void ImageView::CopyToClipboard() {
 
 void ImageView::PasteFromClipboard() {
   const QImage pasted = QGuiApplication::clipboard()->image();
-  if (!pasted.isNull()) ChangePicture(tr("Paste"), Drawable(pasted));
+  if (!pasted.isNull()) ChangePicture(tr("Paste", "undo step"), Drawable(pasted));
 }
 
 void ImageView::Rotate(int degrees_clockwise) {
@@ -555,7 +555,7 @@ void ImageView::Flip(bool horizontally) {
 void ImageView::CropToShown() {
   const QRect shown = ShownPart();
   if (picture_.isNull() || shown == picture_.rect() || shown.isEmpty()) return;
-  ChangePicture(tr("Crop"), picture_.copy(shown));
+  ChangePicture(tr("Crop", "undo step"), picture_.copy(shown));
 }
 
 void ImageView::ShowInformation() {

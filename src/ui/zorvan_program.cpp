@@ -61,21 +61,22 @@ class ClassTranslator : public QTranslator {
 }  // namespace
 
 bool UseWindowLanguage(Language language) {
-  bool found = true;
-  if (language == Language::English) {
-    auto* windows = new ClassTranslator(qApp);
-    if (windows->load(QStringLiteral(":/i18n/zorvan_en.qm"))) {
-      QCoreApplication::installTranslator(windows);
-    } else {
-      delete windows;
-      found = false;
-    }
-    // Qt's own texts are written in English.
+  // The English catalogue holds the windows' texts; the Russian one only the picture editor's own
+  // messages and hints, whose source is English.
+  auto* windows = new ClassTranslator(qApp);
+  bool found = windows->load(language == Language::English ? QStringLiteral(":/i18n/zorvan_en.qm")
+                                                           : QStringLiteral(":/i18n/zorvan_ru.qm"));
+  if (found) {
+    QCoreApplication::installTranslator(windows);
   } else {
-    found = InstallQtTranslations();
+    delete windows;
   }
+  // Qt's own texts are written in English.
+  if (language == Language::Russian) found = InstallQtTranslations() && found;
   // After Qt's translators: it sets the process's LANGUAGE, which Qt would read as well.
-  return UseLanguage(language, "zorvan") && found;
+  // The core's texts are written in Russian: that choice has no catalogue of them to find.
+  const bool core = UseLanguage(language, "zorvan") || language == Language::Russian;
+  return core && found;
 }
 
 ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)

@@ -16,14 +16,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 
 #include "common/translation.h"
+#include "editor/draw_form.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "support/damaged_libraries.h"
@@ -184,6 +187,19 @@ TEST(LanguageTest, EveryWindowSpeaksEnglishUnderTheEnglishChoice) {
   EXPECT_EQ(Cyrillic(texts), QStringList());
   EXPECT_GT(texts.size(), 300);
   program.editor.Form()->hide();
+}
+
+// The Russian windows keep the picture editor's names of its tools, panel and toolbar as it has
+// always shown them, in English, and give its own messages and hints in Russian.
+TEST(LanguageTest, TheRussianEditorKeepsItsNamesAndSpeaksRussianOtherwise) {
+  ASSERT_TRUE(ui::UseWindowLanguage(Language::Russian));
+  editor::TDrawForm form;
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Light Lib Ruror Azidido"));
+  QStringList tools;
+  for (int i = 0; i < form.cbTool->count(); ++i) tools << form.cbTool->itemText(i);
+  EXPECT_EQ(tools, QStringList({"Line", "Rectangle", "RoundRect", "Arc", "Ellipse", "TextOut"}));
+  EXPECT_EQ(form.btnLineColor->text(), QStringLiteral("Color..."));
+  EXPECT_EQ(form.undoButton->toolTip(), QStringLiteral("Отменить (Ctrl+Z)"));
 }
 
 // The choice on the "Общие" tab is kept in the settings file, only once made, and read back.

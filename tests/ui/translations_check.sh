@@ -15,13 +15,16 @@ case "$mode" in
       copy="$work/$(basename "$ts")"
       cp "$ts" "$copy"
       # lupdate warns of every namespaced class it cannot see declared; the counts below are what counts.
-      "$lupdate" -silent -locations none "$src/src/ui" "$src/src/editor" -ts "$copy" >/dev/null 2>&1
+      # The Russian catalogue is the picture editor's alone (its texts are written in English).
+      dirs=("$src/src/ui" "$src/src/editor")
+      [ "$(basename "$ts")" = zorvan_ru.ts ] && dirs=("$src/src/editor")
+      "$lupdate" -silent -locations none "${dirs[@]}" -ts "$copy" >/dev/null 2>&1
       unfinished=$(grep -c 'type="unfinished"' "$copy" || true)
       stale=$(grep -c -E 'type="(vanished|obsolete)"' "$copy" || true)
       if ((unfinished || stale)); then
         echo "$(basename "$ts"): $unfinished entries without a translation, $stale no longer in the code" >&2
         grep -B3 -E 'type="(unfinished|vanished|obsolete)"' "$copy" | grep '<source>' | head -20 >&2
-        echo "update it with: $lupdate -locations none -no-obsolete src/ui src/editor -ts $ts" >&2
+        echo "update it with: $lupdate -locations none -no-obsolete ${dirs[*]#$src/} -ts ${ts#$src/}" >&2
         status=1
       fi
     done

@@ -265,6 +265,21 @@ Shown at: %3 %</translation>
         <source> × %1 %</source>
         <translation> × %1 %</translation>
     </message>
+    <message>
+        <source>Open</source>
+        <comment>undo step</comment>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <comment>undo step</comment>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <comment>undo step</comment>
+        <translation>Crop</translation>
+    </message>
 </context>
 <context>
     <name>LibraryViewer</name>
