@@ -49,7 +49,7 @@ namespace zorvan::cli {
 
 namespace {
 
-const char kUsage[] =
+const char kUsage[] = ZORVAN_TEXT_EN(
     "usage: zorvan-cli <command> [options] ...\n"
     "\n"
     "commands:\n"
@@ -67,14 +67,14 @@ const char kUsage[] =
     "  --version                   print the version\n"
     "  --completion bash           print the bash completion script of this tool\n"
     "\n"
-    "'zorvan-cli <command> --help' tells more about a command.\n";
+    "'zorvan-cli <command> --help' tells more about a command.\n");
 
-const char kInfoUsage[] =
+const char kInfoUsage[] = ZORVAN_TEXT_EN(
     "usage: zorvan-cli info LIB.KDX\n"
     "Prints the header, every directory entry (index, name, code length, offset, whether its\n"
-    "record is shared with an earlier entry) and the totals.\n";
+    "record is shared with an earlier entry) and the totals.\n");
 
-const char kExtractUsage[] =
+const char kExtractUsage[] = ZORVAN_TEXT_EN(
     "usage: zorvan-cli extract LIB.KDX DIR [--skip-unreadable]\n"
     "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif [--skip-unreadable]\n"
     "       zorvan-cli extract --sheet [--columns N] [--padding P] [--fps N] LIB.KDX SHEET.png\n"
@@ -101,9 +101,9 @@ const char kExtractUsage[] =
     "                          frames allow)\n"
     "  --padding P             pixels between the sheet's cells (default 0)\n"
     "  --fps N                 frames a second of the GIF, or of the sheet's durations\n"
-    "  --skip-unreadable       write the frames of a damaged library that can be read\n";
+    "  --skip-unreadable       write the frames of a damaged library that can be read\n");
 
-const char kPaletteUsage[] =
+const char kPaletteUsage[] = ZORVAN_TEXT_EN(
     "usage: zorvan-cli palette FILE [--grid]\n"
     "Writes the 64 KDX colours, in colour-number order, in the format FILE's extension names:\n"
     ".gpl (GIMP palette, read by GIMP, Krita, Inkscape and Aseprite), .pal (JASC-PAL, Paint\n"
@@ -111,7 +111,7 @@ const char kPaletteUsage[] =
     "Lospec's palettes are) or .png (an indexed swatch of 64 x 1 pixels). Art drawn only in\n"
     "these colours converts unchanged. The file appears whole or not at all.\n"
     "\n"
-    "  --grid                  the PNG swatch as 8 x 8 pixels, eight colours a row\n";
+    "  --grid                  the PNG swatch as 8 x 8 pixels, eight colours a row\n");
 
 // The options a conversion reads, named after their fields (FrameSizeMode -> frame-size-mode)
 // unless the table names them.
@@ -198,8 +198,14 @@ bool ReadSettingsFile(const SettingsSource& source, ConversionSettings& settings
 // in a column of its own (below the names when they are too wide for the gap).
 void PrintOptionHelp(std::FILE* out, const std::string& names, const std::string& text) {
   constexpr size_t kColumn = 26, kWidth = 79;
+  // Columns on a terminal: characters, not the bytes of their UTF-8.
+  auto width = [](const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+  };
   std::string line = "  " + names;
-  if (line.size() + 2 > kColumn) {
+  if (width(line) + 2 > kColumn) {
     std::fprintf(out, "%s\n", line.c_str());
     line.clear();
   }
@@ -209,7 +215,7 @@ void PrintOptionHelp(std::FILE* out, const std::string& names, const std::string
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(start, end - start);
-    if (line.size() > kColumn && line.size() + 1 + word.size() > kWidth) {
+    if (width(line) > kColumn && width(line) + 1 + width(word) > kWidth) {
       std::fprintf(out, "%s\n", line.c_str());
       line.assign(kColumn, ' ');
     }
@@ -221,69 +227,73 @@ void PrintOptionHelp(std::FILE* out, const std::string& names, const std::string
 }
 
 void PrintConvertUsage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: zorvan-cli convert [options] FILE|FOLDER...\n"
-               "Converts each FLIC file (.flc, .fli, any other extension), IMG animation (.img),\n"
-               "animated GIF or WebP (.gif, .webp), Aseprite file (.aseprite, .ase: the sprite\n"
-               "as Aseprite exports it, its visible layers composed) or numbered picture\n"
-               "sequence (the first picture, e.g. walk0000.png; .bmp, .png, .jpg, .jpeg, .tga,\n"
-               ".tif, .tiff, and a .gif or .webp of one frame: the sequence runs while the\n"
-               "numbers go on without a gap, in files of the first one's extension) into a KDX\n"
-               "library beside it (same name, extension .KDX). A folder converts the sources in\n"
-               "it, in the order of their names: FLIC files (.flc, .fli, or a FLIC's magic\n"
-               "number), IMG, GIF, WebP and Aseprite animations, and each numbered sequence\n"
-               "once, by its first picture. With --save-bmp an IMG animation's frames are also\n"
-               "written as numbered BMP files beside its library (replaced only with --yes).\n"
-               "No library, depfile or picture is written over a file the run reads.\n"
-               "Status and messages go to stderr. Exit code: 0 when every file was converted\n"
-               "or up to date, 1 when any failed or was refused, 2 on bad usage.\n\n"
-               "  -o FILE, --output FILE  write the library of the one source to FILE\n"
-               "  --output-dir DIR        write the libraries into DIR; the folders of a tree\n"
-               "                          given are made again under it (default: the output\n"
-               "                          folder picked in the window program, if any)\n"
-               "  -r, --recursive         convert the sources in the folders of a folder too\n"
-               "  --newer                 skip a source whose library is newer than it (than\n"
-               "                          every picture of a sequence) and whole: up to date\n"
-               "                          (a library left unfinished has the time 0)\n"
-               "  --watch                 then wait for changes and convert again the sources\n"
-               "                          they touch (a source saved, a picture of a sequence\n"
-               "                          changed, added or removed, a new folder of a -r\n"
-               "                          tree), until Ctrl+C or SIGTERM (exit code 0);\n"
-               "                          implies --newer; a library made or up to date in\n"
-               "                          the run is then replaced without asking\n"
-               "  --watch-quiet MS        with --watch: convert once the changes have been\n"
-               "                          quiet for MS milliseconds (10..10000, default 150):\n"
-               "                          a save's writes and renames make one conversion\n"
-               "  --tag NAME              an Aseprite file's tag NAME alone, its frames in the\n"
-               "                          order Aseprite's export of the tag gives them, into\n"
-               "                          FILE_NAME.KDX (see also --split-tags below)\n"
-               "  --depfile FILE          write the files each library is made from into FILE,\n"
-               "                          as Make and Ninja read them (LIB: SOURCE...); a\n"
-               "                          source whose names they cannot read is refused\n"
-               "  --report json           one JSON object a line on stdout for every source, in\n"
-               "                          the order of the sources: source, library, result\n"
-               "                          (done, cancelled, failed, up-to-date, refused;\n"
-               "                          with --watch also gone),\n"
-               "                          frames, frame_width, frame_height, reason,\n"
-               "                          milliseconds; source_bytes and library_bytes (hex)\n"
-               "                          for a name that is no UTF-8; for an Aseprite file\n"
-               "                          also tag, durations_ms (each frame's) and\n"
-               "                          hidden_layers\n"
-               "  -j N, --jobs N          convert N files at once (default 1; 0: one per\n"
-               "                          processor); messages still come file by file, in\n"
-               "                          the order of the files\n"
-               "  --yes                   replace existing libraries without asking (otherwise\n"
-               "                          the question is asked on a terminal, else declined)\n"
-               "  --settings FILE         take the defaults below from FILE, a settings file of\n"
-               "                          the window program's form, instead of the window\n"
-               "                          program's own one (%s)\n"
-               "  --no-settings           use the built-in defaults below, no settings file\n"
-               "  --sheet-cell W H        cut each picture as a sprite sheet into cells of W x H\n"
-               "                          pixels, read left to right, top to bottom, and\n"
-               "                          convert them as an animation (the same as\n"
-               "                          --sheet-cell-width W --sheet-cell-height H)\n"
-               "Options given here win over the settings file.\n",
-               WindowProgramSettingsFile().string().c_str());
+  std::fprintf(
+      out,
+      TrEn("usage: zorvan-cli convert [options] FILE|FOLDER...\n"
+           "Converts each FLIC file (.flc, .fli, any other extension), IMG animation (.img),\n"
+           "animated GIF or WebP (.gif, .webp), Aseprite file (.aseprite, .ase: the sprite\n"
+           "as Aseprite exports it, its visible layers composed) or numbered picture\n"
+           "sequence (the first picture, e.g. walk0000.png; .bmp, .png, .jpg, .jpeg, .tga,\n"
+           ".tif, .tiff, and a .gif or .webp of one frame: the sequence runs while the\n"
+           "numbers go on without a gap, in files of the first one's extension) into a KDX\n"
+           "library beside it (same name, extension .KDX). A folder converts the sources in\n"
+           "it, in the order of their names: FLIC files (.flc, .fli, or a FLIC's magic\n"
+           "number), IMG, GIF, WebP and Aseprite animations, and each numbered sequence\n"
+           "once, by its first picture. With --save-bmp an IMG animation's frames are also\n"
+           "written as numbered BMP files beside its library (replaced only with --yes).\n"
+           "No library, depfile or picture is written over a file the run reads.\n"
+           "Status and messages go to stderr. Exit code: 0 when every file was converted\n"
+           "or up to date, 1 when any failed or was refused, 2 on bad usage.\n\n"
+           "  -o FILE, --output FILE  write the library of the one source to FILE\n"
+           "  --output-dir DIR        write the libraries into DIR; the folders of a tree\n"
+           "                          given are made again under it (default: the output\n"
+           "                          folder picked in the window program, if any)\n"
+           "  -r, --recursive         convert the sources in the folders of a folder too\n"
+           "  --newer                 skip a source whose library is newer than it (than\n"
+           "                          every picture of a sequence) and whole: up to date\n"
+           "                          (a library left unfinished has the time 0)\n"
+           "  --watch                 then wait for changes and convert again the sources\n"
+           "                          they touch (a source saved, a picture of a sequence\n"
+           "                          changed, added or removed, a new folder of a -r\n"
+           "                          tree), until Ctrl+C or SIGTERM (exit code 0);\n"
+           "                          implies --newer; a library made or up to date in\n"
+           "                          the run is then replaced without asking\n"
+           "  --watch-quiet MS        with --watch: convert once the changes have been\n"
+           "                          quiet for MS milliseconds (10..10000, default 150):\n"
+           "                          a save's writes and renames make one conversion\n"
+           "  --tag NAME              an Aseprite file's tag NAME alone, its frames in the\n"
+           "                          order Aseprite's export of the tag gives them, into\n"
+           "                          FILE_NAME.KDX (see also --split-tags below)\n"
+           "  --depfile FILE          write the files each library is made from into FILE,\n"
+           "                          as Make and Ninja read them (LIB: SOURCE...); a\n"
+           "                          source whose names they cannot read is refused\n"
+           "  --report json           one JSON object a line on stdout for every source, in\n"
+           "                          the order of the sources: source, library, result\n"
+           "                          (done, cancelled, failed, up-to-date, refused;\n"
+           "                          with --watch also gone),\n"
+           "                          frames, frame_width, frame_height, reason (in the\n"
+           "                          tool's language), code (the kind of failure, never\n"
+           "                          translated: bad-frame, bad-source, unfinished,\n"
+           "                          not-a-source, write-failed, ...), milliseconds;\n"
+           "                          source_bytes and library_bytes (hex)\n"
+           "                          for a name that is no UTF-8; for an Aseprite file\n"
+           "                          also tag, durations_ms (each frame's) and\n"
+           "                          hidden_layers\n"
+           "  -j N, --jobs N          convert N files at once (default 1; 0: one per\n"
+           "                          processor); messages still come file by file, in\n"
+           "                          the order of the files\n"
+           "  --yes                   replace existing libraries without asking (otherwise\n"
+           "                          the question is asked on a terminal, else declined)\n"
+           "  --settings FILE         take the defaults below from FILE, a settings file of\n"
+           "                          the window program's form, instead of the window\n"
+           "                          program's own one (%s)\n"
+           "  --no-settings           use the built-in defaults below, no settings file\n"
+           "  --sheet-cell W H        cut each picture as a sprite sheet into cells of W x H\n"
+           "                          pixels, read left to right, top to bottom, and\n"
+           "                          convert them as an animation (the same as\n"
+           "                          --sheet-cell-width W --sheet-cell-height H)\n"
+           "Options given here win over the settings file.\n"),
+      WindowProgramSettingsFile().string().c_str());
   ConversionSettings defaults;
   for (const SettingField& f : SettingFields()) {
     if (!IsConversionOption(f)) continue;
@@ -291,11 +301,12 @@ void PrintConvertUsage(std::FILE* out) {
     const int32_t value = f.get(defaults);
     if (f.is_bool) {
       PrintOptionHelp(out, name + " / --no-" + name.substr(2),
-                      std::string(f.summary) + " (default: " + (value ? "on" : "off") + ")");
+                      FormatText(value ? TrEn("%s (default: on)") : TrEn("%s (default: off)"),
+                                 TrEn(f.summary)));
     } else {
       PrintOptionHelp(out, name + " N",
-                      std::string(f.summary) + " (" + std::to_string(f.min) + ".." +
-                          std::to_string(f.max) + ", default: " + std::to_string(value) + ")");
+                      FormatText(TrEn("%s (%d..%d, default: %d)"), TrEn(f.summary), int{f.min},
+                                 int{f.max}, int{value}));
     }
   }
 }
@@ -1141,7 +1152,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
   request.version = kVersion;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") return std::fputs(kExtractUsage, out), 0;
+    if (a == "--help" || a == "-h") return std::fputs(TrEn(kExtractUsage), out), 0;
     std::string value;
     if (a == "--skip-unreadable") {
       request.skip_unreadable = true;
@@ -1174,7 +1185,8 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
     } else if (a.rfind("--fps=", 0) == 0) {
       value = a.substr(6);
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(), kExtractUsage);
+      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(),
+                   TrEn(kExtractUsage));
       return 2;
     } else {
       files.push_back(a);
@@ -1189,7 +1201,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
     }
     fps_given = true;
   }
-  if (files.size() != 2) return std::fputs(kExtractUsage, err), 2;
+  if (files.size() != 2) return std::fputs(TrEn(kExtractUsage), err), 2;
   request.library = files[0];
   request.target = files[1];
   request.gif = EndsWithGif(files[1]) && !request.sheet;
@@ -1213,17 +1225,18 @@ int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std:
   std::vector<std::string> files;
   bool grid = false;
   for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") return std::fputs(kPaletteUsage, out), 0;
+    if (a == "--help" || a == "-h") return std::fputs(TrEn(kPaletteUsage), out), 0;
     if (a == "--grid") {
       grid = true;
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(), kPaletteUsage);
+      std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(),
+                   TrEn(kPaletteUsage));
       return 2;
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() != 1) return std::fputs(kPaletteUsage, err), 2;
+  if (files.size() != 1) return std::fputs(TrEn(kPaletteUsage), err), 2;
   return RunPalette(files[0], grid, out, err);
 }
 
@@ -1302,7 +1315,7 @@ bool ChooseLanguage(std::vector<std::string>& args, std::FILE* err) {
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, args.empty() ? err : out);
+    std::fputs(TrEn(kUsage), args.empty() ? err : out);
     return args.empty() ? 2 : 0;
   }
   if (args[0] == "--version") {
@@ -1322,13 +1335,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   const bool help = !rest.empty() && (rest[0] == "--help" || rest[0] == "-h");
   if (command == "convert") return RunConvert(rest, out, err, in);
   if (command == "info") {
-    if (help) return std::fputs(kInfoUsage, out), 0;
-    if (rest.size() != 1) return std::fputs(kInfoUsage, err), 2;
+    if (help) return std::fputs(TrEn(kInfoUsage), out), 0;
+    if (rest.size() != 1) return std::fputs(TrEn(kInfoUsage), err), 2;
     return RunInfo(rest[0], out, err);
   }
   if (command == "extract") return RunExtractCommand(rest, out, err);
   if (command == "palette") return RunPaletteCommand(rest, out, err);
-  std::fprintf(err, TrEn("zorvan-cli: unknown command '%s'\n\n%s"), command.c_str(), kUsage);
+  std::fprintf(err, TrEn("zorvan-cli: unknown command '%s'\n\n%s"), command.c_str(), TrEn(kUsage));
   return 2;
 }
 

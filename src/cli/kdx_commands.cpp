@@ -105,23 +105,28 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
   const std::optional<KdxLibrary> library = OpenLibrary(path, err);
   if (!library) return 1;
 
+  // untranslated: the listing is a table that scripts read as well as people
   std::fprintf(out, "library:  %s\nsize:     %llu bytes\nframes:   %u\n", Shown(path).c_str(),
                static_cast<unsigned long long>(library->FileSize()),
                unsigned{library->AnnouncedCount()});
+  // untranslated: the listing's table
   std::fprintf(out, "%7s  %-8s  %11s  %10s  %s\n", "index", "name", "code length", "offset",
                "record");
   const std::vector<KdxLibraryEntry>& entries = library->Entries();
   for (size_t place = 0; place < entries.size(); ++place) {
     const KdxLibraryEntry& e = entries[place];
+    // untranslated: the listing's table
     std::string note = e.shares_with < 0 ? std::string("own")
                                          : "shared with entry " + std::to_string(e.shares_with);
     // Entries are known by their place; a damaged directory may store another index.
     if (e.entry.FrameIndex != place)
+      // untranslated: the listing's table
       note += " (stores index " + std::to_string(e.entry.FrameIndex) + ")";
     if (!e.Readable()) note += " (unreadable: " + e.error + ")";
     std::fprintf(out, "%7zu  %-8s  %11u  %10u  %s\n", place, EntryName(e.entry).c_str(),
                  unsigned{e.entry.CodeLength}, e.entry.DataOffset, note.c_str());
   }
+  // untranslated: the listing's table
   std::fprintf(
       out, "total:    %zu entries, %zu frame records, %llu code bytes, frame size %u x %u\n",
       entries.size(), library->RecordCount(), static_cast<unsigned long long>(library->CodeBytes()),

@@ -54,25 +54,26 @@ std::optional<std::string> NotRegularFileRefusal(const std::string& path) {
 Result<std::vector<uint8_t>> ReadRegularFile(const std::string& path, uint64_t max_bytes) {
   using R = Result<std::vector<uint8_t>>;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return R::Error(SystemReason("cannot open"));
+  if (fd < 0) return R::Error(SystemReason(TrEn("cannot open")));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return R::Error(SystemReason("cannot read"));
+  if (::fstat(fd, &st) != 0) return R::Error(SystemReason(TrEn("cannot read")));
   if (Status<> regular = Regular(st.st_mode); !regular.ok()) return R::Error(regular.error);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size > max_bytes) {
-    return R::Error("holds " + std::to_string(size) + " bytes, more than the " +
-                    std::to_string(max_bytes) + " read from such a file");
+    return R::Error(FormatText(TrEn("holds %llu bytes, more than the %llu read from such a file"),
+                               static_cast<unsigned long long>(size),
+                               static_cast<unsigned long long>(max_bytes)));
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return R::Error(SystemReason("cannot read"));
+    if (got < 0) return R::Error(SystemReason(TrEn("cannot read")));
     if (got == 0) break;  // the file shrank since it was measured: what is there is what it holds
     done += static_cast<size_t>(got);
   }

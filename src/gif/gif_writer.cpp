@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/translation.h"
 #include "common/whole_file.h"
 
 namespace zorvan {
@@ -47,7 +48,8 @@ struct KdxGifWriter::Output {
   }
 
   std::string WriteReason() const {
-    return "cannot write " + file->Target() + ": " + write_failure.value_or("the GIF coder failed");
+    return FormatText(TrEn("cannot write %s: %s"), file->Target().c_str(),
+                      write_failure.value_or(TrEn("the GIF coder failed")).c_str());
   }
 };
 
@@ -64,18 +66,19 @@ Result<std::unique_ptr<KdxGifWriter>> KdxGifWriter::Create(const std::string& ta
     return Result<std::unique_ptr<KdxGifWriter>>::Error(std::move(why));
   };
   if (width == 0 || height == 0) {
-    return fail("a frame of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels cannot be written as a GIF");
+    return fail(FormatText(TrEn("a frame of %lld x %lld pixels cannot be written as a GIF"),
+                           static_cast<long long>(width), static_cast<long long>(height)));
   }
   auto output = std::make_unique<Output>();
   Result<std::unique_ptr<WholeFile>> file = WholeFile::Create(target);
-  if (!file.ok()) return fail("cannot write " + target + ": " + file.error);
+  if (!file.ok())
+    return fail(FormatText(TrEn("cannot write %s: %s"), target.c_str(), file.error.c_str()));
   output->file = std::move(*file.value);
 
   int error = 0;
   output->gif = EGifOpen(output.get(), &Output::Write, &error);
   if (!output->gif)
-    return fail("cannot start the GIF coder: " + std::string(GifErrorString(error)));
+    return fail(FormatText(TrEn("cannot start the GIF coder: %s"), GifErrorString(error)));
   EGifSetGifVersion(output->gif, true);
 
   GifColorType colours[64];
@@ -112,10 +115,10 @@ Status<> KdxGifWriter::Fail(std::string why) {
 }
 
 Status<> KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
-  if (spent_) return Status<>::Error("the GIF was given up already");
+  if (spent_) return Status<>::Error(TrEn("the GIF was given up already"));
   if (pixels.size() != size_t{width_} * height_) {
-    return Fail("a frame of " + std::to_string(pixels.size()) + " pixels, not " +
-                std::to_string(width_) + " x " + std::to_string(height_));
+    return Fail(FormatText(TrEn("a frame of %zu pixels, not %lld x %lld"), pixels.size(),
+                           static_cast<long long>(width_), static_cast<long long>(height_)));
   }
   GifFileType* gif = output_->gif;
   // Every frame covers the whole picture and has no transparent colour, so what the frame
@@ -145,11 +148,11 @@ Status<> KdxGifWriter::AddFrame(std::span<const KdxColour> pixels) {
 }
 
 Status<> KdxGifWriter::Finish() {
-  if (spent_) return Status<>::Error("the GIF was given up already");
+  if (spent_) return Status<>::Error(TrEn("the GIF was given up already"));
   if (!output_->CloseGif()) return Fail(output_->WriteReason());
   if (Status<> committed = output_->file->Commit(); !committed.ok()) {
-    return Fail("cannot put the GIF in place of " + output_->file->Target() + ": " +
-                committed.error);
+    return Fail(FormatText(TrEn("cannot put the GIF in place of %s: %s"),
+                           output_->file->Target().c_str(), committed.error.c_str()));
   }
   spent_ = true;
   return Status<>::Ok();
@@ -162,7 +165,7 @@ Status<> AddLibraryFrame(size_t place, const Result<KdxFrame>& frame, const std:
                          int fps, std::unique_ptr<KdxGifWriter>& writer, uint16_t& width,
                          uint16_t& height) {
   const auto fail = [](std::string why) { return Status<>::Error(std::move(why)); };
-  const std::string which = "frame " + std::to_string(place) + ": ";
+  const std::string which = FormatText(TrEn("frame %zu: "), static_cast<size_t>(place));
   if (!frame.ok()) return fail(which + frame.error);
   const KdxFrame& f = *frame.value;
   if (!writer) {
@@ -173,9 +176,10 @@ Status<> AddLibraryFrame(size_t place, const Result<KdxFrame>& frame, const std:
     height = f.Height;
   } else if (f.Width != width || f.Height != height) {
     // One picture size for the whole animation: a frame of another size has no lossless place.
-    return fail(which + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
-                " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) +
-                " of the first frame");
+    return fail(which +
+                FormatText(TrEn("%lld x %lld pixels, not the %lld x %lld of the first frame"),
+                           static_cast<long long>(f.Width), static_cast<long long>(f.Height),
+                           static_cast<long long>(width), static_cast<long long>(height)));
   }
   if (Status<> added = writer->AddFrame(f.Pixels); !added.ok()) return fail(which + added.error);
   return Status<>::Ok();
@@ -186,7 +190,7 @@ Status<> AddLibraryFrame(size_t place, const Result<KdxFrame>& frame, const std:
 Status<> WriteLibraryGif(const KdxLibrary& library, std::span<const size_t> places,
                          const std::string& target, int fps, const GifProgress& progress) {
   const auto fail = [](std::string why) { return Status<>::Error(std::move(why)); };
-  if (places.empty()) return fail("the library holds no frame");
+  if (places.empty()) return fail(TrEn("the library holds no frame"));
   std::unique_ptr<KdxGifWriter> writer;
   uint16_t width = 0, height = 0;
   size_t done = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "common/translation.h"
+
 namespace zorvan {
 
 namespace {
@@ -76,15 +78,16 @@ Result<KdxLibrary> KdxLibrary::FromBytes(std::vector<uint8_t> bytes, KdxOpening 
   }
 
   if (library.DirectoryCut()) {
-    library.damage_ = "directory cut: " + std::to_string(library.entries_.size()) + " of its " +
-                      std::to_string(library.announced_) + " entries lie in the file; entry " +
-                      std::to_string(library.entries_.size()) +
-                      " and the ones after it cannot be read";
+    library.damage_ = FormatText(TrEn("directory cut: %zu of its %zu entries lie in the file; "
+                                      "entry %zu and the ones after it "
+                                      "cannot be read"),
+                                 library.entries_.size(), static_cast<size_t>(library.announced_),
+                                 library.entries_.size());
   } else {
     for (size_t place = 0; place < library.entries_.size(); ++place) {
       if (library.entries_[place].Readable()) continue;
-      library.damage_ =
-          "frame " + std::to_string(place) + " cannot be read: " + library.entries_[place].error;
+      library.damage_ = FormatText(TrEn("frame %zu cannot be read: %s"), place,
+                                   library.entries_[place].error.c_str());
       break;
     }
   }
@@ -104,11 +107,12 @@ Result<KdxLibrary> KdxLibrary::FromBytes(std::vector<uint8_t> bytes, KdxOpening 
                                        [](auto& a, auto& b) { return a.second < b.second; });
     const KdxLibraryEntry& sample =
         library.entries_[static_cast<size_t>(first_at_offset[most->first])];
-    return R::Error("its entries would decode " + Grouped(pixels) + " pixels, more than the " +
-                    Grouped(bound) + " read from a file of " + Grouped(bytes.size()) + " bytes (" +
-                    Grouped(most->second) + " entries share the record at offset " +
-                    std::to_string(most->first) + " of " + std::to_string(sample.width) + " x " +
-                    std::to_string(sample.height) + " pixels)");
+    return R::Error(FormatText(
+        TrEn("its entries would decode %s pixels, more than the %s read from a file of %s bytes "
+             "(%s entries share the record at offset %u of %u x %u pixels)"),
+        Grouped(pixels).c_str(), Grouped(bound).c_str(), Grouped(bytes.size()).c_str(),
+        Grouped(most->second).c_str(), unsigned{most->first}, unsigned{sample.width},
+        unsigned{sample.height}));
   }
   library.bytes_ = std::move(bytes);
   return R::Ok(std::move(library));
@@ -168,7 +172,7 @@ uint16_t KdxLibrary::FrameHeight() const {
 
 Result<KdxFrame> KdxLibrary::Frame(size_t place) const {
   if (place >= entries_.size()) {
-    return Result<KdxFrame>::Error("no frame " + std::to_string(place));
+    return Result<KdxFrame>::Error(FormatText(TrEn("no frame %zu"), place));
   }
   if (!entries_[place].Readable()) return Result<KdxFrame>::Error(entries_[place].error);
   return ReadKdxFrame(bytes_, entries_[place].entry);

@@ -5,6 +5,7 @@
 
 #include "common/byte_reader.h"
 #include "common/regular_file.h"
+#include "common/translation.h"
 
 namespace zorvan {
 
@@ -30,17 +31,20 @@ std::string WalkCodes(std::span<const uint8_t> codes, uint64_t total, uint8_t* o
         break;
       default:
         run = in.u8();
-        if (!in.ok()) return "long run without its length byte";
-        if (run < 4) return "long run of length " + std::to_string(run);
+        if (!in.ok()) return TrEn("long run without its length byte");
+        if (run < 4) return FormatText(TrEn("long run of length %d"), static_cast<int>(run));
     }
     if (run > total - done) {
-      return "codes run past the " + std::to_string(total) + " pixels of the frame";
+      return FormatText(TrEn("codes run past the %llu pixels of the frame"),
+                        static_cast<unsigned long long>(total));
     }
     if (out) std::fill_n(out + done, run, colour);
     done += run;
   }
   if (done != total) {
-    return "codes end short: " + std::to_string(done) + " of " + std::to_string(total) + " pixels";
+    return FormatText(TrEn("codes end short: %llu of %llu pixels"),
+                      static_cast<unsigned long long>(done),
+                      static_cast<unsigned long long>(total));
   }
   return {};
 }
@@ -50,8 +54,8 @@ std::string WalkCodes(std::span<const uint8_t> codes, uint64_t total, uint8_t* o
 std::string TooFewCodes(size_t codes, uint64_t total) {
   const uint64_t most = codes / 2 * 255 + (codes % 2) * 3;
   if (total <= most) return {};
-  return "codes end short: at most " + std::to_string(most) + " of " + std::to_string(total) +
-         " pixels";
+  return FormatText(TrEn("codes end short: at most %llu of %llu pixels"),
+                    static_cast<unsigned long long>(most), static_cast<unsigned long long>(total));
 }
 
 }  // namespace
@@ -63,14 +67,15 @@ Result<KdxLibraryInfo> ReadKdxLibrary(std::span<const uint8_t> file, bool take_c
   const std::span<const uint8_t> tail = in.bytes(sizeof kKdxSignatureTail);
   const uint16_t count = in.u16();
   in.skip(kKdxHeaderSize - 22);
-  if (!in.ok()) return Answer::Error("file shorter than the 32-byte header");
+  if (!in.ok()) return Answer::Error(TrEn("file shorter than the 32-byte header"));
   if (std::memcmp(signature.data(), kKdxSignature, signature.size()) != 0 ||
       std::memcmp(tail.data(), kKdxSignatureTail, tail.size()) != 0) {
-    return Answer::Error("not a KDX library (signature missing)");
+    return Answer::Error(TrEn("not a KDX library (signature missing)"));
   }
   const size_t present = std::min<size_t>(count, in.remaining() / kKdxEntrySize);
   if (present < count && !take_cut) {
-    return Answer::Error("directory of " + std::to_string(count) + " entries runs past the end");
+    return Answer::Error(FormatText(TrEn("directory of %llu entries runs past the end"),
+                                    static_cast<unsigned long long>(count)));
   }
   KdxLibraryInfo info;
   info.FrameCount = count;
@@ -89,12 +94,12 @@ Result<KdxFrame> ReadKdxFrame(std::span<const uint8_t> file, const KdxDirectoryE
                               bool check_only) {
   using Answer = Result<KdxFrame>;
   ByteReader in(file);
-  if (!in.skip(entry.DataOffset)) return Answer::Error("record offset past the end");
+  if (!in.skip(entry.DataOffset)) return Answer::Error(TrEn("record offset past the end"));
   KdxFrame frame;
   frame.Width = in.u16();
   frame.Height = in.u16();
   const std::span<const uint8_t> codes = in.bytes(entry.CodeLength);
-  if (!in.ok()) return Answer::Error("record runs past the end");
+  if (!in.ok()) return Answer::Error(TrEn("record runs past the end"));
   if (check_only) {
     const uint64_t total = uint64_t{frame.Width} * frame.Height;
     std::string why = TooFewCodes(codes.size(), total);

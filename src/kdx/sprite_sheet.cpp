@@ -6,6 +6,7 @@
 
 #include "common/path_parts.h"
 #include "common/text.h"
+#include "common/translation.h"
 #include "common/whole_file.h"
 
 namespace zorvan {
@@ -53,7 +54,7 @@ std::string SpriteSheetJsonPath(const std::string& picture_path) {
 Result<SpriteSheet> MakeSpriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
                                     const SpriteSheetRequest& request) {
   using Made = Result<SpriteSheet>;
-  if (places.empty()) return Made::Error("no frame to lay out");
+  if (places.empty()) return Made::Error(TrEn("no frame to lay out"));
   int64_t cell_w = 0, cell_h = 0;
   for (size_t place : places) {
     cell_w = std::max<int64_t>(cell_w, library.Entries()[place].width);
@@ -70,8 +71,9 @@ Result<SpriteSheet> MakeSpriteSheet(const KdxLibrary& library, const std::vector
   const int64_t height = rows * cell_h + (rows - 1) * pad;
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
       uint64_t(width) * uint64_t(height) > kSpriteSheetMaxPixels) {
-    return Made::Error("the sheet would be " + std::to_string(width) + " x " +
-                       std::to_string(height) + " pixels, more than a sheet may have");
+    return Made::Error(FormatText(
+        TrEn("the sheet would be %llu x %llu pixels, more than a sheet may have"),
+        static_cast<unsigned long long>(width), static_cast<unsigned long long>(height)));
   }
   SpriteSheet sheet;
   sheet.width = static_cast<int32_t>(width);

@@ -162,6 +162,7 @@ std::string IniFile::Text() const {
 Status<> IniFile::Save(const std::filesystem::path& file) const {
   const std::string text = Text();
   if (!WriteWholeFile(file.string(), text.data(), text.size()).ok())
+    // untranslated: the system's own words, English as they stand
     return Status<>::Error("Unable to write to " + file.string());
   return Status<>::Ok();
 }
