@@ -22,6 +22,19 @@ bool IsConversion(SourceKind kind) {
   return kind != SourceKind::Icon && kind != SourceKind::Metafile && kind != SourceKind::Kdx;
 }
 
+// A picture that cannot be shown ends the opening as an error, with the preview's reason.
+ConversionResult Shown(Status<> loaded) {
+  if (loaded.ok()) return {};
+  return ConversionResult::Error(std::move(loaded.error), FailureKind::CannotOpen);
+}
+
+// An error ending is reported as the error of any command is, at the window's event boundary;
+// any other ending is the opening's result.
+ConversionResult RaisedIfError(ConversionResult result) {
+  if (result.end == ConversionEnd::Error) throw ZorvanError(result.reason);
+  return result;
+}
+
 }  // namespace
 
 ConversionController::ConversionController(TImageForm& form) : form_(form), host_(form, *this) {
@@ -76,17 +89,16 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     // Picture files are shown first; one that cannot be shown is reported with its reason.
     switch (kind) {
       case SourceKind::Icon:
-        preview.LoadFile(path);
+        result = RaisedIfError(Shown(preview.LoadFile(path)));
         form_.setWindowIcon(QIcon(path));
         return result;
       case SourceKind::Metafile:
-        preview.LoadFile(path);
-        return result;
+        return RaisedIfError(Shown(preview.LoadFile(path)));
       case SourceKind::Kdx:
         if (form_.hooks.showLibrary) form_.hooks.showLibrary(path);
         return result;
       case SourceKind::PictureSequence:
-        preview.LoadFile(path);
+        RaisedIfError(Shown(preview.LoadFile(path)));
         break;
       case SourceKind::Img:
       case SourceKind::Flic:
@@ -103,9 +115,7 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     // A picture of a sequence was shown already: it is this file's.
     const bool shown_before = kind == SourceKind::PictureSequence;
     const uint64_t drawn_before = preview.Draws();
-    result = ConvertFile(host_, host_.JobFor(file, kind));
-    // An error is reported as the error of any command is, at the window's event boundary.
-    if (result.end == ConversionEnd::Error) throw ZorvanError(result.reason);
+    result = RaisedIfError(ConvertFile(host_, host_.JobFor(file, kind)));
     if (outermost) StopTiming();
     // A file that gave nothing, or ended before it showed a frame of its own, leaves nothing of
     // another file in the preview. A conversion that runs around this one keeps drawing there,

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScrollArea>
 
-#include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
 #include "pictures/picture_file.h"
 #include "preview/indexed_rows.h"
@@ -69,28 +68,29 @@ void PreviewPicture::SetPicture(const QImage& picture) {
   FollowPictureSize();
 }
 
-void PreviewPicture::LoadFile(const QString& path) {
+Status<> PreviewPicture::LoadFile(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toUpper();
   if (ext == QLatin1String("WMF")) {
     Result<QImage> drawing = pictures::ReadMetafile(path);
-    if (!drawing.ok()) throw ZorvanError(CannotLoad(path, QString::fromStdString(drawing.error)));
+    if (!drawing.ok())
+      return Status<>::Error(CannotLoad(path, QString::fromStdString(drawing.error)));
     SetPicture(*drawing.value);
-    return;
+    return Status<>::Ok();
   }
   if (ext != QLatin1String("ICO")) {
     // A picture of a sequence: composed over black, as it is converted.
     const Result<QImage, PictureLoadFailure> picture =
         pictures::ReadPicture(QFile::encodeName(path).toStdString());
     if (!picture.ok()) {
-      if (picture.error.refused) throw ZorvanError(picture.error.text);
-      throw ZorvanError(CannotLoad(path, QString::fromStdString(picture.error.text)));
+      if (picture.error.refused) return Status<>::Error(picture.error.text);
+      return Status<>::Error(CannotLoad(path, QString::fromStdString(picture.error.text)));
     }
     SetPicture(*picture.value);
-    return;
+    return Status<>::Ok();
   }
   QImageReader reader(path, "ico");
   QImage loaded = reader.read();
-  if (loaded.isNull()) throw ZorvanError(CannotLoad(path, reader.errorString()));
+  if (loaded.isNull()) return Status<>::Error(CannotLoad(path, reader.errorString()));
   if (loaded.hasAlphaChannel()) {
     // Transparent parts show the window's own colour, as they do on screen.
     QImage flat(loaded.size(), QImage::Format_RGB32);
@@ -101,6 +101,7 @@ void PreviewPicture::LoadFile(const QString& path) {
     loaded = std::move(flat);
   }
   SetPicture(loaded);
+  return Status<>::Ok();
 }
 
 void PreviewPicture::SetStretch(bool stretch) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "common/result.h"
 #include "preview/drawing_surface.h"
 
 namespace zorvan::ui {
@@ -34,9 +35,9 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   uint64_t Draws() const { return draws_; }
   const QImage& Picture() const;
   void SetPicture(const QImage& picture);
-  // Loads a picture file (the kind follows the extension) in its own colours and size. Raises
-  // ZorvanError when the file cannot be shown.
-  void LoadFile(const QString& path);
+  // Loads a picture file (the kind follows the extension) in its own colours and size; or why the
+  // file cannot be shown, and the picture is left as it was.
+  Status<> LoadFile(const QString& path);
   // Saves the picture as an 8-bit BMP file with the 64 KDX colours; a colour outside them is
   // stored as the nearest one. Raises ZorvanError when the file cannot be written.
 

@@ -127,16 +127,22 @@ TEST(PreviewPicture, SavesAnEightBitBmpWithTheKdxColours) {
 TEST(PreviewPicture, LoadingRefusesWhatCannotBeShown) {
   TempDir dir;
   ui::PreviewPicture picture;
-  EXPECT_THROW(picture.LoadFile(QString::fromStdString(dir.file("missing.bmp"))), ZorvanError);
+  const std::string missing = dir.file("missing.bmp");
+  const Status<> refused = picture.LoadFile(QString::fromStdString(missing));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error.find(missing), std::string::npos) << refused.error;
   WriteFileBytes(dir.file("x.wmf"), {0xD7, 0xCD, 0xC6, 0x9A});
-  EXPECT_THROW(picture.LoadFile(QString::fromStdString(dir.file("x.wmf"))), ZorvanError);
+  const Status<> broken = picture.LoadFile(QString::fromStdString(dir.file("x.wmf")));
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error.rfind("Не удалось загрузить картинку " + dir.file("x.wmf") + ": ", 0), 0u)
+      << broken.error;
   EXPECT_EQ(picture.Picture().size(), QSize(64, 40));
   // An icon's transparent parts take the window's colour.
   QImage icon(4, 4, QImage::Format_ARGB32);
   icon.fill(Qt::transparent);
   icon.setPixel(1, 1, qRgb(255, 0, 0));
   ASSERT_TRUE(icon.save(QString::fromStdString(dir.file("t.ico")), "ICO"));
-  picture.LoadFile(QString::fromStdString(dir.file("t.ico")));
+  ASSERT_TRUE(picture.LoadFile(QString::fromStdString(dir.file("t.ico"))).ok());
   EXPECT_EQ(picture.Picture().pixel(1, 1), qRgb(255, 0, 0));
   EXPECT_EQ(picture.Picture().pixel(0, 0), picture.palette().color(QPalette::Window).rgb());
 }
