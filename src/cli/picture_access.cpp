@@ -49,27 +49,28 @@ Result<const pictures::PictureModule*> Load() {
     if (handle == nullptr) {
       const char* why = dlerror();
       return Result<const pictures::PictureModule*>::Error(
-          Tr("модуль рисунков ") + candidate.string() + Tr(" не загружается: ") +
-          (why != nullptr ? why : Tr("неизвестная ошибка")));
+          FormatText(Tr("модуль рисунков %s не загружается: %s"), candidate.c_str(),
+                     why != nullptr ? why : Tr("неизвестная ошибка")));
     }
     auto entry = reinterpret_cast<pictures::PictureModuleEntry>(
         dlsym(handle, pictures::kPictureModuleEntry));
     if (entry == nullptr || entry() == nullptr) {
       return Result<const pictures::PictureModule*>::Error(
-          Tr("модуль рисунков ") + candidate.string() + Tr(" не годится: в нём нет ") +
-          pictures::kPictureModuleEntry);
+          FormatText(Tr("модуль рисунков %s не годится: в нём нет %s"), candidate.c_str(),
+                     pictures::kPictureModuleEntry));
     }
     return Result<const pictures::PictureModule*>::Ok(entry());
   }
   if (tried.empty()) {
     return Result<const pictures::PictureModule*>::Error(
-        std::string(
-            Tr("рисунки не читаются: модуль рисунков не найти, место программы неизвестно (")) +
-        kOwnFile + Tr(" не читается)"));
+        FormatText(Tr("рисунки не читаются: модуль рисунков не найти, место программы "
+                      "неизвестно (%s не читается)"),
+                   kOwnFile));
   }
   return Result<const pictures::PictureModule*>::Error(
-      Tr("рисунки не читаются: нет модуля рисунков (искали ") + tried +
-      Tr("; он ставится пакетом zorvan-cli-pictures)"));
+      FormatText(Tr("рисунки не читаются: нет модуля рисунков (искали %s; он ставится пакетом "
+                    "zorvan-cli-pictures)"),
+                 tried.c_str()));
 }
 
 }  // namespace

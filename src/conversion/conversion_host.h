@@ -91,7 +91,8 @@ class ConversionHost {
   // why not, naming the sizes for a grid that does not fit.
   virtual Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
                                                          const SheetGrid& /*grid*/) {
-    return Result<std::unique_ptr<FrameSource>>::Error(Tr("Не удалось прочитать рисунок ") + path);
+    return Result<std::unique_ptr<FrameSource>>::Error(
+        FormatText(Tr("Не удалось прочитать рисунок %s"), path.c_str()));
   }
   // Opens an animation that the host's picture decoders read frame by frame (GIF, WebP); an
   // error, with the reason, when the file cannot be read as one. A host without such decoders

@@ -149,7 +149,7 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
   frames.bad_frame = [&](uint32_t index, const std::string& why) {
     const std::string text = FormatText(Tr("Ошибка в кадре %u из %d%s%s"), index + 1, count,
                                         why.empty() ? "" : ": ", why.c_str());
-    return BadFrame{text, Tr("Плохой кадр, ") + text};
+    return BadFrame{text, FormatText(Tr("Плохой кадр, %s"), text.c_str())};
   };
   return ConvertAnimationFrames(host, scope, job, frames);
 }

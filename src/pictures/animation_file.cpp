@@ -291,8 +291,9 @@ class QtFrameSource : public FrameSource {
     const uint64_t work = uint64_t(width_) * uint64_t(height_) * uint64_t(count_);
     if (work > std::max(kAnimationPixelsFree,
                         kAnimationPixelsPerByte * static_cast<uint64_t>(file_->size()))) {
-      return Tr("Анимация ") + path_ + Tr(" слишком велика: ") + std::to_string(width_) + " x " +
-             std::to_string(height_) + Tr(", кадров: ") + std::to_string(count_);
+      return FormatText(Tr("Анимация %s слишком велика: %lld x %lld, кадров: %lld"), path_.c_str(),
+                        static_cast<long long>(width_), static_cast<long long>(height_),
+                        static_cast<long long>(count_));
     }
     return std::nullopt;
   }
@@ -335,7 +336,7 @@ class QtFrameSource : public FrameSource {
 
  private:
   std::string Refusal(const std::string& reason) const {
-    return Tr("Не удалось прочитать анимацию ") + path_ + ": " + reason;
+    return FormatText(Tr("Не удалось прочитать анимацию %s: %s"), path_.c_str(), reason.c_str());
   }
 
   bool IsWebp() const { return reader_.format() == "webp"; }
@@ -379,9 +380,10 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
   try {
     Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path);
     if (!file.ok()) {
-      return Opened::Error(file.error.refused ? file.error.text
-                                              : Tr("Не удалось прочитать анимацию ") + path + ": " +
-                                                    file.error.text);
+      return Opened::Error(file.error.refused
+                               ? file.error.text
+                               : FormatText(Tr("Не удалось прочитать анимацию %s: %s"),
+                                            path.c_str(), file.error.text.c_str()));
     }
     auto source = std::make_unique<QtFrameSource>(path, std::move(*file.value), key);
     if (std::optional<std::string> refused = source->Open()) return Opened::Error(*refused);
@@ -389,7 +391,7 @@ Result<std::unique_ptr<FrameSource>> OpenAnimationFile(const std::string& path,
   } catch (const ZorvanError& e) {
     return Opened::Error(e.what());
   } catch (const std::bad_alloc&) {
-    return Opened::Error(Tr("Недостаточно памяти для анимации ") + path);
+    return Opened::Error(FormatText(Tr("Недостаточно памяти для анимации %s"), path.c_str()));
   }
 }
 
@@ -399,9 +401,10 @@ Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, cons
   try {
     Result<QImage, PictureLoadFailure> read = ReadPictureWithAlpha(path);
     if (!read.ok()) {
-      return Opened::Error(read.error.refused ? read.error.text
-                                              : Tr("Не удалось прочитать рисунок ") + path + ": " +
-                                                    read.error.text);
+      return Opened::Error(read.error.refused
+                               ? read.error.text
+                               : FormatText(Tr("Не удалось прочитать рисунок %s: %s"), path.c_str(),
+                                            read.error.text.c_str()));
     }
     const QImage straight = read.value->convertToFormat(QImage::Format_RGBA8888);
     if (straight.isNull()) throw std::bad_alloc();
@@ -411,7 +414,7 @@ Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, cons
       std::memcpy(rgba.data() + row * static_cast<size_t>(y), straight.constScanLine(y), row);
     return OpenSheet(std::move(rgba), straight.width(), straight.height(), grid, key, path);
   } catch (const std::bad_alloc&) {
-    return Opened::Error(Tr("Недостаточно памяти для рисунка ") + path);
+    return Opened::Error(FormatText(Tr("Недостаточно памяти для рисунка %s"), path.c_str()));
   }
 }
 

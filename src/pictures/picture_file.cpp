@@ -93,8 +93,8 @@ std::optional<std::string> ShortOfPixels(const QByteArray& format, const QByteAr
     bits = le(28, 2);
   }
   if (width * height * bits / 8 <= file_size) return std::nullopt;
-  return Tr("файл короче, чем нужно для ") + std::to_string(width) + " x " +
-         std::to_string(height) + Tr(" точек");
+  return FormatText(Tr("файл короче, чем нужно для %lld x %lld точек"),
+                    static_cast<long long>(width), static_cast<long long>(height));
 }
 
 }  // namespace
@@ -109,8 +109,8 @@ std::optional<std::string> OverPictureBudget(const std::string& name, int64_t wi
   const uint64_t bytes = uint64_t(std::max<int64_t>(width, 0)) *
                          uint64_t(std::max<int64_t>(height, 0)) * uint64_t(bytes_per_pixel);
   if (bytes <= (uint64_t(BudgetMegabytes()) << 20)) return std::nullopt;
-  return Tr("Рисунок ") + name + Tr(" слишком велик: ") + std::to_string(width) + " x " +
-         std::to_string(height);
+  return FormatText(Tr("Рисунок %s слишком велик: %lld x %lld"), name.c_str(),
+                    static_cast<long long>(width), static_cast<long long>(height));
 }
 
 Result<std::unique_ptr<QFile>, PictureLoadFailure> OpenPictureFile(const std::string& path) {
@@ -176,7 +176,7 @@ Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const Co
   try {
     return Read::Ok(OverBlackKeyed(*read.value, key));
   } catch (const std::bad_alloc&) {
-    return Read::Error(Refusal(Tr("Недостаточно памяти для рисунка ") + path));
+    return Read::Error(Refusal(FormatText(Tr("Недостаточно памяти для рисунка %s"), path.c_str())));
   }
 }
 
@@ -217,7 +217,7 @@ Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path)
   } catch (const ZorvanError& e) {
     return Read::Error(Refusal(e.what()));
   } catch (const std::bad_alloc&) {
-    return Read::Error(Refusal(Tr("Недостаточно памяти для рисунка ") + path));
+    return Read::Error(Refusal(FormatText(Tr("Недостаточно памяти для рисунка %s"), path.c_str())));
   }
 }
 

@@ -20,7 +20,8 @@ Status<PictureLoadFailure> LoadPictureInto(const std::string& path, const Colour
   try {
     CopyToMemoryPicture(*picture.value, into);
   } catch (const std::bad_alloc&) {
-    return Status<PictureLoadFailure>::Error({true, Tr("Недостаточно памяти для рисунка ") + path});
+    return Status<PictureLoadFailure>::Error(
+        {true, FormatText(Tr("Недостаточно памяти для рисунка %s"), path.c_str())});
   }
   return Status<PictureLoadFailure>::Ok();
 }

@@ -316,8 +316,9 @@ Status<> AsepriteFile::ReadCelChunk(uint64_t data_at, uint32_t data_size, uint32
   cel.z_index = r.s16();
   r.skip(5);
   const auto which = [&] {
-    return cel.layer < layers_.size() ? Tr("ячейка слоя ") + layers_[cel.layer].name
-                                      : Format(Tr("ячейка слоя %u"), unsigned{cel.layer});
+    return cel.layer < layers_.size()
+               ? FormatText(Tr("ячейка слоя %s"), layers_[cel.layer].name.c_str())
+               : Format(Tr("ячейка слоя %u"), unsigned{cel.layer});
   };
   uint64_t inflated = 0;
   switch (cel.type) {

@@ -138,8 +138,7 @@ Status<> TIMGLoader::Scan(bool scan_always) {
 namespace {
 
 Status<> CutShort(int record) {
-  return Status<>::Error(Tr("запись кадров ") + std::to_string(record + 1) +
-                         Tr(" выходит за конец файла"));
+  return Status<>::Error(FormatText(Tr("запись кадров %d выходит за конец файла"), record + 1));
 }
 
 }  // namespace
@@ -268,8 +267,8 @@ void TIMGLoader::DecodeBlock() {
 
 Status<> TIMGLoader::ReadError() const {
   if (file_.Failed()) return Status<>::Error(file_.Error());
-  return Status<>::Error(Tr("Ошибка чтения файла ") + SourceName +
-                         Tr(": файл кончается раньше времени"));
+  return Status<>::Error(
+      FormatText(Tr("Ошибка чтения файла %s: файл кончается раньше времени"), SourceName.c_str()));
 }
 
 }  // namespace zorvan

@@ -96,13 +96,12 @@ Result<SheetCells> CutSheet(const SheetGrid& grid, int32_t width, int32_t height
       valid ? CellsAlong(width, grid.cell_width, grid.margin, grid.spacing) : -1;
   const int64_t rows = valid ? CellsAlong(height, grid.cell_height, grid.margin, grid.spacing) : -1;
   if (columns > 0 && rows > 0 && columns * rows > INT32_MAX) {
-    return Result<SheetCells>::Error(Tr("клеток больше, чем может быть кадров: ") +
-                                     std::to_string(columns * rows));
+    return Result<SheetCells>::Error(FormatText(Tr("клеток больше, чем может быть кадров: %lld"),
+                                                static_cast<long long>(columns * rows)));
   }
   if (columns <= 0 || rows <= 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, Tr("рисунок %d x %d не делится на "), width, height);
-    return Result<SheetCells>::Error(text + Sizes(grid));
+    return Result<SheetCells>::Error(
+        FormatText(Tr("рисунок %d x %d не делится на %s"), width, height, Sizes(grid).c_str()));
   }
   return Result<SheetCells>::Ok(
       SheetCells{static_cast<int32_t>(columns), static_cast<int32_t>(rows)});
@@ -112,21 +111,22 @@ Result<std::unique_ptr<FrameSource>> OpenSheet(std::vector<uint8_t> rgba, int32_
                                                int32_t height, const SheetGrid& grid,
                                                const ColourKey& key, const std::string& name) {
   using Opened = Result<std::unique_ptr<FrameSource>>;
-  const std::string prefix = Tr("Лист кадров ") + name + ": ";
+  auto fail = [&](const std::string& why) {
+    return Opened::Error(FormatText(Tr("Лист кадров %s: %s"), name.c_str(), why.c_str()));
+  };
   const Result<SheetCells> cells = CutSheet(grid, width, height);
-  if (!cells.ok()) return Opened::Error(prefix + cells.error);
+  if (!cells.ok()) return fail(cells.error);
   if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-    return Opened::Error(prefix + Tr("рисунок не прочитан целиком"));
+    return fail(Tr("рисунок не прочитан целиком"));
   const int32_t all = cells.value->columns * cells.value->rows;
   if (grid.frames > all) {
-    return Opened::Error(prefix + Tr("кадров просили ") + std::to_string(grid.frames) +
-                         Tr(", а клеток ") + std::to_string(all));
+    return fail(FormatText(Tr("кадров просили %d, а клеток %d"), int{grid.frames}, int{all}));
   }
   auto source = std::make_unique<SheetSource>(std::move(rgba), width, grid, *cells.value,
                                               grid.frames > 0 ? grid.frames : all, key);
   int32_t count = source->FrameCount();
   while (count > 0 && source->Empty(count - 1)) --count;
-  if (count == 0) return Opened::Error(prefix + Tr("все клетки прозрачны"));
+  if (count == 0) return fail(Tr("все клетки прозрачны"));
   source->SetCount(count);
   return Opened::Ok(std::move(source));
 }
