@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "common/zorvan_error.h"
 #include "ui/file_browser.h"
 #include "ui/hints.h"
 #include "ui/message_box.h"
@@ -31,15 +30,14 @@ bool IsMask(const QString& name) {
   return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-[[noreturn]] void NotFound(const QString& name) {
-  throw ZorvanError(
-      QCoreApplication::translate("BrowserPanel", "Файл %1 не найден").arg(name).toStdString());
+std::string NotFound(const QString& name) {
+  return QCoreApplication::translate("BrowserPanel", "Файл %1 не найден").arg(name).toStdString();
 }
 
-[[noreturn]] void FolderNotEntered(const QString& folder) {
-  throw ZorvanError(QCoreApplication::translate("BrowserPanel", "Не удалось открыть папку %1")
-                        .arg(folder)
-                        .toStdString());
+std::string FolderNotEntered(const QString& folder) {
+  return QCoreApplication::translate("BrowserPanel", "Не удалось открыть папку %1")
+      .arg(folder)
+      .toStdString();
 }
 
 }  // namespace
@@ -89,12 +87,12 @@ BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
   connect(fileTypeList, &FilterComboBox::maskChanged, fileList, &FileListBox::SetMask);
   connect(folderList, &DirectoryListBox::directoryChanged, this, &BrowserPanel::FolderChanged);
   connect(driveList, &DriveComboBox::driveChosen, this, [this](const QString& root) {
+    bool entered = true;
     Guarded([&] {
-      if (!SetCurrentFolder(root)) {
-        driveList->ShowVolumeOf(CurrentFolder());
-        FolderNotEntered(root);
-      }
+      entered = SetCurrentFolder(root);
+      if (!entered) driveList->ShowVolumeOf(CurrentFolder());
     });
+    if (!entered) emit failed(QString::fromStdString(FolderNotEntered(root)));
   });
   // The file list follows the folder on disk: a library just written, files copied in by another
   // program.
@@ -147,15 +145,17 @@ void BrowserPanel::resizeEvent(QResizeEvent* event) {
   ShowFolderName();
 }
 
-void BrowserPanel::SelectFile(const QString& path) {
+Status<> BrowserPanel::SelectFile(const QString& path) {
   const QFileInfo info(QDir(CurrentFolder()).absoluteFilePath(path));
-  if (!info.isFile()) NotFound(path);
-  if (!SetCurrentFolder(info.absolutePath())) FolderNotEntered(info.absolutePath());
+  if (!info.isFile()) return Status<>::Error(NotFound(path));
+  if (!SetCurrentFolder(info.absolutePath()))
+    return Status<>::Error(FolderNotEntered(info.absolutePath()));
   // A file that the chosen file type hides is shown among all files.
   if (!fileList->SelectEntry(info.fileName())) {
     fileTypeList->setCurrentIndex(fileTypeList->findData(QStringLiteral("*.*")));
     fileList->SelectEntry(info.fileName());
   }
+  return Status<>::Ok();
 }
 
 bool BrowserPanel::FileEditTyped() const {
@@ -164,29 +164,31 @@ bool BrowserPanel::FileEditTyped() const {
          QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) != 0;
 }
 
-QString BrowserPanel::ApplyFileEdit() {
+Result<QString> BrowserPanel::ApplyFileEdit() {
+  using Answer = Result<QString>;
   const QString text = fileEdit->text().trimmed();
-  if (text.isEmpty()) return QString();
+  if (text.isEmpty()) return Answer::Ok();
   if (QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) == 0)
-    return SelectedFile();
+    return Answer::Ok(SelectedFile());
   const QString path = QDir(CurrentFolder()).absoluteFilePath(text);
   if (QFileInfo(path).isDir()) {
-    if (!SetCurrentFolder(path)) FolderNotEntered(text);
-    return QString();
+    if (!SetCurrentFolder(path)) return Answer::Error(FolderNotEntered(text));
+    return Answer::Ok();
   }
   // What follows the last "/" is a mask or a file name; what comes before it, a folder.
   const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
   const QString name = text.mid(slash + 1);
   // A name listed here, written in any case, as the masks are matched.
-  if (slash < 0 && !IsMask(name) && fileList->SelectEntry(name)) return SelectedFile();
+  if (slash < 0 && !IsMask(name) && fileList->SelectEntry(name)) return Answer::Ok(SelectedFile());
   if (IsMask(name)) {
-    if (slash >= 0 && !SetCurrentFolder(text.left(slash + 1))) FolderNotEntered(text.left(slash));
+    if (slash >= 0 && !SetCurrentFolder(text.left(slash + 1)))
+      return Answer::Error(FolderNotEntered(text.left(slash)));
     fileList->SetMask(name);
-    return QString();
+    return Answer::Ok();
   }
-  if (!QFileInfo(path).isFile()) NotFound(text);
-  SelectFile(path);
-  return SelectedFile();
+  if (!QFileInfo(path).isFile()) return Answer::Error(NotFound(text));
+  if (Status<> selected = SelectFile(path); !selected.ok()) return Answer::Error(selected.error);
+  return Answer::Ok(SelectedFile());
 }
 
 void BrowserPanel::FocusFileEdit() {

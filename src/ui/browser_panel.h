@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "common/result.h"
+
 class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
@@ -32,14 +34,14 @@ class BrowserPanel : public QWidget {
   // The selected file's full path, or an empty string.
   QString SelectedFile() const;
   // Shows a file in its folder and selects it; the file list shows every file when the chosen
-  // file type hides it. Raises, naming the file or its folder, when either cannot be found.
-  void SelectFile(const QString& path);
+  // file type hides it. An error, naming the file or its folder, when either cannot be found.
+  Status<> SelectFile(const QString& path);
   // What the name box holds, applied: a folder is entered, a mask (with "*" or "?") becomes the
   // file list's mask, and a file name or path, from the current folder or from the root, is
   // selected. Gives that file's full path (or the selected file's, when the box shows its
-  // name), or nothing when the text named a folder or a mask. Raises, naming the text, when it
+  // name), or nothing when the text named a folder or a mask. An error, naming the text, when it
   // names nothing that exists.
-  QString ApplyFileEdit();
+  Result<QString> ApplyFileEdit();
   // Whether the name box holds something other than the selected file's name or the mask.
   bool FileEditTyped() const;
   // Puts the cursor into the name box with its whole text selected.

@@ -36,7 +36,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "common/zorvan_error.h"
 #include "pictures/picture_file.h"
 #include "ui/about_box.h"
 #include "ui/browser_panel.h"
@@ -566,8 +565,9 @@ void TImageForm::OnOpenSelected() {
 }
 
 void TImageForm::OnFileEditEnter() {
-  const QString path = browser_->ApplyFileEdit();
-  if (!path.isEmpty()) OpenAndReport(path);
+  const Result<QString> path = browser_->ApplyFileEdit();
+  if (!path.ok()) return ReportError(QString::fromStdString(path.error));
+  if (!path.value->isEmpty()) OpenAndReport(*path.value);
 }
 
 void TImageForm::OnOpenDialog() {
@@ -577,7 +577,8 @@ void TImageForm::OnOpenDialog() {
                            ? askOpenFile(this, caption, CurrentFolder(), filters)
                            : QFileDialog::getOpenFileName(this, caption, CurrentFolder(), filters);
   if (path.isEmpty()) return;
-  browser_->SelectFile(path);
+  if (const Status<> selected = browser_->SelectFile(path); !selected.ok())
+    return ReportError(QString::fromStdString(selected.error));
   OpenAndReport(path);
 }
 
@@ -635,7 +636,8 @@ void TImageForm::FillRecentMenu() {
         QString(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
     connect(item, &QAction::triggered, this, [this, path] {
       Guarded([this, path] {
-        browser_->SelectFile(path);
+        if (const Status<> selected = browser_->SelectFile(path); !selected.ok())
+          return ReportError(QString::fromStdString(selected.error));
         OpenAndReport(path);
       });
     });
@@ -651,10 +653,11 @@ void TImageForm::OpenPaths(const QStringList& paths) {
     Guarded([&] {
       if (info.isDir()) {
         if (!SetCurrentFolder(info.absoluteFilePath()))
-          throw ZorvanError(tr("Не удалось открыть папку %1").arg(path).toStdString());
+          ReportError(tr("Не удалось открыть папку %1").arg(path));
         return;
       }
-      browser_->SelectFile(info.absoluteFilePath());
+      if (const Status<> selected = browser_->SelectFile(info.absoluteFilePath()); !selected.ok())
+        return ReportError(QString::fromStdString(selected.error));
       cancelled = OpenAndReport(info.absoluteFilePath()).end == ConversionEnd::Cancelled;
     });
     if (cancelled) return;
