@@ -694,9 +694,8 @@ void LibraryViewer::SaveFrame() {
   const Status<> saved =
       pictures::WritePicture(FrameShown(), QFile::encodeName(target).toStdString(), "PNG");
   if (!saved.ok()) {
-    throw ZorvanError(tr("Не удалось записать %1: %2")
-                          .arg(target, QString::fromStdString(saved.error))
-                          .toStdString());
+    return ShowError(
+        tr("Не удалось записать %1: %2").arg(target, QString::fromStdString(saved.error)));
   }
   StatusLabel->SetWholeText(tr("Кадр сохранён: %1").arg(target));
 }
@@ -721,33 +720,38 @@ void LibraryViewer::SaveAllFrames() {
                                        windowTitle(), MessageIcon::Question, true})) {
     return;
   }
-  const QScopedValueRollback<bool> saving(saving_, true);
-  QProgressDialog progress(tr("Кадры записываются..."), tr("Отмена"), 0, FrameCount(), this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  int written = 0;
   QString failure;
-  const std::vector<size_t> places(frames_.begin(), frames_.end());
-  // Entries sharing one record have it decoded once; each still gets its own file.
-  library_->ForEachFrame(places, [&](size_t entry, const Result<KdxFrame>& frame) {
-    if (progress.wasCanceled()) return false;
-    const QString target = dir.filePath(FrameFileName(static_cast<int>(entry)));
-    const Status<> saved =
-        frame.ok() ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
-                                            QFile::encodeName(target).toStdString(), "PNG")
-                   : Status<>::Error(frame.error);
-    if (!saved.ok()) {
-      failure = tr("Не удалось записать %1: %2; записано кадров: %3")
-                    .arg(target, QString::fromStdString(saved.error))
-                    .arg(written);
-      return false;
+  {
+    const QScopedValueRollback<bool> saving(saving_, true);
+    QProgressDialog progress(tr("Кадры записываются..."), tr("Отмена"), 0, FrameCount(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    int written = 0;
+    const std::vector<size_t> places(frames_.begin(), frames_.end());
+    // Entries sharing one record have it decoded once; each still gets its own file.
+    library_->ForEachFrame(places, [&](size_t entry, const Result<KdxFrame>& frame) {
+      if (progress.wasCanceled()) return false;
+      const QString target = dir.filePath(FrameFileName(static_cast<int>(entry)));
+      const Status<> saved =
+          frame.ok() ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
+                                              QFile::encodeName(target).toStdString(), "PNG")
+                     : Status<>::Error(frame.error);
+      if (!saved.ok()) {
+        failure = tr("Не удалось записать %1: %2; записано кадров: %3")
+                      .arg(target, QString::fromStdString(saved.error))
+                      .arg(written);
+        return false;
+      }
+      progress.setValue(++written);
+      return true;
+    });
+    if (failure.isEmpty()) {
+      StatusLabel->SetWholeText(
+          tr("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
     }
-    progress.setValue(++written);
-    return true;
-  });
-  if (!failure.isEmpty()) throw ZorvanError(failure.toStdString());
-  StatusLabel->SetWholeText(
-      tr("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
+  }
+  // Told once the progress has gone and the saving is over, as the other errors are.
+  if (!failure.isEmpty()) ShowError(failure);
 }
 
 void LibraryViewer::SaveGif() {
@@ -760,27 +764,31 @@ void LibraryViewer::SaveGif() {
       askSaveFile(this, tr("Сохранить как GIF"), suggested, tr("Анимация GIF (*.gif)"));
   if (target.isEmpty()) return;
   const std::vector<size_t> shown(frames_.begin(), frames_.end());
-  const QScopedValueRollback<bool> saving(saving_, true);
-  QProgressDialog progress(tr("GIF записывается..."), tr("Отмена"), 0, FrameCount(), this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  bool cancelled = false;
-  const Status<> written = WriteLibraryGif(
-      *library_, shown, QFile::encodeName(target).toStdString(), Fps(), [&](size_t done, size_t) {
-        progress.setValue(static_cast<int>(done));
-        cancelled = progress.wasCanceled();
-        return !cancelled;
-      });
-  progress.reset();
-  if (cancelled) {
-    StatusLabel->SetWholeText(tr("GIF не записан: отменено"));
-    return;
+  Status<> written = Status<>::Ok();
+  {
+    const QScopedValueRollback<bool> saving(saving_, true);
+    QProgressDialog progress(tr("GIF записывается..."), tr("Отмена"), 0, FrameCount(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool cancelled = false;
+    written = WriteLibraryGif(*library_, shown, QFile::encodeName(target).toStdString(), Fps(),
+                              [&](size_t done, size_t) {
+                                progress.setValue(static_cast<int>(done));
+                                cancelled = progress.wasCanceled();
+                                return !cancelled;
+                              });
+    progress.reset();
+    if (cancelled) {
+      StatusLabel->SetWholeText(tr("GIF не записан: отменено"));
+      return;
+    }
+    if (written.ok()) {
+      StatusLabel->SetWholeText(
+          tr("GIF записан: %1 (кадров: %2, %3 кадр/с)").arg(target).arg(FrameCount()).arg(Fps()));
+    }
   }
-  if (!written.ok()) {
-    throw ZorvanError(tr("GIF не записан: %1").arg(FromStd(written.error)).toStdString());
-  }
-  StatusLabel->SetWholeText(
-      tr("GIF записан: %1 (кадров: %2, %3 кадр/с)").arg(target).arg(FrameCount()).arg(Fps()));
+  // Told once the progress has gone and the saving is over, as the other errors are.
+  if (!written.ok()) ShowError(tr("GIF не записан: %1").arg(FromStd(written.error)));
 }
 
 void LibraryViewer::SaveSheet() {
@@ -809,7 +817,7 @@ void LibraryViewer::SaveSheet() {
                                ? WriteSpriteSheetFiles(picture, *png.value, json, sheet.value->json)
                                : Status<>::Error(png.error);
   if (!written.ok()) {
-    throw ZorvanError(tr("Лист спрайтов не записан: %1").arg(FromStd(written.error)).toStdString());
+    return ShowError(tr("Лист спрайтов не записан: %1").arg(FromStd(written.error)));
   }
   StatusLabel->SetWholeText(tr("Лист спрайтов записан: %1 и %2 (кадров: %3)")
                                 .arg(target, QFile::decodeName(json.c_str()))

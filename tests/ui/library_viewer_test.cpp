@@ -567,6 +567,42 @@ TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
   EXPECT_TRUE(QFileInfo::exists(Q(dir.file("typed.json"))));
 }
 
+// A save that cannot be written (its folder is missing) is told in one error box, and the status
+// line claims nothing was saved.
+TEST_F(ViewerTest, ASaveThatCannotBeWrittenIsToldInABox) {
+  const std::string path = dir.file("walk.kdx");
+  KdxBuilder(3, 2).Frame(Filled(6, 10)).Frame({0, 1, 2, 61, 62, 63}).WriteTo(path);
+  viewer.OpenLibrary(Q(path));
+  viewer.Pause();
+  const QString nowhere = Q(dir.file("nowhere"));
+  viewer.askSaveFile = [&](QWidget*, const QString&, const QString& suggested, const QString&) {
+    return nowhere + QStringLiteral("/") + QFileInfo(suggested).fileName();
+  };
+  viewer.askFolder = [&](QWidget*, const QString&, const QString&) { return nowhere; };
+  struct Case {
+    const char* name;
+    std::function<void()> save;
+    QString told;
+  };
+  const Case cases[] = {
+      {"frame", [&] { viewer.SaveFrame(); },
+       QStringLiteral("Не удалось записать %1/walk_00000.png: ").arg(nowhere)},
+      {"all frames", [&] { viewer.SaveAllFrames(); },
+       QStringLiteral("Не удалось записать %1/walk_00000.png: ").arg(nowhere)},
+      {"gif", [&] { viewer.SaveGif(); }, QStringLiteral("GIF не записан: ")},
+      {"sheet", [&] { viewer.SaveSheet(); }, QStringLiteral("Лист спрайтов не записан: ")},
+  };
+  for (const Case& c : cases) {
+    boxes.boxes.clear();
+    viewer.StatusLabel->SetWholeText(QString());
+    c.save();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(c.told)) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes[0].icon, MessageIcon::Error) << c.name;
+    EXPECT_TRUE(viewer.StatusLabel->WholeText().isEmpty()) << c.name;
+  }
+}
+
 TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
   KdxBuilder(1, 1).Frame({5}).WriteTo(Path("walk.kdx"));
   QString opened;
