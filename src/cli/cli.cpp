@@ -739,7 +739,8 @@ void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sou
         outcome.started = false;
       } else if (messages == nullptr) {
         outcome.report = {"failed", 0, 0, 0, std::strerror(errno), 0};
-        outcome.messages = sources[i].path + ": error: " + outcome.report.reason + "\n";
+        outcome.messages = FormatText(TrEn("%s: error: %s\n"), sources[i].path.c_str(),
+                                      outcome.report.reason.c_str());
       } else {
         ConversionSettings own = settings;  // the writer links its start position into it
         ConsoleHost host(own, request.replace, messages, in, err, &terminal);

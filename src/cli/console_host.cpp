@@ -78,7 +78,10 @@ void ConsoleHost::MessageBox(const std::string& text, const std::string& caption
                              MessageIcon icon) {
   if (icon == MessageIcon::Error) return;
   ClearProgressLine();
-  std::fprintf(err_, "%s\n", Shown(file_ + ": warning: " + caption + " " + text).c_str());
+  // The box's caption and its text, as one line.
+  const std::string box = caption + " " + text;
+  std::fprintf(err_, "%s",
+               Shown(FormatText(TrEn("%s: warning: %s\n"), file_.c_str(), box.c_str())).c_str());
 }
 
 bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
