@@ -114,6 +114,9 @@ bool UseLanguage(Language language, const std::string& domain) {
   if (!folder.empty()) bindtextdomain(domain.c_str(), folder.c_str());
   // The catalogues are UTF-8, and so is every text the programs show, whatever the locale says.
   bind_textdomain_codeset(domain.c_str(), "UTF-8");
+  // The system's own reasons (strerror) come from glibc's catalogue, which the C locale would
+  // otherwise spell in ASCII ("Net takogo fajla").
+  bind_textdomain_codeset("libc", "UTF-8");
   textdomain(domain.c_str());
   // gettext translates nothing in the C locale, and a locale the variables name but the machine
   // has not generated leaves the program in it. Messages then take C.UTF-8, which every glibc
