@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -105,30 +106,35 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
   const std::optional<KdxLibrary> library = OpenLibrary(path, err);
   if (!library) return 1;
 
-  // untranslated: the listing is a table that scripts read as well as people
-  std::fprintf(out, "library:  %s\nsize:     %llu bytes\nframes:   %u\n", Shown(path).c_str(),
+  std::fprintf(out, TrEn("library:  %s\nsize:     %llu bytes\nframes:   %u\n"), Shown(path).c_str(),
                static_cast<unsigned long long>(library->FileSize()),
                unsigned{library->AnnouncedCount()});
-  // untranslated: the listing's table
-  std::fprintf(out, "%7s  %-8s  %11s  %10s  %s\n", "index", "name", "code length", "offset",
-               "record");
+  // The columns are as wide on a terminal in either language: padded by characters, not bytes.
+  auto pad = [](const std::string& text, size_t width, bool left) {
+    const size_t chars = static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+    const std::string fill(chars < width ? width - chars : 0, ' ');
+    return left ? text + fill : fill + text;
+  };
+  std::fprintf(out, "%s  %s  %s  %s  %s\n", pad(TrEn("index"), 7, false).c_str(),
+               pad(TrEn("name"), 8, true).c_str(), pad(TrEn("code length"), 11, false).c_str(),
+               pad(TrEn("offset"), 10, false).c_str(), TrEn("record"));
   const std::vector<KdxLibraryEntry>& entries = library->Entries();
   for (size_t place = 0; place < entries.size(); ++place) {
     const KdxLibraryEntry& e = entries[place];
-    // untranslated: the listing's table
-    std::string note = e.shares_with < 0 ? std::string("own")
-                                         : "shared with entry " + std::to_string(e.shares_with);
+    std::string note = e.shares_with < 0
+                           ? std::string(TrEn("own"))
+                           : FormatText(TrEn("shared with entry %d"), int{e.shares_with});
     // Entries are known by their place; a damaged directory may store another index.
     if (e.entry.FrameIndex != place)
-      // untranslated: the listing's table
-      note += " (stores index " + std::to_string(e.entry.FrameIndex) + ")";
-    if (!e.Readable()) note += " (unreadable: " + e.error + ")";
-    std::fprintf(out, "%7zu  %-8s  %11u  %10u  %s\n", place, EntryName(e.entry).c_str(),
+      note += FormatText(TrEn(" (stores index %u)"), unsigned{e.entry.FrameIndex});
+    if (!e.Readable()) note += FormatText(TrEn(" (unreadable: %s)"), e.error.c_str());
+    std::fprintf(out, "%7zu  %s  %11u  %10u  %s\n", place, pad(EntryName(e.entry), 8, true).c_str(),
                  unsigned{e.entry.CodeLength}, e.entry.DataOffset, note.c_str());
   }
-  // untranslated: the listing's table
   std::fprintf(
-      out, "total:    %zu entries, %zu frame records, %llu code bytes, frame size %u x %u\n",
+      out, TrEn("total:    %zu entries, %zu frame records, %llu code bytes, frame size %u x %u\n"),
       entries.size(), library->RecordCount(), static_cast<unsigned long long>(library->CodeBytes()),
       unsigned{library->FrameWidth()}, unsigned{library->FrameHeight()});
   if (!library->Damage().empty()) {
