@@ -95,7 +95,7 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
       case SourceKind::Metafile:
         return RaisedIfError(Shown(preview.LoadFile(path)));
       case SourceKind::Kdx:
-        if (form_.hooks.showLibrary) form_.hooks.showLibrary(path);
+        if (form_.hooks.showLibrary) return RaisedIfError(Shown(form_.hooks.showLibrary(path)));
         return result;
       case SourceKind::PictureSequence:
         RaisedIfError(Shown(preview.LoadFile(path)));

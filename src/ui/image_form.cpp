@@ -453,7 +453,9 @@ void TImageForm::CreateControls() {
   library_link_->setVisible(false);
   connect(library_link_, &QLabel::linkActivated, this, [this] {
     Guarded([this] {
-      if (hooks.showLibrary && !offered_library_.isEmpty()) hooks.showLibrary(offered_library_);
+      if (!hooks.showLibrary || offered_library_.isEmpty()) return;
+      if (const Status<> shown = hooks.showLibrary(offered_library_); !shown.ok())
+        ReportError(QString::fromStdString(shown.error));
     });
   });
   status->addWidget(status_label_, 3);

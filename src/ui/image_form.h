@@ -48,8 +48,8 @@ struct ImageFormHooks {
   // needs); gives its picture back, or nothing while no editor exists.
   std::function<void(const QImage& picture)> showPicture;
   std::function<std::optional<QImage>()> takePicture;
-  // The library viewer: shows the KDX library at path (a full path).
-  std::function<void(const QString& path)> showLibrary;
+  // The library viewer: shows the KDX library at path (a full path); or why it cannot.
+  std::function<Status<>(const QString& path)> showLibrary;
   // A setting was changed from outside the settings dialog, which then shows it.
   std::function<void()> settingsChanged;
 };

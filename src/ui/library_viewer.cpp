@@ -35,7 +35,6 @@
 #include <QWheelEvent>
 
 #include "common/version.h"
-#include "common/zorvan_error.h"
 #include "gif/gif_writer.h"
 #include "kdx/sprite_sheet.h"
 #include "pictures/picture_file.h"
@@ -358,16 +357,16 @@ void LibraryViewer::ShowError(const QString& text) {
   messageBox(this, MessageRequest{ErrorReportText(text), windowTitle(), MessageIcon::Error, false});
 }
 
-void LibraryViewer::OpenLibrary(const QString& path) {
+Status<> LibraryViewer::OpenLibrary(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   Result<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
   if (!file.ok()) {
-    throw ZorvanError(
+    return Status<>::Error(
         tr("Не удалось прочитать %1: %2").arg(path, FromStd(file.error)).toStdString());
   }
   Result<KdxLibrary> library = KdxLibrary::FromBytes(std::move(*file.value), KdxOpening::Tolerant);
   if (!library.ok()) {
-    throw ZorvanError(
+    return Status<>::Error(
         tr("%1 не является библиотекой KDX (%2)").arg(path, FromStd(library.error)).toStdString());
   }
   const std::vector<KdxLibraryEntry>& entries = library.value->Entries();
@@ -428,6 +427,7 @@ void LibraryViewer::OpenLibrary(const QString& path) {
                                     windowTitle(), MessageIcon::Warning, false});
   }
   if (FrameCount() > 1) Play();
+  return Status<>::Ok();
 }
 
 QString LibraryViewer::HeaderText() const {
@@ -873,16 +873,14 @@ void LibraryViewer::ReloadLibrary() {
   const bool fitting = fit_;
   const bool playing = Playing();
   reloading_ = true;
-  try {
-    OpenLibrary(path_);
-  } catch (const ZorvanError& e) {
+  const Status<> opened = OpenLibrary(path_);
+  reloading_ = false;
+  if (!opened.ok()) {
     // Half written by another program, say: what was shown stays, and the next change is read.
-    reloading_ = false;
     read_stamp_ = stamp;
-    StatusLabel->SetWholeText(tr("%1; показано прочитанное раньше").arg(FromStd(e.what())));
+    StatusLabel->SetWholeText(tr("%1; показано прочитанное раньше").arg(FromStd(opened.error)));
     return;
   }
-  reloading_ = false;
   ShowPosition(position);
   if (fitting) {
     FitToView();

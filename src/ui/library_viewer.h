@@ -77,10 +77,10 @@ class LibraryViewer : public QWidget {
   std::function<QString(QWidget* parent, const QString& caption, const QString& start)> askFolder;
 
   // Reads the library at path, shows the window and plays from the first frame. A file that
-  // cannot be read or is no library raises, and the window keeps what it showed. A damaged
+  // cannot be read or is no library is an error, and the window keeps what it showed. A damaged
   // library opens with the frames that can be read and a message naming the first entry that
   // cannot.
-  void OpenLibrary(const QString& path);
+  Status<> OpenLibrary(const QString& path);
   // Reads the open library again, as it is now on the disk, keeping the frame shown (the last
   // one when there are fewer now), the zoom, the speed and whether it plays. Happens by itself
   // when the file is written or replaced; a file that cannot be read keeps what was shown.

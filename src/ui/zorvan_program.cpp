@@ -102,7 +102,7 @@ ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
   form.hooks.takePicture = [this] { return editor.TakePicture(); };
   form.hooks.showLibrary = [this](const QString& path) {
     PlaceBesideOnce(viewer, form, PreviewOnScreen());
-    viewer.OpenLibrary(path);
+    return viewer.OpenLibrary(path);
   };
 }
 

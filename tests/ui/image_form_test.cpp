@@ -527,7 +527,10 @@ TEST_F(FormTest, OpenDialogOffersTheFileTypesAndOpensTheChoice) {
 
   // A library chosen opens in the viewer; a cancelled dialog does nothing.
   QString shown;
-  form.hooks.showLibrary = [&](const QString& path) { shown = path; };
+  form.hooks.showLibrary = [&](const QString& path) {
+    shown = path;
+    return Status<>::Ok();
+  };
   form.askOpenFile = [&](QWidget*, const QString&, const QString&, const QString&) {
     return QString::fromStdString(Path("sub.KDX"));
   };

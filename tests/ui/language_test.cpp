@@ -150,15 +150,13 @@ TEST(LanguageTest, EveryWindowSpeaksEnglishUnderTheEnglishChoice) {
   // Every damaged library the viewer knows of, each with its box; the whole one last.
   for (const DamagedLibrary& damaged : DamagedLibraries()) {
     WriteFileBytes(dir.file("damaged.kdx"), damaged.bytes);
-    try {
-      program.viewer.OpenLibrary(QString::fromStdString(dir.file("damaged.kdx")));
-    } catch (const std::exception& e) {
-      // What the error report shows.
-      texts << QString::fromUtf8(e.what());
-    }
+    const Status<> opened =
+        program.viewer.OpenLibrary(QString::fromStdString(dir.file("damaged.kdx")));
+    // What the error report shows.
+    if (!opened.ok()) texts << QString::fromStdString(opened.error);
     texts << EveryWindowsTexts();
   }
-  program.viewer.OpenLibrary(QString::fromStdString(dir.file("lib.kdx")));
+  EXPECT_TRUE(program.viewer.OpenLibrary(QString::fromStdString(dir.file("lib.kdx"))).ok());
   form.Action(ui::Command::Help)->trigger();
   auto* help = form.findChild<ui::HelpWindow*>();
   ASSERT_NE(help, nullptr);

@@ -235,7 +235,7 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
   WriteSolidFlic(host.selected, 32, 20, 3);
   ConvertFile(host, host.Job());
   ui::LibraryViewer viewer;
-  viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX")));
+  EXPECT_TRUE(viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX"))).ok());
   viewer.Pause();
   viewer.StatusLabel->SetWholeText(QStringLiteral("GIF записан: walk.gif (кадров: 4, 10 кадр/с)"));
   CheckAtBothSizes(viewer, viewer);
@@ -246,7 +246,7 @@ TEST_P(LayoutTest, WindowsLayOutCleanlyAndFitTheScreen) {
   KdxBuilder builder(8, 4, "C7_SETTL");
   for (int i = 0; i < 120; ++i) builder.Frame(std::vector<uint8_t>(32, uint8_t(i % 64)));
   builder.WriteTo(long_names);
-  viewer.OpenLibrary(QString::fromStdString(long_names));
+  EXPECT_TRUE(viewer.OpenLibrary(QString::fromStdString(long_names)).ok());
   viewer.Pause();
   QApplication::processEvents();
   EXPECT_EQ(viewer.DirectoryTable->horizontalScrollBar()->maximum(), 0);
@@ -339,7 +339,7 @@ TEST(ViewerKeysTest, TheViewerNeverGrowsByItselfAndClosesOnEscAndCtrlW) {
   for (const QKeySequence& keys :
        {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
     SCOPED_TRACE(keys.toString().toStdString());
-    viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX")));
+    EXPECT_TRUE(viewer.OpenLibrary(QString::fromStdString(dir.file("walk.KDX"))).ok());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     const QSize before = viewer.size();
     const QString saved =

@@ -90,7 +90,7 @@ TEST_F(ViewerTest, ShowsExactlyTheFramesOurConverterStored) {
   const auto expected = ReaderFrames(library);
   ASSERT_GT(expected.size(), 2u);
 
-  viewer.OpenLibrary(Q(library));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(library)).ok());
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(viewer.isVisible());
   EXPECT_EQ(viewer.windowTitle(), QStringLiteral("settler.KDX — библиотека KDX"));
@@ -119,7 +119,7 @@ TEST_F(ViewerTest, ShowsExactlyTheFramesOurConverterStored) {
 TEST_F(ViewerTest, KeysSliderAndTableMoveTheFrameShown) {
   const std::string path = dir.file("steps.kdx");
   KdxBuilder(4, 2).Frame(Filled(8, 1)).Frame(Filled(8, 2)).Frame(Filled(8, 3)).WriteTo(path);
-  viewer.OpenLibrary(Q(path));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
   viewer.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
   EXPECT_EQ(viewer.Zoom(), ui::LibraryViewer::kMaxZoom) << "a tiny frame is shown at 16x";
@@ -177,7 +177,7 @@ TEST_F(ViewerTest, FitsTheFrameAndZoomsInWholeStepsAroundThePointer) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i / size_t(c.width) % 61);
     KdxBuilder(uint16_t(c.width), uint16_t(c.height)).Frame(pixels).WriteTo(path);
     viewer.resize(760, 520);
-    viewer.OpenLibrary(Q(path));
+    EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     QTest::qWait(50);
     const QSize room = viewer.ViewArea->viewport()->size();
@@ -193,7 +193,7 @@ TEST_F(ViewerTest, FitsTheFrameAndZoomsInWholeStepsAroundThePointer) {
   }
 
   // 640 x 480 again, zoomed with Ctrl+wheel at a point: the library pixel there stays there.
-  viewer.OpenLibrary(Q(dir.file("fit640.kdx")));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(dir.file("fit640.kdx"))).ok());
   QTest::qWait(50);
   QWidget* viewport = viewer.ViewArea->viewport();
   const auto turn = [&](QPoint at, int notches, Qt::KeyboardModifiers modifiers) {
@@ -252,7 +252,7 @@ TEST_F(ViewerTest, ColumnsShowTheirContentsWholeAndTheSliderKeepsItsLength) {
   KdxBuilder builder(8, 4, "C7_SETTL");
   for (int i = 0; i < 120; ++i) builder.Frame(Filled(32, uint8_t(i % 64)));
   builder.WriteTo(path);
-  viewer.OpenLibrary(Q(path));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
   viewer.Pause();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
   QApplication::processEvents();
@@ -292,7 +292,7 @@ TEST_F(ViewerTest, EntriesThatShareARecordEachShowIt) {
       .Frame(Filled(4, 9))
       .Repeat()
       .WriteTo(path);
-  viewer.OpenLibrary(Q(path));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
   viewer.Pause();
   ASSERT_EQ(viewer.FrameCount(), 4);
   for (int i = 0; i < 4; ++i) {
@@ -323,7 +323,7 @@ TEST_F(ViewerTest, ReadsTheLibraryAgainWhenItIsSavedKeepingTheView) {
     std::filesystem::rename(path + ".new", path);
   };
   library(5, 1).WriteTo(path);
-  viewer.OpenLibrary(Q(path));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
   viewer.Pause();
   viewer.ShowPosition(3);
   viewer.SetZoom(5);
@@ -415,7 +415,7 @@ TEST_F(ViewerTest, ADamagedLibraryOpensWithWhatCanBeRead) {
     boxes.boxes.clear();
     const std::string path = dir.file("damaged.kdx");
     WriteFileBytes(path, c.bytes);
-    viewer.OpenLibrary(Q(path));
+    EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
     std::vector<int> shown;
     for (int i = 0; i < viewer.FrameCount(); ++i) {
       viewer.ShowPosition(i);
@@ -438,7 +438,7 @@ TEST_F(ViewerTest, ShowsAndSavesWhatZorvanCliExtractsFromEveryDamagedLibrary) {
     const std::string path = here.file("damaged.kdx");
     WriteFileBytes(path, c.bytes);
     boxes.boxes.clear();
-    viewer.OpenLibrary(Q(path));
+    EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
     viewer.Pause();
     std::vector<size_t> shown;
     for (int i = 0; i < viewer.FrameCount(); ++i) {
@@ -478,26 +478,22 @@ TEST_F(ViewerTest, ShowsAndSavesWhatZorvanCliExtractsFromEveryDamagedLibrary) {
 TEST_F(ViewerTest, AFileThatIsNoLibrarySaysSoAndTheViewerKeepsWhatItShowed) {
   const std::string good = dir.file("good.kdx");
   KdxBuilder(1, 1).Frame({5}).WriteTo(good);
-  viewer.OpenLibrary(Q(good));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(good)).ok());
   for (const std::vector<uint8_t>& bytes :
        {std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}, std::vector<uint8_t>(64, 0)}) {
     WriteFileBytes(dir.file("not.kdx"), bytes);
-    try {
-      viewer.OpenLibrary(Q(dir.file("not.kdx")));
-      ADD_FAILURE() << "opened";
-    } catch (const ZorvanError& e) {
-      EXPECT_NE(std::string(e.what()).find("не является библиотекой KDX"), std::string::npos)
-          << e.what();
-    }
+    const Status<> opened = viewer.OpenLibrary(Q(dir.file("not.kdx")));
+    ASSERT_FALSE(opened.ok()) << "opened";
+    EXPECT_NE(opened.error.find("не является библиотекой KDX"), std::string::npos) << opened.error;
     EXPECT_EQ(viewer.LibraryPath(), Q(good));
   }
-  EXPECT_THROW(viewer.OpenLibrary(Q(dir.file("missing.kdx"))), ZorvanError);
+  EXPECT_FALSE(viewer.OpenLibrary(Q(dir.file("missing.kdx"))).ok());
 }
 
 TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
   const std::string path = dir.file("walk.kdx");
   KdxBuilder(3, 2).Frame(Filled(6, 10)).Repeat().Frame({0, 1, 2, 61, 62, 63}).WriteTo(path);
-  viewer.OpenLibrary(Q(path));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
   viewer.Pause();
   viewer.ShowPosition(2);
   QString asked_file;
@@ -572,7 +568,7 @@ TEST_F(ViewerTest, SavesTheFrameEveryFrameAndTheGif) {
 TEST_F(ViewerTest, ASaveThatCannotBeWrittenIsToldInABox) {
   const std::string path = dir.file("walk.kdx");
   KdxBuilder(3, 2).Frame(Filled(6, 10)).Frame({0, 1, 2, 61, 62, 63}).WriteTo(path);
-  viewer.OpenLibrary(Q(path));
+  EXPECT_TRUE(viewer.OpenLibrary(Q(path)).ok());
   viewer.Pause();
   const QString nowhere = Q(dir.file("nowhere"));
   viewer.askSaveFile = [&](QWidget*, const QString&, const QString& suggested, const QString&) {
@@ -606,7 +602,10 @@ TEST_F(ViewerTest, ASaveThatCannotBeWrittenIsToldInABox) {
 TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
   KdxBuilder(1, 1).Frame({5}).WriteTo(Path("walk.kdx"));
   QString opened;
-  form.hooks.showLibrary = [&](const QString& path) { opened = path; };
+  form.hooks.showLibrary = [&](const QString& path) {
+    opened = path;
+    return Status<>::Ok();
+  };
   const int row = form.Browser().fileTypeList->findText(QStringLiteral("Библиотеки KDX (*.kdx)"));
   ASSERT_GE(row, 0);
   form.Browser().fileTypeList->setCurrentIndex(row);
@@ -620,6 +619,15 @@ TEST_F(FormTest, OpeningALibraryInTheWindowOpensTheViewer) {
   form.OpenPaths({Folder() + QStringLiteral("/RUN.KDX")});
   EXPECT_EQ(opened, Folder() + QStringLiteral("/RUN.KDX"));
   EXPECT_TRUE(boxes.boxes.empty());
+
+  // One the viewer cannot open is reported by the window as the error of any command is.
+  form.hooks.showLibrary = [](const QString& path) {
+    return Status<>::Error(path.toStdString() + " не является библиотекой KDX (пусто)");
+  };
+  form.OpenPaths({Folder() + QStringLiteral("/RUN.KDX")});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(Folder() + QStringLiteral("/RUN.KDX не является")))
+      << boxes.boxes[0].text.toStdString();
 }
 
 }  // namespace

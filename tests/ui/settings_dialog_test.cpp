@@ -515,7 +515,7 @@ TEST_F(DesktopTest, QuittingLeavesTheFileAndClosingTheWindowSavesIt) {
 TEST_F(DesktopTest, TheLibraryViewerComesBackToItsPlaceButOnlyWhenALibraryIsOpened) {
   KdxBuilder(2, 2).Frame({1, 2, 3, 4}).WriteTo(config.file("a.kdx"));
   viewer.setGeometry(40, 60, 640, 420);  // wholly on the test screen
-  viewer.OpenLibrary(QString::fromStdString(config.file("a.kdx")));
+  EXPECT_TRUE(viewer.OpenLibrary(QString::fromStdString(config.file("a.kdx"))).ok());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
   form.Action(ui::Command::SaveSettings)->trigger();
 

@@ -85,7 +85,10 @@ TEST_F(FormTest, TheLastResultGoesWhenTheNextFileStartsAndItsLibraryIsOffered) {
   WriteSolidFlic(Path("first.flc"), 4, 4, 2);
   WriteSolidFlic(Path("second.flc"), 4, 4, 2, /*flags=*/0);  // asked about: not marked finished
   std::vector<QString> opened;
-  form.hooks.showLibrary = [&](const QString& path) { opened.push_back(path); };
+  form.hooks.showLibrary = [&](const QString& path) {
+    opened.push_back(path);
+    return Status<>::Ok();
+  };
   form.Action(ui::Command::Refresh)->trigger();
   ClickEntry(form.Browser().fileList, "first.flc", /*twice=*/true);
   auto* link = Child<QLabel>(form, "libraryLink");
