@@ -141,7 +141,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
     info.Title = file_name.substr(0, Utf8PrefixBytes(file_name, ImgScanInfo::kMaxTitle));
   }
   ShowStatus(host,
-             FormatText("%s ¤%d §%d", info.Title.c_str(), info.TotalFrames, info.RecordCount));
+             FormatText(Tr("%s ¤%d §%d"), info.Title.c_str(), info.TotalFrames, info.RecordCount));
   if (info.TotalFrames < 0 || info.RecordCount < 0)
     return ConversionResult::Refused(Tr(kUnknownFormat), FailureKind::BadSource);
   if (info.TotalFrames == 0 && info.RecordCount == 0)
