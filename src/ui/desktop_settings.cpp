@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "common/zorvan_error.h"
 #include "ui/image_form.h"
 #include "ui/library_viewer.h"
 #include "ui/settings_dialog.h"
@@ -66,12 +65,11 @@ void DesktopSettings::LoadDesktop() {
   zorvan::LoadDesktop(file_, *this, dialog_.Settings());
 }
 
-void DesktopSettings::SaveDesktop() {
+Status<> DesktopSettings::SaveDesktop() {
   // A dialog never opened is stored where it would have opened, not where nobody put it.
   PlaceBesideOnce(dialog_, form_);
-  // Told as the error of the command that saves, at the window's event boundary.
-  if (const Status<> saved = zorvan::SaveDesktop(file_, *this, dialog_.Settings()); !saved.ok())
-    throw ZorvanError(saved.error);
+  // Told by the window as the error of the command that saves.
+  return zorvan::SaveDesktop(file_, *this, dialog_.Settings());
 }
 
 QWidget& DesktopSettings::Window(DesktopWindow window) {

@@ -22,8 +22,9 @@ class DesktopSettings : public DesktopWindows {
 
   // Start-up and "&Восстановить параметры".
   void LoadDesktop();
-  // The main window's close and "&Сохранить параметры". Raises "Unable to write to <file>".
-  void SaveDesktop();
+  // The main window's close and "&Сохранить параметры". An error, "Unable to write to <file>",
+  // when the file cannot be written.
+  Status<> SaveDesktop();
   const std::filesystem::path& File() const { return file_; }
 
   // DesktopWindows

@@ -749,8 +749,13 @@ void TImageForm::LoadDesktop() {
   if (hooks.loadDesktop) hooks.loadDesktop();
 }
 
+Status<> TImageForm::WriteDesktop() {
+  return hooks.saveDesktop ? hooks.saveDesktop() : Status<>::Ok();
+}
+
 void TImageForm::SaveDesktop() {
-  if (hooks.saveDesktop) hooks.saveDesktop();
+  if (const Status<> saved = WriteDesktop(); !saved.ok())
+    ReportError(QString::fromStdString(saved.error));
 }
 
 // --- Pause, next frame, blinking -----------------------------------------------------------------
@@ -810,7 +815,8 @@ void TImageForm::OnQuit() {
 void TImageForm::closeEvent(QCloseEvent* event) {
   bool saved = false;
   Guarded([this, &saved] {
-    SaveDesktop();
+    const Status<> written = WriteDesktop();
+    if (!written.ok()) return ReportError(QString::fromStdString(written.error));
     saved = true;
   });
   if (!saved) {

@@ -40,10 +40,10 @@ struct ImageFormHooks {
   // Shows the settings dialog without waiting for it, on a tab (0-4), or on the tab it showed
   // last when tab is -1.
   std::function<void(int tab)> showSettings;
-  // The settings file. A save that raises stops the window from closing: the error report shows
+  // The settings file. A save that fails stops the window from closing: the error report shows
   // the message and the window stays open.
   std::function<void()> loadDesktop;
-  std::function<void()> saveDesktop;
+  std::function<Status<>()> saveDesktop;
   // The picture editor: takes a copy of the preview picture (and creates and shows itself as it
   // needs); gives its picture back, or nothing while no editor exists.
   std::function<void(const QImage& picture)> showPicture;
@@ -192,6 +192,7 @@ class TImageForm : public QMainWindow {
   // that the settings menu runs.
   void OnToggleStretch();
   void LoadDesktop();
+  // Saves, and reports a save that fails as the error of any command is.
   void SaveDesktop();
   // The blink timer's tick and the next-frame button's press and release.
   void OnBlinkTimer();
@@ -212,6 +213,7 @@ class TImageForm : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  Status<> WriteDesktop();
   // How a button runs its command: on a click, on the mouse's release (also when it is released
   // away from the button), or on its press and on its release apart (the next-frame button,
   // whose menu item does both at once).

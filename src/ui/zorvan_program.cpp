@@ -97,7 +97,7 @@ ProgramWindows::ProgramWindows(const std::filesystem::path& settings_file)
   };
   form.hooks.settingsChanged = [this] { settingsDialog.SettingsToControls(); };
   form.hooks.loadDesktop = [this] { desktop.LoadDesktop(); };
-  form.hooks.saveDesktop = [this] { desktop.SaveDesktop(); };
+  form.hooks.saveDesktop = [this] { return desktop.SaveDesktop(); };
   form.hooks.showPicture = [this](const QImage& picture) { editor.ShowPicture(picture); };
   form.hooks.takePicture = [this] { return editor.TakePicture(); };
   form.hooks.showLibrary = [this](const QString& path) {

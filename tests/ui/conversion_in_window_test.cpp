@@ -440,7 +440,10 @@ TEST_F(FormTest, APictureMarkedAsASheetConvertsItsCells) {
 class QuitTest : public FormTest {
  protected:
   QuitTest() {
-    form.hooks.saveDesktop = [this] { ++saves; };
+    form.hooks.saveDesktop = [this] {
+      ++saves;
+      return Status<>::Ok();
+    };
   }
 
   int saves = 0;
@@ -480,7 +483,7 @@ TEST_F(QuitTest, QuittingDuringAConversionStopsItAfterTheHeldFrame) {
 }
 
 TEST_F(QuitTest, FailedSaveKeepsTheWindowOpen) {
-  form.hooks.saveDesktop = [] { throw ZorvanError("Unable to write to /nowhere/zorvan.INI"); };
+  form.hooks.saveDesktop = [] { return Status<>::Error("Unable to write to /nowhere/zorvan.INI"); };
   form.close();
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(form.Terminated());

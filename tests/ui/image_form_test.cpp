@@ -330,7 +330,10 @@ TEST_F(FormTest, CommandsReachTheirHooks) {
 
   int loads = 0, saves = 0;
   form.hooks.loadDesktop = [&] { ++loads; };
-  form.hooks.saveDesktop = [&] { ++saves; };
+  form.hooks.saveDesktop = [&] {
+    ++saves;
+    return Status<>::Ok();
+  };
   form.Action(ui::Command::RestoreSettings)->trigger();
   form.Action(ui::Command::SaveSettings)->trigger();
   EXPECT_EQ(loads, 1);

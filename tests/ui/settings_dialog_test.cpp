@@ -444,7 +444,7 @@ class DesktopTest : public FormTest {
   DesktopTest() {
     form.hooks.showSettings = [this](int tab) { dialog.ShowOnTab(tab); };
     form.hooks.loadDesktop = [this] { desktop.LoadDesktop(); };
-    form.hooks.saveDesktop = [this] { desktop.SaveDesktop(); };
+    form.hooks.saveDesktop = [this] { return desktop.SaveDesktop(); };
     form.hooks.settingsChanged = [this] { dialog.SettingsToControls(); };
   }
   ~DesktopTest() override { dialog.hide(); }
