@@ -1328,7 +1328,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       std::fprintf(err, TrEn("zorvan-cli: --completion knows only 'bash'\n"));
       return 2;
     }
-    std::fputs(BashCompletion().c_str(), out);
+    // The script is read from the help, whose option names and values are those of the English
+    // one in every language; its words are not, so it is made from the English help.
+    const std::optional<Language> chosen = LanguageInUse();
+    if (chosen && *chosen != Language::English) UseLanguage(Language::English, "zorvan-cli");
+    const std::string script = BashCompletion();
+    if (chosen && *chosen != Language::English) UseLanguage(*chosen, "zorvan-cli");
+    std::fputs(script.c_str(), out);
     return 0;
   }
   const std::string& command = args[0];

@@ -20,7 +20,7 @@ namespace zorvan {
 
 namespace {
 
-Language current_language = Language::Russian;
+std::optional<Language> language_in_use;
 
 // The language part of a locale name ("ru" of "ru_RU.UTF-8@latin"), lower-cased.
 std::string LanguagePart(std::string_view name) {
@@ -110,7 +110,7 @@ Language DecideLanguage(LanguageChoice choice, Program program) {
 bool UseLanguage(Language language, const std::string& domain) {
   const char* code = language == Language::Russian ? "ru" : "en";
   const std::filesystem::path folder = LocaleFolder(code, domain);
-  current_language = language;
+  language_in_use = language;
   if (!folder.empty()) bindtextdomain(domain.c_str(), folder.c_str());
   // The catalogues are UTF-8, and so is every text the programs show, whatever the locale says.
   bind_textdomain_codeset(domain.c_str(), "UTF-8");
@@ -143,7 +143,11 @@ std::string FormatText(const char* format, ...) {
 }
 
 Language CurrentLanguage() {
-  return current_language;
+  return language_in_use.value_or(Language::Russian);
+}
+
+std::optional<Language> LanguageInUse() {
+  return language_in_use;
 }
 
 const char* Tr(const char* russian) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/translation.h"
+
 // The texts a person reads come from gettext catalogues. Two kinds of source text share one
 // lookup: the system's own texts (messages, captions, status lines, the conversions' results and
 // reasons), written in Russian and shown unchanged in the Russian choice, and the command-line
@@ -50,6 +52,8 @@ Language DecideLanguage(LanguageChoice choice, Program program);
 bool UseLanguage(Language language, const std::string& domain);
 // The language UseLanguage set; Russian until then (the system's texts as written).
 Language CurrentLanguage();
+// The language UseLanguage set; nothing until it is called (every text stays as written).
+std::optional<Language> LanguageInUse();
 
 // A system text (Russian source) in the chosen language.
 const char* Tr(const char* russian) __attribute__((format_arg(1)));

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "cli/cli_run.h"
+#include "common/translation.h"
 #include "support/img_builder.h"
 #include "support/temp_dir.h"
 
@@ -158,6 +159,9 @@ TEST_F(CliLanguage, RussianLocaleOrChoiceGivesRussianLinesAndStableCodes) {
   const LocaleRun set =
       Tool(dir_.path().string(), "LANG=en_US.UTF-8", "convert --settings ru.INI --yes junk.flc");
   EXPECT_NE(set.err.find("библиотека не записана"), std::string::npos) << set.err;
+  // The completion script reads the help's option names, the same in every language.
+  EXPECT_EQ(Tool(dir_.path().string(), "LANG=ru_RU.UTF-8", "--completion bash").out,
+            Tool(dir_.path().string(), "", "--completion bash").out);
   const LocaleRun over = Tool(dir_.path().string(), "LANG=en_US.UTF-8",
                               "--language en convert --settings ru.INI --yes junk.flc");
   EXPECT_NE(over.err.find("junk.flc: no library was written: Not a valid FLIC file"),
