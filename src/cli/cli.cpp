@@ -1255,17 +1255,20 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
   std::string line;
   if (result.ok()) {
     // As the window's status line closes a conversion.
-    line = FormatText(TrEn("%s: %llu frames stored\n"), library, frames);
+    line = FormatText(TrEnN("%s: %llu frame stored\n", "%s: %llu frames stored\n", frames), library,
+                      frames);
   } else if (result.end == ConversionEnd::Refused) {
     line = FormatText(TrEn("%s: no library was written: %s\n"), file.c_str(), reason);
   } else if (result.end == ConversionEnd::Failed || result.end == ConversionEnd::Error) {
     line = result.library_path.empty()
                ? FormatText(TrEn("%s: error: %s\n"), file.c_str(), reason)
-               : FormatText(TrEn("%s: error: %s; %llu frames stored in %s\n"), file.c_str(), reason,
-                            frames, library);
+               : FormatText(TrEnN("%s: error: %s; %llu frame stored in %s\n",
+                                  "%s: error: %s; %llu frames stored in %s\n", frames),
+                            file.c_str(), reason, frames, library);
   } else {
-    line = FormatText(TrEn("%s: %s; %llu frames stored in %s\n"), file.c_str(), reason, frames,
-                      library);
+    line = FormatText(
+        TrEnN("%s: %s; %llu frame stored in %s\n", "%s: %s; %llu frames stored in %s\n", frames),
+        file.c_str(), reason, frames, library);
   }
   return line + warning;
 }

@@ -159,4 +159,8 @@ const char* TrEn(const char* english) {
   return *english ? gettext(english) : english;
 }
 
+const char* TrEnN(const char* singular, const char* plural, unsigned long long count) {
+  return ngettext(singular, plural, static_cast<unsigned long>(count));
+}
+
 }  // namespace zorvan

@@ -59,6 +59,9 @@ std::optional<Language> LanguageInUse();
 const char* Tr(const char* russian) __attribute__((format_arg(1)));
 // A text of the command-line tool (English source) in the chosen language.
 const char* TrEn(const char* english) __attribute__((format_arg(1)));
+// The same for a text about a count: the catalogue picks the form the language gives that count.
+const char* TrEnN(const char* singular, const char* plural, unsigned long long count)
+    __attribute__((format_arg(1))) __attribute__((format_arg(2)));
 
 // A text of printf's format and its arguments; a translated format may number its placeholders.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -259,6 +259,7 @@ TEST(Cli, EachEndingClosesWithItsOwnLine) {
     const char* line;
   } cases[] = {
       {{ConversionEnd::Done, 4, "/d/a.KDX", "", false}, "/d/a.KDX: 4 frames stored\n"},
+      {{ConversionEnd::Done, 1, "/d/a.KDX", "", false}, "/d/a.KDX: 1 frame stored\n"},
       {{ConversionEnd::Refused, 0, "", "IMG файл не известного формата", false},
        "a.img: no library was written: IMG файл не известного формата\n"},
       {{ConversionEnd::Refused, 0, "", "Плохой флик", true},
@@ -269,6 +270,8 @@ TEST(Cli, EachEndingClosesWithItsOwnLine) {
        "a.img: error: Плохой кадр 4: конец файла; 3 frames stored in /d/a.KDX\n"},
       {{ConversionEnd::Cancelled, 3, "/d/a.KDX", "Преобразование прервано", false},
        "a.img: Преобразование прервано; 3 frames stored in /d/a.KDX\n"},
+      {{ConversionEnd::Cancelled, 1, "/d/a.KDX", "Преобразование прервано", false},
+       "a.img: Преобразование прервано; 1 frame stored in /d/a.KDX\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(cli::EndingMessage("a.img", c.result), c.line);
 }
@@ -314,7 +317,7 @@ TEST(Cli, ABadFrameFailsTheFileAndIsToldOnce) {
   auto r = RunTool({"convert", dir.file("a.flc")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("a.flc: error: Плохой кадр 2: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("; 1 frames stored in " + dir.file("a.KDX") + "\n"), std::string::npos)
+  EXPECT_NE(r.err.find("; 1 frame stored in " + dir.file("a.KDX") + "\n"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("Плохой кадр"), r.err.rfind("Плохой кадр")) << r.err;
   EXPECT_EQ(Info(dir.file("a.KDX")).FrameCount, 1);

@@ -150,7 +150,7 @@ TEST(PictureModule, TheRealModuleConvertsRefusesAndExtracts) {
       {convert + "--max-picture-mb 1 '" + dir.file("walk0000.png") + "'", 0, ""},
       {convert + "--max-picture-mb 1 '" + dir.file("grow0000.png") + "'", 1,
        "error: The picture " + dir.file("grow0001.png") +
-           " is too large: 600 x 600; 1 frames stored"},
+           " is too large: 600 x 600; 1 frame stored"},
       {convert + "'" + dir.file("pipe0000.png") + "'", 1, "a FIFO (named pipe)"},
       {"extract '" + dir.file("walk0000.KDX") + "' '" + dir.file("frames") + "'", 0, ""},
   };
