@@ -84,7 +84,8 @@ class MemoryBytes : public AseBytes {
   uint64_t Size() const override { return bytes_.size(); }
   bool ReadAt(uint64_t offset, std::span<uint8_t> dest) override {
     if (offset > bytes_.size() || dest.size() > bytes_.size() - offset) return false;
-    std::memcpy(dest.data(), bytes_.data() + offset, dest.size());
+    // An empty read may come with no buffer at all, which memcpy must not be given.
+    if (!dest.empty()) std::memcpy(dest.data(), bytes_.data() + offset, dest.size());
     return true;
   }
 

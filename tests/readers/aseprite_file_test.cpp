@@ -270,6 +270,19 @@ TEST(AsepriteChunks, UnknownChunksUserDataAndSlicesAreSkipped) {
   EXPECT_EQ(Compose(o->file, 0)[0], (Pixel{5, 6, 7, 255}));
 }
 
+// A chunk of a kind that is read, with nothing after its header: a damaged file, read without
+// handing an empty buffer to a copy.
+TEST(AsepriteChunks, AnEmptyLayerOrTagsChunkIsDamage) {
+  for (uint16_t type : {uint16_t{0x2004}, uint16_t{0x2018}}) {
+    AseSprite s(1, 1);  // no palette and no layer: the empty chunk is the first one read
+    s.palette.clear();
+    s.layers.clear();
+    s.frames = {testing::AseFrameSpec(100, {}, {{type, {}}})};
+    auto o = Open(s);
+    EXPECT_FALSE(o->status.ok()) << type;
+  }
+}
+
 TEST(AsepriteTags, EachDirectionAndRepeatInTheOrderAsepriteExportsThem) {
   struct Case {
     AseTagDirection direction;
