@@ -662,7 +662,9 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   } catch (const std::exception& e) {
     result = {ConversionEnd::Failed, 0, {}, e.what()};
   }
-  // A library this conversion wrote but did not finish never counts as up to date.
+  // A library this conversion finished is marked with its pictures where its header cannot tell
+  // them; one it wrote but did not finish never counts as up to date.
+  if (result.ok()) MarkSequence(source, library);
   if (!result.ok() && result.end != ConversionEnd::Refused) {
     const std::optional<FileIdentity> after = IdentityOf(library);
     if (after && after != library_before) {

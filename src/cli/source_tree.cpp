@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "common/translation.h"
 #include "conversion/source_kind.h"
@@ -208,6 +209,31 @@ bool Later(const timespec& a, const timespec& b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
+// The attribute a sequence's library carries when its header cannot name its pictures.
+constexpr char kSequenceMark[] = "user.zorvan.pictures";
+
+// The pictures of a sequence as the mark records them: their count, and a digest of the files
+// (by the one key of every spelling), so that another sequence of as many pictures differs.
+std::string SequenceMark(const std::vector<std::string>& inputs) {
+  uint64_t digest = 14695981039346656037u;  // FNV-1a
+  for (const std::string& input : inputs) {
+    for (const unsigned char c : SameFileKey(input).string() + '\0') {
+      digest ^= c;
+      digest *= 1099511628211u;
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu pictures %016llx", inputs.size(),
+                static_cast<unsigned long long>(digest));
+  return text;
+}
+
+bool CarriesMark(const std::string& library, const std::string& mark) {
+  char value[64];
+  const ssize_t n = ::getxattr(library.c_str(), kSequenceMark, value, sizeof value);
+  return n >= 0 && std::string(value, static_cast<size_t>(n)) == mark;
+}
+
 }  // namespace
 
 std::optional<uint32_t> LibraryFrameCount(const std::string& path) {
@@ -231,10 +257,18 @@ bool UpToDate(const Source& source) {
     if (!changed || Later(*changed, *made)) return false;
   }
   // A sequence stores a frame for each of its pictures: one that has lost or gained pictures
-  // since is not the sequence its library was made from.
-  if (source.inputs.size() > 1 && LibraryFrameCount(source.library) != source.inputs.size())
+  // since is not the sequence its library was made from. A library without its frames says so
+  // by its mark alone.
+  if (source.inputs.size() > 1 && LibraryFrameCount(source.library) != source.inputs.size() &&
+      !CarriesMark(source.library, SequenceMark(source.inputs)))
     return false;
   return true;
+}
+
+void MarkSequence(const Source& source, const std::string& library) {
+  if (source.inputs.size() <= 1 || LibraryFrameCount(library) == source.inputs.size()) return;
+  const std::string mark = SequenceMark(source.inputs);
+  ::setxattr(library.c_str(), kSequenceMark, mark.data(), mark.size(), 0);
 }
 
 void MarkUnfinished(const std::string& library) {

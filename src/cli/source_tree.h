@@ -56,8 +56,16 @@ std::vector<std::string> InputsOf(const std::string& path, const FrameCounter& f
 std::filesystem::path SameFileKey(const std::string& path);
 
 // True when the library exists, its conversion finished, it is newer than every one of the
-// inputs (their contents and their places), and it holds a frame for each picture of a sequence.
+// inputs (their contents and their places), and it was made from the sequence's pictures as they
+// are now: it holds a frame for each, or carries the mark of the very pictures (MarkSequence).
 bool UpToDate(const Source& source);
+
+// Marks a finished library of a sequence whose header cannot tell the pictures it was made from
+// (frames not written, --no-write-frames): an extended attribute of the file records how many
+// pictures there were and which, so that --newer finds a picture added or removed since. Nothing
+// in the library's bytes changes; a file system without extended attributes keeps no mark, and
+// such a library is converted again every time, as it would be without one.
+void MarkSequence(const Source& source, const std::string& library);
 
 // The frame count in a library's header; nothing when it cannot be read.
 std::optional<uint32_t> LibraryFrameCount(const std::string& path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -313,6 +314,67 @@ TEST(CliHostile, OnlyAFinishedLibraryIsUpToDate) {
     r = Shell(dir.path().string(), convert + "run0000.png");
     EXPECT_EQ(result(r), "done") << r.out;
     EXPECT_EQ(OnlyLine(r.out).value("frames").toInt(), removed ? 2 : 5);
+  }
+}
+
+// A sequence converted without its frames has a library that cannot count its pictures: it is up
+// to date only while the pictures are those it was made from, and only when it was finished.
+TEST(CliHostile, ASequenceWithoutItsFramesIsUpToDateOnlyWhileItsPicturesAreTheSame) {
+  {
+    TempDir probe;
+    testing::WriteFileBytes(probe.file("x"), {1});
+    if (::setxattr(probe.file("x").c_str(), "user.zorvan.probe", "1", 1, 0) != 0)
+      GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+  }
+  const std::string convert =
+      ZORVAN_CLI " convert --no-settings --yes --newer --no-write-frames --report json ";
+  auto result = [](const testing::CliRun& r) {
+    return OnlyLine(r.out).value("result").toString().toStdString();
+  };
+  const std::vector<std::pair<std::string, std::function<void(TempDir&)>>> changes = {
+      {"picture added", [](TempDir& d) { WritePng(d.file("run0005.png"), qRgb(0, 0, 255)); }},
+      {"picture removed", [](TempDir& d) { fs::remove(d.file("run0004.png")); }},
+      {"picture in the middle removed", [](TempDir& d) { fs::remove(d.file("run0002.png")); }},
+      {"picture replaced by an older one",
+       [](TempDir& d) { fs::rename(d.file("old.png"), d.file("run0003.png")); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    for (int k = 0; k < 5; ++k)
+      WritePng(dir.file("run000" + std::to_string(k) + ".png"), qRgb(0, 0, 255));
+    WritePng(dir.file("old.png"), qRgb(255, 0, 0));
+    fs::last_write_time(dir.file("old.png"),
+                        fs::last_write_time(dir.file("old.png")) - std::chrono::hours(1));
+    auto r = Shell(dir.path().string(), convert + "run0000.png");
+    ASSERT_EQ(result(r), "done") << r.out << r.err;
+    EXPECT_EQ(OnlyLine(r.out).value("frames").toInt(), 0);
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(result(r), "up-to-date") << r.out;
+    change(dir);
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(result(r), "done") << r.out;
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(result(r), "up-to-date") << r.out;
+  }
+  {
+    SCOPED_TRACE("a failed run");
+    TempDir dir;
+    for (int k = 0; k < 5; ++k)
+      WritePng(dir.file("run000" + std::to_string(k) + ".png"), qRgb(0, 0, 255));
+    auto r = Shell(dir.path().string(), convert + "run0000.png");
+    ASSERT_EQ(result(r), "done") << r.out << r.err;
+    testing::WriteFileBytes(dir.file("run0003.png"), {0x89, 'P', 'N', 'G', 0});
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(r.code, 1) << r.err;
+    ASSERT_TRUE(fs::exists(dir.file("run0000.KDX")));
+    // The failure left a library of no mark, and the time 0: converted, and failing, again.
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(result(r), "up-to-date") << r.out;
+    WritePng(dir.file("run0003.png"), qRgb(0, 0, 255));
+    r = Shell(dir.path().string(), convert + "run0000.png");
+    EXPECT_EQ(result(r), "done") << r.out;
   }
 }
 
