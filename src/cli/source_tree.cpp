@@ -223,6 +223,7 @@ std::string SequenceMark(const std::vector<std::string>& inputs) {
     }
   }
   char text[64];
+  // untranslated: a record for this program to read back, never shown
   std::snprintf(text, sizeof text, "%zu pictures %016llx", inputs.size(),
                 static_cast<unsigned long long>(digest));
   return text;
