@@ -759,6 +759,11 @@ void ConvertAtOnce(const ConvertRequest& request, const std::vector<Source>& sou
       finished.notify_all();
     }
   };
+  // Qt takes the first thread that uses it for its main thread, and the objects of its image
+  // plugins live there: loaded on a job's thread, they outlive it and are freed twice at exit.
+  // So the picture module is loaded here, on the program's own thread, before any job starts (a
+  // module that is missing is named by the job that needs it).
+  static_cast<void>(Pictures());
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < std::min<size_t>(request.jobs, count); ++t) threads.emplace_back(work);
 

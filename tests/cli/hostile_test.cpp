@@ -524,5 +524,25 @@ TEST(CliHostile, SavedPicturesLandOnNothingTheyShouldNot) {
   EXPECT_NE(r.err.find("a file that WALK0000.bmp is made from"), std::string::npos) << r.err;
 }
 
+// Jobs at once that read pictures end as they say: the tool's exit is clean (Qt's image plugins,
+// first used on a job's thread, were freed twice at exit and the tool aborted after its work).
+TEST(CliHostile, JobsAtOnceReadingPicturesExitCleanly) {
+  TempDir dir;
+  std::string sources;
+  for (int k = 0; k < 4; ++k) {
+    const std::string folder = "s" + std::to_string(k);
+    fs::create_directories(dir.path() / folder);
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(qRgb(10 * k, 2, 3));
+    ASSERT_TRUE(dot.save(QString::fromStdString(dir.file(folder + "/dot0000.png"))));
+    sources += " " + folder + "/dot0000.png";
+  }
+  for (int run = 0; run < 3; ++run) {
+    const auto r = Shell(dir.path().string(),
+                         std::string(ZORVAN_CLI) + " convert --no-settings --yes -j 4" + sources);
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -12,7 +12,11 @@ namespace zorvan::testing {
 namespace {
 
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  // Grown and then copied into: GCC 12 at -O3 takes a range insert into a vector it has just
+  // sized for a write out of bounds (-Warray-bounds), which fails an optimised -Werror build.
+  const size_t at = out.size();
+  out.resize(at + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::vector<uint8_t> ColourChunkData(const std::vector<PalettePacket>& packets) {

@@ -1,6 +1,7 @@
 // Writes small files that declare huge pictures or endless work (a hostile sender's files), for
 // scripts/bench to time the programs on: every one is under 1 MB. Usage: zorvan-make-bombs DIR;
 // zorvan-make-bombs --draw FILE.wmf draws a metafile as the window's preview does.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -101,7 +102,10 @@ Bytes Tiff(int width, int height) {
 
 // An uncompressed true-colour TGA header for width x height and a few bytes of pixels.
 Bytes Tga(int width, int height) {
-  Bytes b(18, 0);
+  // Made at its full length at once: GCC 12 at -O3 takes a resize of a vector it has just made
+  // for a write out of bounds (-Warray-bounds), which fails the optimised -Werror build.
+  Bytes b(44, 0x40);
+  std::fill(b.begin(), b.begin() + 18, uint8_t{0});
   b[2] = 2;
   b[12] = uint8_t(width);
   b[13] = uint8_t(width >> 8);
@@ -109,7 +113,6 @@ Bytes Tga(int width, int height) {
   b[15] = uint8_t(height >> 8);
   b[16] = 24;
   b[17] = 0x20;
-  b.resize(44, 0x40);
   return b;
 }
 
