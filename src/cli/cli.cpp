@@ -654,7 +654,7 @@ FileReport ConvertSource(ConsoleHost& host, const Source& source, const ConvertR
   try {
     ConversionOptions options = OptionsFor(host.Settings(), kind);
     // What an Aseprite file makes was decided when the sources were gathered, one tag a source;
-    // one left whole (a watch's, gathered again) is split, or not, as the settings say.
+    // one left whole (it could not be read then) is split, or not, as the settings say.
     options.aseprite_tag = source.tag;
     result = ConvertFile(host, ConversionJob{path, kind, target, options});
   } catch (const std::bad_alloc&) {
@@ -1036,7 +1036,10 @@ void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSett
   // As in the first pass: a source whose names no depfile carries is refused, and the depfile
   // is never written over a file the run reads or writes.
   bool depfile_fits = true;
+  // Gathered again, an Aseprite file is split into its tags' libraries as in the first pass, so
+  // that every message, report line and depfile rule names the library really written.
   actions.prepare = [&](std::vector<Source>& now) {
+    ExpandAsepriteTags(request, settings, now);
     if (!request.depfile.empty()) depfile_fits = CheckDepfile(request.depfile, now, err);
   };
   actions.sources = [&](const std::vector<Source>& now) {

@@ -320,19 +320,31 @@ void SourceWatcher::Apply(Burst& burst, const WatchActions& actions) {
     return;
   if (actions.prepare) actions.prepare(now);
 
-  std::map<std::string, const Source*> before;
-  for (const Source& s : sources_) before[NormalPath(s.path)] = &s;
+  // An Aseprite file split into its tags is a source a library: one file, several sources.
+  std::map<std::string, std::vector<const Source*>> before;
+  for (const Source& s : sources_) before[NormalPath(s.path)].push_back(&s);
+  const auto library_of = [](const Source& s) {
+    return NormalPath(s.path) + '\n' + NormalPath(s.library);
+  };
+  std::set<std::string> libraries_now;
+  for (const Source& s : now) libraries_now.insert(library_of(s));
   std::vector<Source> convert;
   std::vector<const Source*> gone;
+  const auto tell_gone = [&](const Source* s) {
+    if (std::find(gone.begin(), gone.end(), s) == gone.end()) gone.push_back(s);
+  };
   for (const Source& s : now) {
     const std::string key = NormalPath(s.path);
     const auto old = before.find(key);
-    const bool touched = AnyIn(s.inputs, burst.changed) ||
-                         (old != before.end() && AnyIn(old->second->inputs, burst.changed));
+    bool touched = AnyIn(s.inputs, burst.changed);
+    if (old != before.end())
+      for (const Source* o : old->second) touched = touched || AnyIn(o->inputs, burst.changed);
     std::error_code ec;
     if (!fs::exists(s.path, ec)) {
-      // A file named on the command line, removed: told when it goes, watched for its return.
-      if (touched && old != before.end()) gone.push_back(&s);
+      // A file named on the command line, removed: told when it goes (each library it made),
+      // watched for its return.
+      if (touched && old != before.end())
+        for (const Source* o : old->second) tell_gone(o);
       continue;
     }
     // A folder that appeared (moved in with its libraries, say) is converted as the first pass
@@ -342,8 +354,13 @@ void SourceWatcher::Apply(Burst& burst, const WatchActions& actions) {
   }
   std::set<std::string> listed;
   for (const Source& s : now) listed.insert(NormalPath(s.path));
-  for (const Source& s : sources_)
-    if (listed.count(NormalPath(s.path)) == 0) gone.push_back(&s);
+  for (const Source& s : sources_) {
+    std::error_code ec;
+    // Gone from the sources, or a library its file makes no more (a tag removed from it).
+    if (listed.count(NormalPath(s.path)) == 0 ||
+        (libraries_now.count(library_of(s)) == 0 && fs::exists(s.path, ec)))
+      tell_gone(&s);
+  }
   for (const Source* s : gone) actions.gone(*s);
   if (!convert.empty()) actions.convert(convert);
   if (!convert.empty() || !gone.empty() || !SameSources(sources_, now)) actions.sources(now);

@@ -31,6 +31,7 @@
 #include "cli/cli_run.h"
 #include "cli/source_watcher.h"
 #include "kdx/kdx_reader.h"
+#include "support/aseprite_builder.h"
 #include "support/bmp_fixture.h"
 #include "support/flic_builder.h"
 #include "support/temp_dir.h"
@@ -301,6 +302,82 @@ TEST(Watch, ConvertsAgainExactlyWhatEachChangeTouches) {
             std::string::npos)
       << deps.str();
   EXPECT_EQ(deps.str().find("walk0000.KDX"), std::string::npos) << deps.str();
+}
+
+// A 2 x 2 Aseprite file of three frames of the shade given, with the tags named.
+void WriteAseprite(const std::string& path, uint8_t shade, const std::vector<std::string>& tags) {
+  testing::AseSprite s(2, 2);
+  s.layers = {{"paint"}};
+  for (uint16_t f = 0; f < 3; ++f) {
+    const std::array<uint8_t, 4> c{shade, static_cast<uint8_t>(85 * f), 0, 255};
+    s.frames.push_back(
+        {100, {testing::AseCelSpec::Image(0, 0, 0, 2, 2, testing::Rgba({c, c, c, c}))}});
+  }
+  for (size_t t = 0; t < tags.size(); ++t)
+    s.tags.push_back({static_cast<uint16_t>(t), 2, 0, 0, tags[t]});
+  WriteFileBytes(path, testing::BuildAseprite(s));
+}
+
+// An Aseprite file's tags make libraries of their own (--split-tags, --tag): after each save the
+// watch converts those libraries, names them in its messages, its report and its depfile, and
+// replaces them without asking, as the ones it made itself. A tag removed is told gone.
+TEST(Watch, AnAsepriteFilesTagLibrariesAreTheOnesNamed) {
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> libraries;  // made by the first pass and by the save
+  } cases[] = {{"split", {"--split-tags"}, {"hero_walk.KDX", "hero_idle.KDX"}},
+               {"one tag", {"--tag", "idle"}, {"hero_idle.KDX"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string file = dir.file("hero.aseprite");
+    WriteAseprite(file, 0, {"walk", "idle"});
+    std::vector<std::string> options = c.options;
+    for (const std::string& more : {std::string("--depfile"), dir.file("deps.d"), file})
+      options.push_back(more);
+    WatchingTool tool(Options(options));
+    const auto reports = [&](const char* result) {
+      for (const std::string& library : c.libraries) {
+        const auto report = tool.NextReport();
+        ASSERT_TRUE(report) << tool.err();
+        EXPECT_EQ(Text(*report, "library"), dir.file(library));
+        EXPECT_EQ(Text(*report, "result"), result) << tool.err();
+      }
+    };
+    reports("done");
+    ASSERT_TRUE(tool.WaitForErr("watching")) << tool.err();
+    WriteAseprite(file, 170, {"walk", "idle"});
+    reports("done");
+    for (const std::string& library : c.libraries) {
+      EXPECT_TRUE(tool.WaitForErr(dir.file(library) + " made from " + file + ": ")) << tool.err();
+      EXPECT_EQ(AcceptedFrames(dir.file(library)), library == "hero_walk.KDX" ? 3 : 2);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("hero.KDX")));
+    EXPECT_EQ(tool.err().find("hero.KDX"), std::string::npos) << tool.err();
+    std::string deps;
+    for (const std::string& library : c.libraries) deps += dir.file(library) + ": " + file + "\n";
+    EXPECT_EQ(testing::Slurp(std::fopen(dir.file("deps.d").c_str(), "rb")), deps);
+    if (c.libraries.size() == 2) {
+      // The tag idle removed: its library is kept, and named gone; walk's is made again.
+      WriteAseprite(file, 85, {"walk"});
+      auto report = tool.NextReport();
+      ASSERT_TRUE(report) << tool.err();
+      EXPECT_EQ(Text(*report, "library"), dir.file("hero_idle.KDX"));
+      EXPECT_EQ(Text(*report, "result"), "gone");
+      report = tool.NextReport();
+      ASSERT_TRUE(report) << tool.err();
+      EXPECT_EQ(Text(*report, "library"), dir.file("hero_walk.KDX"));
+      EXPECT_EQ(Text(*report, "result"), "done");
+      EXPECT_TRUE(fs::exists(dir.file("hero_idle.KDX")));
+    }
+    tool.Signal(SIGINT);
+    EXPECT_EQ(tool.Wait(), 0);
+    if (c.libraries.size() == 2) {
+      EXPECT_EQ(testing::Slurp(std::fopen(dir.file("deps.d").c_str(), "rb")),
+                dir.file("hero_walk.KDX") + ": " + file + "\n");
+    }
+  }
 }
 
 // A painting program's save: the file written in two parts, a temporary renamed over it, its
