@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <QBrush>
@@ -224,11 +226,16 @@ std::optional<QImage> DrawMetafile(std::span<const uint8_t> bytes, QString* reas
 }
 
 Result<QImage> ReadMetafile(const QString& path) {
-  QFile file(path);
+  return ReadMetafile(QFile::encodeName(path).toStdString());
+}
+
+Result<QImage> ReadMetafile(const std::string& path) {
+  // Opened by its bytes, which may be no UTF-8.
+  Result<std::unique_ptr<QFile>, PictureLoadFailure> opened = OpenPictureFile(path);
+  if (!opened.ok()) return Result<QImage>::Error(std::move(opened.error.text));
+  QFile& file = **opened.value;
   QString why;
-  if (!file.open(QIODevice::ReadOnly)) {
-    why = file.errorString();
-  } else if (!file.isSequential() && static_cast<uint64_t>(file.size()) <= kMaxMetafileBytes) {
+  if (!file.isSequential() && static_cast<uint64_t>(file.size()) <= kMaxMetafileBytes) {
     const QByteArray read = file.read(static_cast<qint64>(kMaxMetafileBytes));
     std::optional<QImage> drawn =
         DrawMetafile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(read.constData()),

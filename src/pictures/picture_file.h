@@ -49,8 +49,10 @@ struct MetafileBounds {
 };
 
 // A Windows metafile drawn on white at its own size (a placeable one's frame at 96 pixels an
-// inch), within the bounds; the reason when the file cannot be read as one.
+// inch), within the bounds; the reason when the file cannot be read as one. The file is named by
+// its bytes, or by a QString that Qt's file name encoding gives them.
 Result<QImage> ReadMetafile(const QString& path);
+Result<QImage> ReadMetafile(const std::string& path);
 std::optional<QImage> DrawMetafile(std::span<const uint8_t> bytes, QString* reason = nullptr,
                                    const MetafileBounds& bounds = {});
 

@@ -1,9 +1,6 @@
 #include "ui/browser_panel.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +10,8 @@
 #include "ui/file_browser.h"
 #include "ui/hints.h"
 #include "ui/message_box.h"
+#include "ui/native_path.h"
+#include "ui/path_watcher.h"
 
 namespace zorvan::ui {
 
@@ -31,12 +30,14 @@ bool IsMask(const QString& name) {
 }
 
 std::string NotFound(const QString& name) {
-  return QCoreApplication::translate("BrowserPanel", "Файл %1 не найден").arg(name).toStdString();
+  return QCoreApplication::translate("BrowserPanel", "Файл %1 не найден")
+      .arg(ShownPath(name))
+      .toStdString();
 }
 
 std::string FolderNotEntered(const QString& folder) {
   return QCoreApplication::translate("BrowserPanel", "Не удалось открыть папку %1")
-      .arg(folder)
+      .arg(ShownPath(folder))
       .toStdString();
 }
 
@@ -79,7 +80,7 @@ BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
   // The links between the controls.
   fileList->SetMask(kStartMask);
   connect(fileList, &FileListBox::changed, this, [this] {
-    const QString entry = fileList->SelectedEntry();
+    const QString entry = fileList->SelectedEntryShown();
     fileEdit->setText(entry.isEmpty() ? fileList->Mask() : entry);
   });
   connect(fileList, &FileListBox::entryChosen, this, &BrowserPanel::openRequested);
@@ -96,15 +97,14 @@ BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
   });
   // The file list follows the folder on disk: a library just written, files copied in by another
   // program.
-  folder_watcher_ = new QFileSystemWatcher(this);
+  folder_watcher_ = new PathWatcher(this);
   folder_changed_ = new QTimer(this);
   folder_changed_->setSingleShot(true);
   folder_changed_->setInterval(150);
-  connect(folder_watcher_, &QFileSystemWatcher::directoryChanged, folder_changed_,
-          qOverload<>(&QTimer::start));
+  connect(folder_watcher_, &PathWatcher::changed, folder_changed_, qOverload<>(&QTimer::start));
   connect(folder_changed_, &QTimer::timeout, this,
           [this] { Guarded([this] { RefreshKeepingChoice(); }); });
-  folderList->SetDirectory(QDir::currentPath());
+  folderList->SetDirectory(CurrentDirectory());
 }
 
 void BrowserPanel::Guarded(const std::function<void()>& command) {
@@ -125,10 +125,9 @@ QString BrowserPanel::SelectedFile() const {
 
 void BrowserPanel::FolderChanged(const QString& folder) {
   // The conversions write their numbered BMP files into the current folder.
-  QDir::setCurrent(folder);
-  if (!folder_watcher_->directories().isEmpty())
-    folder_watcher_->removePaths(folder_watcher_->directories());
-  folder_watcher_->addPath(folder);
+  SetCurrentDirectory(folder);
+  folder_watcher_->Clear();
+  folder_watcher_->Add(folder);
   fileList->SetDirectory(folder);
   ShowFolderName();
   driveList->ShowVolumeOf(folder);
@@ -137,7 +136,7 @@ void BrowserPanel::FolderChanged(const QString& folder) {
 void BrowserPanel::ShowFolderName() {
   const QString folder = CurrentFolder();
   pathLabel->setText(
-      pathLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel->width()));
+      pathLabel->fontMetrics().elidedText(ShownPath(folder), Qt::ElideMiddle, pathLabel->width()));
 }
 
 void BrowserPanel::resizeEvent(QResizeEvent* event) {
@@ -146,14 +145,14 @@ void BrowserPanel::resizeEvent(QResizeEvent* event) {
 }
 
 Status<> BrowserPanel::SelectFile(const QString& path) {
-  const QFileInfo info(QDir(CurrentFolder()).absoluteFilePath(path));
-  if (!info.isFile()) return Status<>::Error(NotFound(path));
-  if (!SetCurrentFolder(info.absolutePath()))
-    return Status<>::Error(FolderNotEntered(info.absolutePath()));
+  const QString full = AbsolutePath(path, CurrentFolder());
+  if (!PathIsFile(full)) return Status<>::Error(NotFound(path));
+  const QString folder = PathFolder(full);
+  if (!SetCurrentFolder(folder)) return Status<>::Error(FolderNotEntered(folder));
   // A file that the chosen file type hides is shown among all files.
-  if (!fileList->SelectEntry(info.fileName())) {
+  if (!fileList->SelectEntry(PathFileName(full))) {
     fileTypeList->setCurrentIndex(fileTypeList->findData(QStringLiteral("*.*")));
-    fileList->SelectEntry(info.fileName());
+    fileList->SelectEntry(PathFileName(full));
   }
   return Status<>::Ok();
 }
@@ -161,17 +160,17 @@ Status<> BrowserPanel::SelectFile(const QString& path) {
 bool BrowserPanel::FileEditTyped() const {
   const QString text = fileEdit->text();
   return !text.isEmpty() && text != fileList->Mask() &&
-         QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) != 0;
+         QString::compare(text, fileList->SelectedEntryShown(), Qt::CaseInsensitive) != 0;
 }
 
 Result<QString> BrowserPanel::ApplyFileEdit() {
   using Answer = Result<QString>;
   const QString text = fileEdit->text().trimmed();
   if (text.isEmpty()) return Answer::Ok();
-  if (QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) == 0)
+  if (QString::compare(text, fileList->SelectedEntryShown(), Qt::CaseInsensitive) == 0)
     return Answer::Ok(SelectedFile());
-  const QString path = QDir(CurrentFolder()).absoluteFilePath(text);
-  if (QFileInfo(path).isDir()) {
+  const QString path = AbsolutePath(text, CurrentFolder());
+  if (PathIsDir(path)) {
     if (!SetCurrentFolder(path)) return Answer::Error(FolderNotEntered(text));
     return Answer::Ok();
   }
@@ -186,7 +185,7 @@ Result<QString> BrowserPanel::ApplyFileEdit() {
     fileList->SetMask(name);
     return Answer::Ok();
   }
-  if (!QFileInfo(path).isFile()) return Answer::Error(NotFound(text));
+  if (!PathIsFile(path)) return Answer::Error(NotFound(text));
   if (Status<> selected = SelectFile(path); !selected.ok()) return Answer::Error(selected.error);
   return Answer::Ok(SelectedFile());
 }
@@ -200,7 +199,7 @@ void BrowserPanel::Refresh() {
   const QString text = fileEdit->text();
   folderList->Update();
   fileList->Update();
-  if (QString::compare(text, fileList->SelectedEntry(), Qt::CaseInsensitive) != 0) {
+  if (QString::compare(text, fileList->SelectedEntryShown(), Qt::CaseInsensitive) != 0) {
     fileList->SelectEntry(text);
   }
 }

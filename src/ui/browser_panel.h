@@ -7,7 +7,6 @@
 
 #include "common/result.h"
 
-class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -18,6 +17,7 @@ class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
 class FilterComboBox;
+class PathWatcher;
 
 // The main window's file browser: the name box, the folder's path, the file list, the folder
 // list, the file-type choice and the drive choice, linked to each other, and following the
@@ -75,7 +75,7 @@ class BrowserPanel : public QWidget {
   void ShowFolderName();
   void Guarded(const std::function<void()>& command);
 
-  QFileSystemWatcher* folder_watcher_;
+  PathWatcher* folder_watcher_;
   QTimer* folder_changed_;  // gathers the changes of one burst into one re-reading
 };
 

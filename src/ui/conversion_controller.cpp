@@ -1,16 +1,20 @@
 #include "ui/conversion_controller.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/source_kind.h"
+#include "pictures/picture_file.h"
 #include "ui/browser_panel.h"
 #include "ui/image_form.h"
+#include "ui/native_path.h"
 #include "ui/preview_picture.h"
 
 namespace zorvan::ui {
@@ -26,6 +30,21 @@ bool IsConversion(SourceKind kind) {
 ConversionResult Shown(Status<> loaded) {
   if (loaded.ok()) return {};
   return ConversionResult::Error(std::move(loaded.error), FailureKind::CannotOpen);
+}
+
+// Every picture of an icon file, as QIcon takes a file; read by the name's bytes.
+QIcon IconFile(const QString& path) {
+  QIcon icon;
+  Result<std::unique_ptr<QFile>, PictureLoadFailure> file =
+      pictures::OpenPictureFile(PathBytes(path));
+  if (!file.ok()) return icon;
+  QImageReader reader(file.value->get(), "ico");
+  do {
+    const QImage image = reader.read();
+    if (image.isNull()) break;
+    icon.addPixmap(QPixmap::fromImage(image));
+  } while (reader.jumpToNextImage());
+  return icon;
 }
 
 // An error ending is reported as the error of any command is, at the window's event boundary;
@@ -60,12 +79,12 @@ void ConversionController::ConvertAgain() {
 }
 
 ConversionResult ConversionController::OpenFile(const QString& path) {
-  const std::string file = QFile::encodeName(path).toStdString();
+  const std::string file = PathBytes(path);
   return Open(path, file, SourceKindOf(file));
 }
 
 ConversionResult ConversionController::OpenAndReport(const QString& path) {
-  const std::string file = QFile::encodeName(path).toStdString();
+  const std::string file = PathBytes(path);
   const SourceKind kind = SourceKindOf(file);
   const bool outermost = form_.Control().RunningCount == 0;
   if (IsConversion(kind) && outermost) {
@@ -90,7 +109,7 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     switch (kind) {
       case SourceKind::Icon:
         result = RaisedIfError(Shown(preview.LoadFile(path)));
-        form_.setWindowIcon(QIcon(path));
+        form_.setWindowIcon(IconFile(path));
         return result;
       case SourceKind::Metafile:
         return RaisedIfError(Shown(preview.LoadFile(path)));
@@ -191,7 +210,7 @@ QString ConversionController::FrameCounterText() {
 }
 
 UnfinishedFlicAnswer ConversionController::AskUnfinishedFlic(const QString& file_name) {
-  const QString name = QFileInfo(file_name).fileName();
+  const QString name = ShownPath(PathFileName(file_name));
   const YesNoAnswer answer = form_.askQuestion(
       &form_, YesNoQuestion{tr("Файл %1 не помечен как завершённый: так его записывают "
                                "многие программы. Преобразовать его?")
@@ -208,7 +227,7 @@ UnfinishedFlicAnswer ConversionController::AskUnfinishedFlic(const QString& file
 }
 
 bool ConversionController::AskReadAsPlayed(const QString& file_name, const QString& reason) {
-  const QString name = QFileInfo(file_name).fileName();
+  const QString name = ShownPath(PathFileName(file_name));
   const YesNoAnswer answer = form_.askQuestion(
       &form_, YesNoQuestion{tr("Файл %1 записан не так, как читается по заголовку: %2.\n"
                                "Прочитать его, как показывают проигрыватели?")
@@ -223,7 +242,7 @@ bool ConversionController::AskReadAsPlayed(const QString& file_name, const QStri
 }
 
 void ConversionController::ReportEnding(const ConversionResult& result, const QString& source) {
-  const QString library = QFileInfo(QFile::decodeName(result.library_path.c_str())).fileName();
+  const QString library = ShownPath(PathFileName(PathFromBytes(result.library_path)));
   const QString frames = QString::number(result.frames_stored);
   const QString reason = QString::fromUtf8(result.reason);
   QString text;
@@ -240,8 +259,9 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
                  .arg(library, reason, frames);
       break;
     case ConversionEnd::Refused:
-      text = source.isEmpty() ? reason
-                              : QStringLiteral("%1: %2").arg(QFileInfo(source).fileName(), reason);
+      text = source.isEmpty()
+                 ? reason
+                 : QStringLiteral("%1: %2").arg(ShownPath(PathFileName(source)), reason);
       break;
   }
   // A library made as asked but of no use (a cut-out window outside the picture) is said so.
@@ -251,8 +271,8 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
   form_.Browser().RefreshKeepingChoice();
   // A library is no animation: the file list of animations does not show it, the link does.
   if (result.end != ConversionEnd::Refused && !result.library_path.empty() &&
-      QFileInfo::exists(QFile::decodeName(result.library_path.c_str()))) {
-    form_.OfferLibrary(QFile::decodeName(result.library_path.c_str()));
+      PathExists(PathFromBytes(result.library_path))) {
+    form_.OfferLibrary(PathFromBytes(result.library_path));
   }
   // A source that broke off without a word yet (a picture of a sequence that cannot be loaded)
   // is reported as an error is.

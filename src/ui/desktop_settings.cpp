@@ -1,13 +1,17 @@
 #include "ui/desktop_settings.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QWidget>
 
 #include "ui/image_form.h"
 #include "ui/library_viewer.h"
+#include "ui/native_path.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_places.h"
 
@@ -54,7 +58,15 @@ void ApplyPlacement(QWidget& window, const WindowPlacement& p) {
 }
 
 std::filesystem::path ProgramSettingsFile() {
-  return SettingsFilePath(QCoreApplication::applicationFilePath().toStdString());
+  // The program's own bytes: it may stand in a folder whose name is not UTF-8.
+  std::string program(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size());
+  if (length > 0 && size_t(length) < program.size()) {
+    program.resize(size_t(length));
+  } else {
+    program = PathBytes(QCoreApplication::applicationFilePath());
+  }
+  return SettingsFilePath(program);
 }
 
 DesktopSettings::DesktopSettings(TImageForm& form, TMultPageDlg& dialog, LibraryViewer& viewer,
@@ -98,13 +110,24 @@ void DesktopSettings::SetPlacement(DesktopWindow window, const WindowPlacement& 
   viewer_.PlaceRestored();
 }
 
+namespace {
+// Paths are stored as their bytes, so a name that is not UTF-8 comes back as it was, and a file
+// written before reads the same. A name with a line break cannot stand on one line of the file:
+// it is not stored, rather than stored cut.
+std::string StoredPath(const QString& path) {
+  std::string bytes = PathBytes(path);
+  if (bytes.find_first_of("\r\n") != std::string::npos) bytes.clear();
+  return bytes;
+}
+}  // namespace
+
 std::string DesktopSettings::LastDir() {
-  return form_.CurrentFolder().toStdString();
+  return StoredPath(form_.CurrentFolder());
 }
 
 void DesktopSettings::SetLastDir(const std::string& folder) {
   // A folder that has gone away is passed over without a word.
-  form_.SetCurrentFolder(QString::fromStdString(folder));
+  form_.SetCurrentFolder(PathFromBytes(folder));
 }
 
 bool DesktopSettings::PreviewStretch() {
@@ -133,10 +156,13 @@ std::string RecentKey(int i) {
 void DesktopSettings::WriteExtras(IniFile& ini) {
   WriteLanguageChoice(ini, dialog_.ChosenLanguage());
   ini.WriteInteger(SectionOf(DesktopWindow::ImageForm), "BrowserWidth", form_.BrowserWidth());
-  const QStringList recent = form_.RecentFiles();
+  std::vector<std::string> recent;
+  for (const QString& file : form_.RecentFiles()) {
+    if (std::string stored = StoredPath(file); !stored.empty()) recent.push_back(std::move(stored));
+  }
   for (int i = 0; i < TImageForm::kRecentFiles; ++i) {
     ini.WriteString(kRecentSection, RecentKey(i),
-                    i < recent.size() ? recent[i].toStdString() : std::string());
+                    size_t(i) < recent.size() ? recent[size_t(i)] : std::string());
   }
 }
 
@@ -146,7 +172,7 @@ void DesktopSettings::ReadExtras(const IniFile& ini) {
   if (width > 0) form_.SetBrowserWidth(width);
   QStringList recent;
   for (int i = 0; i < TImageForm::kRecentFiles; ++i) {
-    recent << QString::fromStdString(ini.ReadString(kRecentSection, RecentKey(i), ""));
+    recent << PathFromBytes(ini.ReadString(kRecentSection, RecentKey(i), ""));
   }
   form_.SetRecentFiles(recent);
 }

@@ -13,6 +13,8 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "ui/native_path.h"
+
 namespace zorvan::ui {
 
 namespace {
@@ -42,10 +44,6 @@ bool Glob(const QString& name, const QString& pattern) {
   }
   while (p < pattern.size() && pattern[p] == QLatin1Char('*')) ++p;
   return p == pattern.size();
-}
-
-QString JoinPath(const QString& directory, const QString& name) {
-  return QDir(directory).filePath(name);
 }
 
 // A file being written (NAME.zorvan-unfinished, -2, -3 ...): it becomes NAME when it is whole,
@@ -103,37 +101,49 @@ void FileListBox::Update() {
 }
 
 void FileListBox::Fill(bool keep_when_same) {
-  std::vector<QFileInfo> files;
+  // Listed by their bytes: a name that is not UTF-8 is shown, opened and converted as it is.
+  QStringList files;
   if (!directory_.isEmpty()) {
-    const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files, QDir::NoSort);
-    for (const QFileInfo& info : entries) {
-      if (MatchesMask(info.fileName(), mask_) && !IsUnfinishedWrite(info.fileName()))
-        files.push_back(info);
+    for (const QString& name : ListFolder(directory_, FolderEntries::Files)) {
+      if (MatchesMask(name, mask_) && !IsUnfinishedWrite(name)) files << name;
     }
   }
-  std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-    const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a.fileName() < b.fileName();
+  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
   });
-  if (keep_when_same && files.size() == static_cast<size_t>(count())) {
+  if (keep_when_same && files.size() == count()) {
     // The same files: the entries stay as they are, so a click or a double-click that is on its
     // way (the window re-reads the folder when it is activated by that very click) still finds
     // the entry it began on, and the selection stays.
     bool same = true;
-    for (int i = 0; same && i < count(); ++i) same = item(i)->text() == files[size_t(i)].fileName();
+    for (int i = 0; same && i < count(); ++i) same = EntryName(item(i)) == files[i];
     if (same) return;
   }
   {
     const QSignalBlocker quiet(this);
     clear();
-    for (const QFileInfo& info : files) {
-      addItem(new QListWidgetItem(icons_.icon(info), info.fileName()));
+    for (const QString& name : files) {
+      const QString shown = ShownPath(name);
+      // The glyph goes by the name's type, which the shown form tells as well as the bytes.
+      auto* entry = new QListWidgetItem(icons_.icon(QFileInfo(JoinPath(directory_, shown))), shown);
+      entry->setData(kNameRole, name);
+      addItem(entry);
     }
   }
   emit changed();
 }
 
+QString FileListBox::EntryName(const QListWidgetItem* entry) {
+  return entry->data(kNameRole).toString();
+}
+
 QString FileListBox::SelectedEntry() const {
+  const QList<QListWidgetItem*> items = selectedItems();
+  return items.isEmpty() ? QString() : EntryName(items.front());
+}
+
+QString FileListBox::SelectedEntryShown() const {
   const QList<QListWidgetItem*> items = selectedItems();
   return items.isEmpty() ? QString() : items.front()->text();
 }
@@ -144,10 +154,14 @@ QString FileListBox::FileName() const {
 }
 
 bool FileListBox::SelectEntry(const QString& name) {
-  for (int i = 0; i < count(); ++i) {
-    if (item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
-      setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-      return true;
+  // The name itself first; then, for a name typed or read from a list, its shown form.
+  for (const bool shown : {false, true}) {
+    for (int i = 0; i < count(); ++i) {
+      const QString entry = shown ? item(i)->text() : EntryName(item(i));
+      if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+        setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+        return true;
+      }
     }
   }
   clearSelection();
@@ -169,10 +183,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent) {
 }
 
 bool DirectoryListBox::SetDirectory(const QString& directory) {
-  const QString base = directory_.isEmpty() ? QDir::currentPath() : directory_;
-  const QString path = QDir::cleanPath(QDir(base).absoluteFilePath(directory));
-  const QFileInfo info(path);
-  if (!info.isDir() || !info.isExecutable() || !QDir(path).isReadable()) return false;
+  const QString path = AbsolutePath(directory, directory_);
+  if (!FolderCanBeEntered(path)) return false;
   const bool changed = path != directory_;
   directory_ = path;
   Update();
@@ -185,32 +197,33 @@ void DirectoryListBox::Update() {
   const QIcon closed_icon = style()->standardIcon(QStyle::SP_DirClosedIcon);
   clear();
 
-  // The chain of open folders, from the root down to the current one.
+  // The chain of open folders, from the root down to the current one: worked out from the path's
+  // text, whose names may be no UTF-8.
   std::vector<QString> chain;
-  for (QDir dir(directory_);;) {
-    chain.push_back(dir.absolutePath());
-    if (dir.isRoot() || !dir.cdUp()) break;
+  for (QString folder = directory_; !folder.isEmpty();) {
+    chain.push_back(folder);
+    if (folder == QLatin1String("/")) break;
+    folder = PathFolder(folder);
   }
   std::reverse(chain.begin(), chain.end());
   QTreeWidgetItem* parent = nullptr;
   for (const QString& folder : chain) {
-    const QString name = QDir(folder).isRoot() ? folder : QFileInfo(folder).fileName();
+    const QString name = folder == QLatin1String("/") ? folder : PathFileName(folder);
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-    item->setText(0, name);
+    item->setText(0, ShownPath(name));
     item->setIcon(0, open_icon);
     item->setData(0, Qt::UserRole, folder);
     parent = item;
   }
 
-  QStringList children =
-      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  QStringList children = ListFolder(directory_, FolderEntries::Folders);
   std::sort(children.begin(), children.end(), [](const QString& a, const QString& b) {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
   });
   for (const QString& child : children) {
     auto* item = new QTreeWidgetItem(parent);
-    item->setText(0, child);
+    item->setText(0, ShownPath(child));
     item->setIcon(0, closed_icon);
     item->setData(0, Qt::UserRole, JoinPath(directory_, child));
   }

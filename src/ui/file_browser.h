@@ -29,12 +29,19 @@ class FileListBox : public QListWidget {
   void SetMask(const QString& mask);
   void Update();
 
-  // The selected entry's name, or an empty string.
+  // The selected entry's name, or an empty string. Names are the window's paths
+  // (ui/native_path.h): they keep bytes that are not UTF-8, and the entries show their shown
+  // form.
   QString SelectedEntry() const;
+  // The selected entry as the list shows it.
+  QString SelectedEntryShown() const;
+  // An entry's name (its text is the name's shown form).
+  static QString EntryName(const QListWidgetItem* entry);
+  static constexpr int kNameRole = Qt::UserRole;
   // The selected entry's full path, or an empty string.
   QString FileName() const;
-  // Selects the entry whose name equals name without regard to case; with none, no entry stays
-  // selected. Returns whether one is selected.
+  // Selects the entry whose name (or, failing that, shown form) equals name without regard to
+  // case; with none, no entry stays selected. Returns whether one is selected.
   bool SelectEntry(const QString& name);
 
  signals:

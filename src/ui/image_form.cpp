@@ -42,6 +42,7 @@
 #include "ui/file_browser.h"
 #include "ui/help_window.h"
 #include "ui/hints.h"
+#include "ui/native_path.h"
 #include "ui/preview_picture.h"
 #include "ui/window_places.h"
 #include "ui/zorvan_program.h"
@@ -598,13 +599,11 @@ void TImageForm::OnSavePalette() {
     const qsizetype star = chosen.lastIndexOf(QStringLiteral("*."));
     if (star >= 0) path += chosen.mid(star + 1).chopped(1);
   }
-  const Status<> saved =
-      pictures::WritePaletteFile(QFile::encodeName(path).toStdString(), chosen == types.last());
+  const Status<> saved = pictures::WritePaletteFile(PathBytes(path), chosen == types.last());
   if (!saved.ok()) {
-    messageBox(this,
-               MessageRequest{
-                   tr("Не удалось записать %1: %2").arg(path, QString::fromStdString(saved.error)),
-                   tr("Ошибка"), MessageIcon::Error, false});
+    messageBox(this, MessageRequest{tr("Не удалось записать %1: %2")
+                                        .arg(ShownPath(path), QString::fromStdString(saved.error)),
+                                    tr("Ошибка"), MessageIcon::Error, false});
   }
 }
 
@@ -614,7 +613,7 @@ void TImageForm::OnFocusFileEdit() {
 
 void TImageForm::AddRecentFile(const QString& path) {
   if (path.isEmpty()) return;
-  const QString full = QFileInfo(path).absoluteFilePath();
+  const QString full = AbsolutePath(path);
   recent_files_.removeAll(full);
   recent_files_.prepend(full);
   while (recent_files_.size() > kRecentFiles) recent_files_.removeLast();
@@ -635,7 +634,7 @@ void TImageForm::FillRecentMenu() {
   for (int i = 0; i < recent_files_.size(); ++i) {
     const QString path = recent_files_[i];
     QAction* item = recent_menu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
-        QString(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
+        ShownPath(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
     connect(item, &QAction::triggered, this, [this, path] {
       Guarded([this, path] {
         if (const Status<> selected = browser_->SelectFile(path); !selected.ok())
@@ -650,17 +649,17 @@ void TImageForm::FillRecentMenu() {
 void TImageForm::OpenPaths(const QStringList& paths) {
   for (const QString& path : paths) {
     if (terminated_) return;
-    const QFileInfo info(path);
+    const QString full = path.isEmpty() ? path : AbsolutePath(path);
     bool cancelled = false;
     Guarded([&] {
-      if (info.isDir()) {
-        if (!SetCurrentFolder(info.absoluteFilePath()))
-          ReportError(tr("Не удалось открыть папку %1").arg(path));
+      if (PathIsDir(full)) {
+        if (!SetCurrentFolder(full))
+          ReportError(tr("Не удалось открыть папку %1").arg(ShownPath(path)));
         return;
       }
-      if (const Status<> selected = browser_->SelectFile(info.absoluteFilePath()); !selected.ok())
+      if (const Status<> selected = browser_->SelectFile(full); !selected.ok())
         return ReportError(QString::fromStdString(selected.error));
-      cancelled = OpenAndReport(info.absoluteFilePath()).end == ConversionEnd::Cancelled;
+      cancelled = OpenAndReport(full).end == ConversionEnd::Cancelled;
     });
     if (cancelled) return;
   }
@@ -678,7 +677,10 @@ void TImageForm::dragEnterEvent(QDragEnterEvent* event) {
 void TImageForm::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    // The address's own bytes: toLocalFile() would read a name that is not UTF-8 as another.
+    if (url.isLocalFile())
+      paths << PathFromBytes(
+          QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
   }
   event->acceptProposedAction();
   // Opened once the drop is over: the program that dragged the files waits for the drop to end,
@@ -862,8 +864,8 @@ void TImageForm::OfferLibrary(const QString& path) {
   library_link_->setVisible(!path.isEmpty());
   if (path.isEmpty()) return;
   library_link_->setText(
-      tr("<a href=\"open\">открыть %1</a>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
-  library_link_->setToolTip(tr("Показать %1 в окне библиотеки").arg(path));
+      tr("<a href=\"open\">открыть %1</a>").arg(ShownPath(PathFileName(path)).toHtmlEscaped()));
+  library_link_->setToolTip(tr("Показать %1 в окне библиотеки").arg(ShownPath(path)));
 }
 
 void TImageForm::ShowHint(const QString& hint) {

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,6 +37,8 @@
 #include "gif/gif_writer.h"
 #include "kdx/sprite_sheet.h"
 #include "pictures/picture_file.h"
+#include "ui/native_path.h"
+#include "ui/path_watcher.h"
 
 namespace zorvan::ui {
 
@@ -260,14 +261,11 @@ void LibraryViewer::CreateControls() {
 
   PlayTimer = new QTimer(this);
   SetFps(kGifDefaultFps);
-  LibraryWatcher = new QFileSystemWatcher(this);
+  LibraryWatcher = new PathWatcher(this);
   ReloadTimer = new QTimer(this);
   ReloadTimer->setSingleShot(true);
   ReloadTimer->setInterval(150);
-  connect(LibraryWatcher, &QFileSystemWatcher::fileChanged, this,
-          [this] { LibraryMayHaveChanged(); });
-  connect(LibraryWatcher, &QFileSystemWatcher::directoryChanged, this,
-          [this] { LibraryMayHaveChanged(); });
+  connect(LibraryWatcher, &PathWatcher::changed, this, [this] { LibraryMayHaveChanged(); });
   connect(ReloadTimer, &QTimer::timeout, this, [this] { Guarded([this] { ReloadLibrary(); }); });
   for (const QKeySequence& keys :
        {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
@@ -358,16 +356,17 @@ void LibraryViewer::ShowError(const QString& text) {
 }
 
 Status<> LibraryViewer::OpenLibrary(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  Result<std::vector<uint8_t>> file = ReadKdxFileBytes(QFile::encodeName(path).toStdString());
+  const QString name = ShownPath(PathFileName(path));
+  Result<std::vector<uint8_t>> file = ReadKdxFileBytes(PathBytes(path));
   if (!file.ok()) {
     return Status<>::Error(
-        tr("Не удалось прочитать %1: %2").arg(path, FromStd(file.error)).toStdString());
+        tr("Не удалось прочитать %1: %2").arg(ShownPath(path), FromStd(file.error)).toStdString());
   }
   Result<KdxLibrary> library = KdxLibrary::FromBytes(std::move(*file.value), KdxOpening::Tolerant);
   if (!library.ok()) {
-    return Status<>::Error(
-        tr("%1 не является библиотекой KDX (%2)").arg(path, FromStd(library.error)).toStdString());
+    return Status<>::Error(tr("%1 не является библиотекой KDX (%2)")
+                               .arg(ShownPath(path), FromStd(library.error))
+                               .toStdString());
   }
   const std::vector<KdxLibraryEntry>& entries = library.value->Entries();
   QString damage;
@@ -439,7 +438,7 @@ QString LibraryViewer::HeaderText() const {
           ? QStringLiteral("—")
           : QStringLiteral("%1 × %2").arg(library_->FrameWidth()).arg(library_->FrameHeight());
   return tr("%1 — кадров: %2, размер кадра: %3, байт кодов: %4, общих записей: %5")
-      .arg(QFileInfo(path_).fileName())
+      .arg(ShownPath(PathFileName(path_)))
       .arg(entries.size())
       .arg(size)
       .arg(library_->CodeBytes())
@@ -668,10 +667,8 @@ void LibraryViewer::hideEvent(QHideEvent* event) {
 // --- Saving ------------------------------------------------------------------------------------
 
 QString LibraryViewer::FrameFileName(int entry) const {
-  return QFile::decodeName(
-      KdxFrameFileName(QFile::encodeName(QFileInfo(path_).completeBaseName()).toStdString(),
-                       static_cast<size_t>(entry))
-          .c_str());
+  return PathFromBytes(
+      KdxFrameFileName(PathBytes(QFileInfo(path_).completeBaseName()), static_cast<size_t>(entry)));
 }
 
 bool LibraryViewer::AgreeToSaveReadable() {
@@ -687,37 +684,35 @@ bool LibraryViewer::AgreeToSaveReadable() {
 
 void LibraryViewer::SaveFrame() {
   if (position_ < 0) return;
-  const QString suggested = QFileInfo(path_).dir().filePath(FrameFileName(EntryShown()));
+  const QString suggested = JoinPath(PathFolder(path_), FrameFileName(EntryShown()));
   const QString target =
       askSaveFile(this, tr("Сохранить кадр"), suggested, tr("Рисунки PNG (*.png)"));
   if (target.isEmpty()) return;
-  const Status<> saved =
-      pictures::WritePicture(FrameShown(), QFile::encodeName(target).toStdString(), "PNG");
+  const Status<> saved = pictures::WritePicture(FrameShown(), PathBytes(target), "PNG");
   if (!saved.ok()) {
-    return ShowError(
-        tr("Не удалось записать %1: %2").arg(target, QString::fromStdString(saved.error)));
+    return ShowError(tr("Не удалось записать %1: %2")
+                         .arg(ShownPath(target), QString::fromStdString(saved.error)));
   }
-  StatusLabel->SetWholeText(tr("Кадр сохранён: %1").arg(target));
+  StatusLabel->SetWholeText(tr("Кадр сохранён: %1").arg(ShownPath(target)));
 }
 
 void LibraryViewer::SaveAllFrames() {
   if (frames_.empty()) return;
   Pause();
   if (!AgreeToSaveReadable()) return;
-  const QString folder =
-      askFolder(this, tr("Сохранить все кадры в папку"), QFileInfo(path_).absolutePath());
+  const QString folder = askFolder(this, tr("Сохранить все кадры в папку"), PathFolder(path_));
   if (folder.isEmpty()) return;
-  const QDir dir(folder);
   // One question for the whole set, not one per file.
   const auto existing = std::count_if(frames_.begin(), frames_.end(), [&](int entry) {
-    return QFileInfo::exists(dir.filePath(FrameFileName(entry)));
+    return PathExists(JoinPath(folder, FrameFileName(entry)));
   });
   if (existing > 0 &&
-      !messageBox(this, MessageRequest{tr("В папке %1 уже есть файлы кадров (%2, "
-                                          "всего %3). Заменить их?")
-                                           .arg(folder, FrameFileName(frames_.front()))
-                                           .arg(existing),
-                                       windowTitle(), MessageIcon::Question, true})) {
+      !messageBox(this, MessageRequest{
+                            tr("В папке %1 уже есть файлы кадров (%2, "
+                               "всего %3). Заменить их?")
+                                .arg(ShownPath(folder), ShownPath(FrameFileName(frames_.front())))
+                                .arg(existing),
+                            windowTitle(), MessageIcon::Question, true})) {
     return;
   }
   QString failure;
@@ -731,14 +726,14 @@ void LibraryViewer::SaveAllFrames() {
     // Entries sharing one record have it decoded once; each still gets its own file.
     library_->ForEachFrame(places, [&](size_t entry, const Result<KdxFrame>& frame) {
       if (progress.wasCanceled()) return false;
-      const QString target = dir.filePath(FrameFileName(static_cast<int>(entry)));
-      const Status<> saved =
-          frame.ok() ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
-                                              QFile::encodeName(target).toStdString(), "PNG")
-                     : Status<>::Error(frame.error);
+      const QString target = JoinPath(folder, FrameFileName(static_cast<int>(entry)));
+      const Status<> saved = frame.ok()
+                                 ? pictures::WritePicture(pictures::KdxFrameImage(*frame.value),
+                                                          PathBytes(target), "PNG")
+                                 : Status<>::Error(frame.error);
       if (!saved.ok()) {
         failure = tr("Не удалось записать %1: %2; записано кадров: %3")
-                      .arg(target, QString::fromStdString(saved.error))
+                      .arg(ShownPath(target), QString::fromStdString(saved.error))
                       .arg(written);
         return false;
       }
@@ -746,8 +741,10 @@ void LibraryViewer::SaveAllFrames() {
       return true;
     });
     if (failure.isEmpty()) {
-      StatusLabel->SetWholeText(
-          tr("Записано кадров: %1 из %2 в %3").arg(written).arg(FrameCount()).arg(folder));
+      StatusLabel->SetWholeText(tr("Записано кадров: %1 из %2 в %3")
+                                    .arg(written)
+                                    .arg(FrameCount())
+                                    .arg(ShownPath(folder)));
     }
   }
   // Told once the progress has gone and the saving is over, as the other errors are.
@@ -759,7 +756,7 @@ void LibraryViewer::SaveGif() {
   Pause();
   if (!AgreeToSaveReadable()) return;
   const QString suggested =
-      QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".gif"));
+      JoinPath(PathFolder(path_), QFileInfo(path_).completeBaseName() + QStringLiteral(".gif"));
   const QString target =
       askSaveFile(this, tr("Сохранить как GIF"), suggested, tr("Анимация GIF (*.gif)"));
   if (target.isEmpty()) return;
@@ -771,20 +768,21 @@ void LibraryViewer::SaveGif() {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool cancelled = false;
-    written = WriteLibraryGif(*library_, shown, QFile::encodeName(target).toStdString(), Fps(),
-                              [&](size_t done, size_t) {
-                                progress.setValue(static_cast<int>(done));
-                                cancelled = progress.wasCanceled();
-                                return !cancelled;
-                              });
+    written = WriteLibraryGif(*library_, shown, PathBytes(target), Fps(), [&](size_t done, size_t) {
+      progress.setValue(static_cast<int>(done));
+      cancelled = progress.wasCanceled();
+      return !cancelled;
+    });
     progress.reset();
     if (cancelled) {
       StatusLabel->SetWholeText(tr("GIF не записан: отменено"));
       return;
     }
     if (written.ok()) {
-      StatusLabel->SetWholeText(
-          tr("GIF записан: %1 (кадров: %2, %3 кадр/с)").arg(target).arg(FrameCount()).arg(Fps()));
+      StatusLabel->SetWholeText(tr("GIF записан: %1 (кадров: %2, %3 кадр/с)")
+                                    .arg(ShownPath(target))
+                                    .arg(FrameCount())
+                                    .arg(Fps()));
     }
   }
   // Told once the progress has gone and the saving is over, as the other errors are.
@@ -796,7 +794,7 @@ void LibraryViewer::SaveSheet() {
   Pause();
   if (!AgreeToSaveReadable()) return;
   const QString suggested =
-      QFileInfo(path_).dir().filePath(QFileInfo(path_).completeBaseName() + QStringLiteral(".png"));
+      JoinPath(PathFolder(path_), QFileInfo(path_).completeBaseName() + QStringLiteral(".png"));
   QString target = askSaveFile(this, tr("Сохранить как лист спрайтов"), suggested,
                                tr("Лист спрайтов PNG (*.png)"));
   if (target.isEmpty()) return;
@@ -804,14 +802,15 @@ void LibraryViewer::SaveSheet() {
   if (QFileInfo(target).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
     target += QStringLiteral(".png");
   SpriteSheetRequest request;
-  request.image = QFileInfo(target).fileName().toStdString();
+  // The JSON names the picture as text: bytes that are no UTF-8 as U+FFFD.
+  request.image = ShownPath(PathFileName(target)).toStdString();
   request.duration = (1000 + Fps() / 2) / Fps();
   request.app_version = kVersion;
   const Result<SpriteSheet> sheet =
       MakeSpriteSheet(*library_, std::vector<size_t>(frames_.begin(), frames_.end()), request);
   Result<std::vector<uint8_t>> png = sheet.ok() ? pictures::EncodeSheetPng(*sheet.value)
                                                 : Result<std::vector<uint8_t>>::Error(sheet.error);
-  const std::string picture = QFile::encodeName(target).toStdString();
+  const std::string picture = PathBytes(target);
   const std::string json = SpriteSheetJsonPath(picture);
   const Status<> written = png.ok()
                                ? WriteSpriteSheetFiles(picture, *png.value, json, sheet.value->json)
@@ -820,31 +819,25 @@ void LibraryViewer::SaveSheet() {
     return ShowError(tr("Лист спрайтов не записан: %1").arg(FromStd(written.error)));
   }
   StatusLabel->SetWholeText(tr("Лист спрайтов записан: %1 и %2 (кадров: %3)")
-                                .arg(target, QFile::decodeName(json.c_str()))
+                                .arg(ShownPath(target), ShownPath(PathFromBytes(json)))
                                 .arg(FrameCount()));
 }
 
 // --- Reading again ---------------------------------------------------------------------------
 
 QString LibraryViewer::FileStamp() const {
-  const QFileInfo file(path_);
-  if (!file.exists()) return {};
+  const FileStampValue file = StampOf(path_);
+  if (file.size < 0) return {};
   // A library renamed over the old one is another file, changed at another moment.
-  return QStringLiteral("%1 %2 %3")
-      .arg(file.size())
-      .arg(file.lastModified().toMSecsSinceEpoch())
-      .arg(file.metadataChangeTime().toMSecsSinceEpoch());
+  return QStringLiteral("%1 %2 %3").arg(file.size).arg(file.modified_ns).arg(file.changed_ns);
 }
 
 void LibraryViewer::WatchLibrary() {
-  const QString folder = QFileInfo(path_).absolutePath();
-  for (const QStringList& watched : {LibraryWatcher->files(), LibraryWatcher->directories()}) {
-    for (const QString& p : watched)
-      if (p != path_ && p != folder) LibraryWatcher->removePath(p);
-  }
-  if (!LibraryWatcher->directories().contains(folder)) LibraryWatcher->addPath(folder);
-  if (!LibraryWatcher->files().contains(path_) && QFileInfo::exists(path_))
-    LibraryWatcher->addPath(path_);
+  const QString folder = PathFolder(AbsolutePath(path_));
+  for (const QString& p : LibraryWatcher->Paths())
+    if (p != path_ && p != folder) LibraryWatcher->Remove(p);
+  if (!LibraryWatcher->Watches(folder)) LibraryWatcher->Add(folder);
+  if (!LibraryWatcher->Watches(path_)) LibraryWatcher->Add(path_);
 }
 
 void LibraryViewer::LibraryMayHaveChanged() {
@@ -865,7 +858,8 @@ void LibraryViewer::ReloadLibrary() {
   const QString stamp = FileStamp();
   if (stamp.isEmpty()) {
     read_stamp_ = stamp;
-    StatusLabel->SetWholeText(tr("Файл %1 удалён; показано прочитанное раньше").arg(path_));
+    StatusLabel->SetWholeText(
+        tr("Файл %1 удалён; показано прочитанное раньше").arg(ShownPath(path_)));
     return;
   }
   const int position = position_;

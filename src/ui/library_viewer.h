@@ -16,7 +16,6 @@
 #include "ui/elided_label.h"
 #include "ui/message_box.h"
 
-class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -27,6 +26,8 @@ class QTimer;
 class QToolButton;
 
 namespace zorvan::ui {
+
+class PathWatcher;
 
 // Draws one frame at a whole-number zoom, pixel for pixel, centred on a dark grey ground, so
 // that colour 0 shows as the black it is.
@@ -157,7 +158,7 @@ class LibraryViewer : public QWidget {
   QTimer* PlayTimer;
   // Tells of changes to the open library: the file, and its folder, where a library replaced by
   // a rename shows (the file's own watch goes with the file it replaced).
-  QFileSystemWatcher* LibraryWatcher;
+  PathWatcher* LibraryWatcher;
   QTimer* ReloadTimer;  // a burst of changes is read once, when it is over
 
  protected:

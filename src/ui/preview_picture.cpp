@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include "kdx/kdx_format.h"
 #include "pictures/picture_file.h"
 #include "preview/indexed_rows.h"
+#include "ui/native_path.h"
 
 namespace zorvan::ui {
 
@@ -29,7 +32,7 @@ QImage NewPicture(int32_t width, int32_t height) {
 
 std::string CannotLoad(const QString& path, const QString& reason) {
   return QCoreApplication::translate("PreviewPicture", "Не удалось загрузить картинку %1: %2")
-      .arg(path, reason)
+      .arg(ShownPath(path), reason)
       .toStdString();
 }
 
@@ -71,7 +74,7 @@ void PreviewPicture::SetPicture(const QImage& picture) {
 Status<> PreviewPicture::LoadFile(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toUpper();
   if (ext == QLatin1String("WMF")) {
-    Result<QImage> drawing = pictures::ReadMetafile(path);
+    Result<QImage> drawing = pictures::ReadMetafile(PathBytes(path));
     if (!drawing.ok())
       return Status<>::Error(CannotLoad(path, QString::fromStdString(drawing.error)));
     SetPicture(*drawing.value);
@@ -79,8 +82,7 @@ Status<> PreviewPicture::LoadFile(const QString& path) {
   }
   if (ext != QLatin1String("ICO")) {
     // A picture of a sequence: composed over black, as it is converted.
-    const Result<QImage, PictureLoadFailure> picture =
-        pictures::ReadPicture(QFile::encodeName(path).toStdString());
+    const Result<QImage, PictureLoadFailure> picture = pictures::ReadPicture(PathBytes(path));
     if (!picture.ok()) {
       if (picture.error.refused) return Status<>::Error(picture.error.text);
       return Status<>::Error(CannotLoad(path, QString::fromStdString(picture.error.text)));
@@ -88,7 +90,10 @@ Status<> PreviewPicture::LoadFile(const QString& path) {
     SetPicture(*picture.value);
     return Status<>::Ok();
   }
-  QImageReader reader(path, "ico");
+  Result<std::unique_ptr<QFile>, PictureLoadFailure> file =
+      pictures::OpenPictureFile(PathBytes(path));
+  if (!file.ok()) return Status<>::Error(CannotLoad(path, QString::fromStdString(file.error.text)));
+  QImageReader reader(file.value->get(), "ico");
   QImage loaded = reader.read();
   if (loaded.isNull()) return Status<>::Error(CannotLoad(path, reader.errorString()));
   if (loaded.hasAlphaChannel()) {

@@ -1,11 +1,8 @@
 #include "ui/source_follower.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-
 #include "conversion/source_kind.h"
 #include "readers/bmp_loader.h"
+#include "ui/native_path.h"
 
 namespace zorvan::ui {
 
@@ -16,8 +13,7 @@ SourceFollower::SourceFollower(QObject* parent) : QObject(parent) {
     Watch();  // a file replaced by a rename is watched again
     quiet_.start();
   };
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, later);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, later);
+  connect(&watcher_, &PathWatcher::changed, this, later);
   connect(&quiet_, &QTimer::timeout, this, [this] {
     if (path_.isEmpty()) return;
     const QString now = Stamps();
@@ -29,21 +25,20 @@ SourceFollower::SourceFollower(QObject* parent) : QObject(parent) {
 
 void SourceFollower::Follow(const QString& path) {
   quiet_.stop();
-  const QStringList watched = watcher_.files() + watcher_.directories();
-  if (!watched.isEmpty()) watcher_.removePaths(watched);
+  watcher_.Clear();
   path_ = path;
   stamps_ = path.isEmpty() ? QString() : Stamps();
   if (!path.isEmpty()) Watch();
 }
 
 void SourceFollower::Watch() {
-  const QString folder = QFileInfo(path_).absolutePath();
-  if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
-  if (!watcher_.files().contains(path_) && QFileInfo::exists(path_)) watcher_.addPath(path_);
+  const QString folder = PathFolder(AbsolutePath(path_));
+  if (!watcher_.Watches(folder)) watcher_.Add(folder);
+  if (!watcher_.Watches(path_)) watcher_.Add(path_);
 }
 
 QString SourceFollower::Stamps() const {
-  const std::string file = QFile::encodeName(path_).toStdString();
+  const std::string file = PathBytes(path_);
   QStringList inputs{path_};
   if (SourceKindOf(file) == SourceKind::PictureSequence) {
     TBMPLoader sequence(0, 0);
@@ -51,17 +46,17 @@ QString SourceFollower::Stamps() const {
       inputs.clear();
       for (sequence.CurrentNumber = sequence.FirstNumber; inputs.size() < sequence.Count;
            ++sequence.CurrentNumber)
-        inputs.append(QFile::decodeName(sequence.CurrentName().c_str()));
+        inputs.append(PathFromBytes(sequence.CurrentName()));
     }
   }
   QString stamps;
   for (const QString& input : inputs) {
-    const QFileInfo info(input);
+    const FileStampValue stamp = StampOf(input);
     stamps += QStringLiteral("%1 %2 %3 %4\n")
                   .arg(input)
-                  .arg(info.exists() ? info.size() : -1)
-                  .arg(info.lastModified().toMSecsSinceEpoch())
-                  .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+                  .arg(stamp.size)
+                  .arg(stamp.modified_ns)
+                  .arg(stamp.changed_ns);
   }
   return stamps;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include "ui/path_watcher.h"
 
 namespace zorvan::ui {
 
@@ -32,7 +33,7 @@ class SourceFollower : public QObject {
   // The size and time of every file the source's conversion reads, as they are now.
   QString Stamps() const;
 
-  QFileSystemWatcher watcher_;
+  PathWatcher watcher_;
   QTimer quiet_;
   QString path_;
   QString stamps_;

@@ -1,7 +1,5 @@
 #include "ui/window_host.h"
 
-#include <QFile>
-
 #include "conversion/conversion_support.h"
 #include "kdx/kdx_saver.h"
 #include "pictures/animation_file.h"
@@ -9,6 +7,7 @@
 #include "preview/bmp_writer.h"
 #include "ui/conversion_controller.h"
 #include "ui/image_form.h"
+#include "ui/native_path.h"
 #include "ui/preview_picture.h"
 
 namespace zorvan::ui {
@@ -87,15 +86,14 @@ bool WindowHost::PreviewSeen() {
 }
 
 UnfinishedFlicAnswer WindowHost::AskUnfinishedFlic(const std::string& file_name) {
-  return controller_.AskUnfinishedFlic(QFile::decodeName(file_name.c_str()));
+  return controller_.AskUnfinishedFlic(PathFromBytes(file_name));
 }
 
 bool WindowHost::AskReadAsPlayed(const std::string& file_name,
                                  const std::function<std::string()>& why) {
   const std::string reason = why();
   if (reason.empty()) return false;
-  return controller_.AskReadAsPlayed(QFile::decodeName(file_name.c_str()),
-                                     QString::fromStdString(reason));
+  return controller_.AskReadAsPlayed(PathFromBytes(file_name), QString::fromStdString(reason));
 }
 
 Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -16,6 +15,7 @@
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "ui/message_box.h"
+#include "ui/native_path.h"
 #include "ui/preview_picture.h"
 #include "ui/window_places.h"
 
@@ -151,9 +151,11 @@ int RunZorvan(int argc, char** argv) {
       DecideLanguage(ReadLanguageChoice(IniFile::Load(ProgramSettingsFile())), Program::Window));
   // Files and folders named on the command line, taken before the settings file moves the
   // current folder: relative names count from where the program was started.
+  // Read from argv, which QApplication has rid of its own options, as bytes: Qt's list of the
+  // arguments would turn a name that is not UTF-8 into another name.
   QStringList paths;
-  for (const QString& argument : QApplication::arguments().mid(1))
-    paths << QFileInfo(argument).absoluteFilePath();
+  for (int i = 1; i < argc; ++i)
+    paths << (*argv[i] ? AbsolutePath(PathFromBytes(argv[i])) : QString());
   QApplication::setApplicationName(QStringLiteral("zorvan"));
   // The program ends when its main window closes or the quit command runs, not when some other
   // window happens to be the last one.

@@ -1,0 +1,127 @@
+#include "ui/native_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include <QDir>
+
+#include "common/native_name.h"
+
+namespace zorvan::ui {
+
+namespace {
+
+std::u16string_view Units(const QString& text) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                             static_cast<size_t>(text.size()));
+}
+
+QString FromUnits(const std::u16string& units) {
+  return QString(reinterpret_cast<const QChar*>(units.data()),
+                 static_cast<qsizetype>(units.size()));
+}
+
+bool Stat(const QString& path, struct stat& st) {
+  return !path.isEmpty() && ::stat(PathBytes(path).c_str(), &st) == 0;
+}
+
+int64_t Nanoseconds(const timespec& t) {
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+QString PathFromBytes(std::string_view bytes) {
+  return FromUnits(NameToUtf16(bytes));
+}
+
+std::string PathBytes(const QString& path) {
+  return NameFromUtf16(Units(path));
+}
+
+QString ShownPath(const QString& path) {
+  if (!HoldsEscapedBytes(Units(path))) return path;
+  return FromUnits(NameForDisplay(Units(path)));
+}
+
+bool PathExists(const QString& path) {
+  struct stat st {};
+  return Stat(path, st);
+}
+
+bool PathIsFile(const QString& path) {
+  struct stat st {};
+  return Stat(path, st) && S_ISREG(st.st_mode);
+}
+
+bool PathIsDir(const QString& path) {
+  struct stat st {};
+  return Stat(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool FolderCanBeEntered(const QString& path) {
+  return PathIsDir(path) && ::access(PathBytes(path).c_str(), R_OK | X_OK) == 0;
+}
+
+FileStampValue StampOf(const QString& path) {
+  struct stat st {};
+  if (!Stat(path, st)) return {};
+  return {int64_t(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+QString CurrentDirectory() {
+  std::string buffer(4096, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return QDir::currentPath();
+    buffer.resize(buffer.size() * 2);
+  }
+  return PathFromBytes(buffer.c_str());
+}
+
+bool SetCurrentDirectory(const QString& path) {
+  return ::chdir(PathBytes(path).c_str()) == 0;
+}
+
+QString AbsolutePath(const QString& path, const QString& base) {
+  if (path.startsWith(QLatin1Char('/'))) return QDir::cleanPath(path);
+  const QString from = base.isEmpty() ? CurrentDirectory() : base;
+  return QDir::cleanPath(path.isEmpty() ? from : from + QLatin1Char('/') + path);
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return name;
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString PathFileName(const QString& path) {
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString PathFolder(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return QStringLiteral(".");
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QStringList ListFolder(const QString& folder, FolderEntries which) {
+  QStringList names;
+  const std::string bytes = PathBytes(folder);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(bytes.c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.front() == '.') continue;
+    struct stat st {};
+    const std::string full = bytes + (bytes.ends_with('/') ? "" : "/") + std::string(name);
+    if (::stat(full.c_str(), &st) != 0) continue;  // a link to nothing
+    const bool wanted = which == FolderEntries::Files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+    if (wanted) names << PathFromBytes(name);
+  }
+  return names;
+}
+
+}  // namespace zorvan::ui
