@@ -140,6 +140,14 @@ std::string PrivateRuntimeFolder(const std::string& temp_dir, uid_t uid) {
   return name.data();
 }
 
+QStringList PathsFromArguments(int argc, char** argv) {
+  // As bytes: Qt's list of the arguments would turn a name that is not UTF-8 into another name.
+  QStringList paths;
+  for (int i = 1; i < argc; ++i)
+    paths << (*argv[i] ? AbsolutePath(PathFromBytes(argv[i])) : QString());
+  return paths;
+}
+
 int RunZorvan(int argc, char** argv) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime == nullptr || !*runtime) {
     const char* tmp = std::getenv("TMPDIR");
@@ -151,11 +159,8 @@ int RunZorvan(int argc, char** argv) {
       DecideLanguage(ReadLanguageChoice(IniFile::Load(ProgramSettingsFile())), Program::Window));
   // Files and folders named on the command line, taken before the settings file moves the
   // current folder: relative names count from where the program was started.
-  // Read from argv, which QApplication has rid of its own options, as bytes: Qt's list of the
-  // arguments would turn a name that is not UTF-8 into another name.
-  QStringList paths;
-  for (int i = 1; i < argc; ++i)
-    paths << (*argv[i] ? AbsolutePath(PathFromBytes(argv[i])) : QString());
+  // Read from argv, which QApplication has rid of its own options.
+  const QStringList paths = PathsFromArguments(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zorvan"));
   // The program ends when its main window closes or the quit command runs, not when some other
   // window happens to be the last one.

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <QIcon>
+#include <QStringList>
 
 #include "common/translation.h"
 #include "editor/draw_form.h"
@@ -42,6 +43,9 @@ QIcon ProgramIcon();
 
 // Start-up, the message loop and shut-down of the window program. The files and folders named on
 // its command line are opened as a drop on the window opens them.
+// The files and folders named on a command line (after the program's name, Qt's own options
+// taken out), absolute from the current folder, each keeping its bytes.
+QStringList PathsFromArguments(int argc, char** argv);
 int RunZorvan(int argc, char** argv);
 
 // A runtime folder of the user's own under temp_dir for a start without XDG_RUNTIME_DIR (su, a
