@@ -1,5 +1,8 @@
 #include "editor/image_view.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -8,6 +11,7 @@
 #include <QActionGroup>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +25,7 @@
 #include <QUndoStack>
 #include <QWheelEvent>
 
+#include "common/native_name.h"
 #include "common/whole_file.h"
 
 // Resources of a static library must be registered by hand, from outside any namespace.
@@ -492,6 +497,43 @@ void ImageView::Message(const QString& caption, const QString& text) {
   runDialog(box);
 }
 
+namespace {
+
+// A name the dialog gives back may hold bytes that are not UTF-8, as lone surrogates
+// (common/native_name.h); Qt's own file calls would encode them as other bytes.
+std::string NameBytes(const QString& path) {
+  return NameFromUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), size_t(path.size())));
+}
+
+// A name to show: bytes that are not UTF-8 as U+FFFD.
+QString ShownName(const QString& path) {
+  const std::u16string shown = NameForDisplay(
+      std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), size_t(path.size())));
+  return QString(reinterpret_cast<const QChar*>(shown.data()), qsizetype(shown.size()));
+}
+
+bool ReadPictureFile(QImage& picture, const QString& path) {
+  QFile file;
+  const int fd = ::open(NameBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  // By the name's extension first, as Qt reads a named file (TGA has no signature), then by the
+  // bytes.
+  QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+  picture = reader.read();
+  if (picture.isNull() && file.seek(0)) {
+    QImageReader by_content(&file);
+    picture = by_content.read();
+  }
+  return !picture.isNull();
+}
+
+}  // namespace
+
 void ImageView::OpenPicture() {
   QStringList patterns;
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
@@ -504,8 +546,8 @@ void ImageView::OpenPicture() {
   if (!runDialog(dialog) || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().front();
   QImage loaded;
-  if (!loaded.load(path)) {
-    Message(tr("Open"), tr("%1 cannot be read as a picture.").arg(path));
+  if (!ReadPictureFile(loaded, path)) {
+    Message(tr("Open"), tr("%1 cannot be read as a picture.").arg(ShownName(path)));
     return;
   }
   ChangePicture(tr("Open", "undo step"), Drawable(loaded));
@@ -524,10 +566,9 @@ void ImageView::SavePicture() {
   buffer.open(QIODevice::WriteOnly);
   const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
   const bool encoded = picture_.save(&buffer, suffix.isEmpty() ? "BMP" : suffix.constData());
-  if (!encoded || !WriteWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
-                                  static_cast<size_t>(bytes.size()))
-                       .ok()) {
-    Message(tr("Save"), tr("%1 cannot be written.").arg(path));
+  if (!encoded ||
+      !WriteWholeFile(NameBytes(path), bytes.constData(), static_cast<size_t>(bytes.size())).ok()) {
+    Message(tr("Save"), tr("%1 cannot be written.").arg(ShownName(path)));
   }
 }
 

@@ -578,7 +578,8 @@ void TImageForm::OnOpenDialog() {
   const QString filters = FileDialogFilters(*browser_->fileTypeList);
   const QString path = askOpenFile
                            ? askOpenFile(this, caption, CurrentFolder(), filters)
-                           : QFileDialog::getOpenFileName(this, caption, CurrentFolder(), filters);
+                           : FromDialog(QFileDialog::getOpenFileName(
+                                 this, caption, DialogStart(CurrentFolder(), false), filters));
   if (path.isEmpty()) return;
   if (const Status<> selected = browser_->SelectFile(path); !selected.ok())
     return ReportError(QString::fromStdString(selected.error));
@@ -591,8 +592,9 @@ void TImageForm::OnSavePalette() {
   QString chosen = types.first();
   QString path = askSavePalette
                      ? askSavePalette(this, caption, types.join(QStringLiteral(";;")), &chosen)
-                     : QFileDialog::getSaveFileName(this, caption, CurrentFolder(),
-                                                    types.join(QStringLiteral(";;")), &chosen);
+                     : FromDialog(QFileDialog::getSaveFileName(
+                           this, caption, DialogStart(CurrentFolder(), false),
+                           types.join(QStringLiteral(";;")), &chosen));
   if (path.isEmpty()) return;
   // A name typed without an extension takes the one of the type chosen, as editors do.
   if (QFileInfo(path).suffix().isEmpty()) {

@@ -139,10 +139,11 @@ LibraryViewer::LibraryViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(tr("Библиотека KDX"));
   askSaveFile = [](QWidget* p, const QString& caption, const QString& suggested,
                    const QString& filter) {
-    return QFileDialog::getSaveFileName(p, caption, suggested, filter);
+    return FromDialog(
+        QFileDialog::getSaveFileName(p, caption, DialogStart(suggested, true), filter), suggested);
   };
   askFolder = [](QWidget* p, const QString& caption, const QString& start) {
-    return QFileDialog::getExistingDirectory(p, caption, start);
+    return FromDialog(QFileDialog::getExistingDirectory(p, caption, DialogStart(start, false)));
   };
   CreateControls();
   resize(760, 520);

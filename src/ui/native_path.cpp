@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
 
 #include "common/native_name.h"
 
@@ -122,6 +123,52 @@ QStringList ListFolder(const QString& folder, FolderEntries which) {
     if (wanted) names << PathFromBytes(name);
   }
   return names;
+}
+
+namespace {
+
+// The one entry of a folder that a dialog would show as shown, or nothing.
+QString EntryShownAs(const QString& folder, const QString& shown, FolderEntries which) {
+  QString found;
+  for (const QString& name : ListFolder(folder, which)) {
+    if (ShownPath(name) != shown && QFile::decodeName(PathBytes(name).c_str()) != shown) continue;
+    if (!found.isEmpty()) return QString();  // two of them: the dialog's name says not which
+    found = name;
+  }
+  return found;
+}
+
+}  // namespace
+
+QString DialogStart(const QString& path, bool names_a_file) {
+  if (!HoldsEscapedBytes(Units(path))) return path;
+  QString folder = names_a_file ? PathFolder(path) : path;
+  while (HoldsEscapedBytes(Units(folder)) && folder != QLatin1String("/") &&
+         folder != QLatin1String("."))
+    folder = PathFolder(folder);
+  return names_a_file ? JoinPath(folder, ShownPath(PathFileName(path))) : folder;
+}
+
+QString FromDialog(const QString& chosen, const QString& suggested) {
+  if (chosen.isEmpty() || PathExists(chosen)) return chosen;
+  const QString whole = AbsolutePath(chosen);
+  QString path = QStringLiteral("/");
+  const QStringList parts = whole.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    QString part = parts[i];
+    if (!PathExists(JoinPath(path, part))) {
+      QString entry = EntryShownAs(path, part, FolderEntries::Folders);
+      if (entry.isEmpty() && last) entry = EntryShownAs(path, part, FolderEntries::Files);
+      if (!entry.isEmpty()) {
+        part = entry;
+      } else if (last && !suggested.isEmpty() && ShownPath(PathFileName(suggested)) == part) {
+        part = PathFileName(suggested);  // a new file under the name the window suggested
+      }
+    }
+    path = JoinPath(path, part);
+  }
+  return path;
 }
 
 }  // namespace zorvan::ui

@@ -55,4 +55,13 @@ QString PathFolder(const QString& path);
 enum class FolderEntries { Files, Folders };
 QStringList ListFolder(const QString& folder, FolderEntries which);
 
+// Qt's file dialogs list folders through Qt's own name encoding: a name that is not UTF-8 reaches
+// them with U+FFFD in its place, and a folder so named cannot be entered there. What the window
+// hands a dialog is the nearest folder of the path that the dialog can show (with the file name
+// in its shown form), and what the dialog gives back is made a path again: each part that does
+// not exist as written is the one entry of its folder shown so, and a file name that is the
+// suggested one as shown is the suggested one.
+QString DialogStart(const QString& path, bool names_a_file);
+QString FromDialog(const QString& chosen, const QString& suggested = QString());
+
 }  // namespace zorvan::ui

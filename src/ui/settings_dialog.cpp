@@ -27,6 +27,7 @@
 
 #include "kdx/kdx_format.h"
 #include "ui/hints.h"
+#include "ui/native_path.h"
 
 namespace zorvan::ui {
 
@@ -464,8 +465,9 @@ QWidget* TMultPageDlg::CreateCommonPage() {
   outputFolderLabel = BuddyLabel(tr("Папка &библиотек KDX:"), outputFolderEdit, page);
   SetHint(outputFolderEdit,
           tr("Библиотеки и BMP файлы пишутся в эту папку; пусто - рядом с исходным файлом"));
-  connect(outputFolderEdit, &QLineEdit::textChanged, this,
-          [this](const QString& text) { settings_.SetOutputFolder(text.toStdString()); });
+  connect(outputFolderEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    settings_.SetOutputFolder(PathBytes(text == ShownPath(output_folder_) ? output_folder_ : text));
+  });
   outputFolderButton = NewButton(tr("..."), "outputFolderButton", page);
   SetHint(outputFolderButton, tr("Выбрать папку библиотек"));
   connect(outputFolderButton, &QPushButton::clicked, this, [this] { OnOutputFolderPick(); });
@@ -559,7 +561,8 @@ void TMultPageDlg::SettingsToControls() {
     }
   }
   SetFrameSizeItem(settings_.FrameSizeMode());
-  outputFolderEdit->setText(QString::fromStdString(settings_.OutputFolder()));
+  output_folder_ = PathFromBytes(settings_.OutputFolder());
+  outputFolderEdit->setText(ShownPath(output_folder_));
 }
 
 LanguageChoice TMultPageDlg::ChosenLanguage() const {
@@ -571,9 +574,13 @@ void TMultPageDlg::SetChosenLanguage(LanguageChoice choice) {
 }
 
 void TMultPageDlg::OnOutputFolderPick() {
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, tr("Папка библиотек KDX"), outputFolderEdit->text());
-  if (!folder.isEmpty()) outputFolderEdit->setText(folder);
+  const QString shown = outputFolderEdit->text();
+  const QString start = shown == ShownPath(output_folder_) ? output_folder_ : shown;
+  const QString folder = FromDialog(QFileDialog::getExistingDirectory(
+      this, tr("Папка библиотек KDX"), DialogStart(start, false)));
+  if (folder.isEmpty()) return;
+  output_folder_ = folder;
+  outputFolderEdit->setText(ShownPath(folder));
 }
 
 void TMultPageDlg::keyPressEvent(QKeyEvent* event) {

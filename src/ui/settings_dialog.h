@@ -164,6 +164,9 @@ class TMultPageDlg : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The output folder as the window's path (ui/native_path.h): the edit shows its shown form,
+  // and while it does, the folder keeps its bytes.
+  QString output_folder_;
   QWidget* CreateKdxPage();
   QWidget* CreateImgPage();
   QWidget* CreateFlcPage();

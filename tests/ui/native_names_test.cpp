@@ -171,6 +171,30 @@ TEST_F(NativeNamesTest, TheSettingsFileKeepsTheFolderAndRecentFilesAsBytes) {
   dialog.hide();
 }
 
+// What Qt's dialogs give back (U+FFFD where the bytes were) is the real path again where it can
+// say which; and the output folder keeps its bytes through the settings dialog.
+TEST_F(NativeNamesTest, DialogNamesAndTheOutputFolderFindTheirBytes) {
+  const QString shown_folder = Folder() + "/" + kLatinFolderShown;
+  EXPECT_EQ(PathBytes(ui::FromDialog(shown_folder + "/" + kBadFlicShown)), folder + "/" + kBadFlic);
+  EXPECT_EQ(PathBytes(ui::FromDialog(shown_folder)), folder);
+  const QString suggested = PathFromBytes(folder + "/ok\xFF_00000.png");
+  EXPECT_EQ(ui::FromDialog(shown_folder + "/ok\uFFFD_00000.png", suggested), suggested);
+  EXPECT_EQ(ui::DialogStart(suggested, true), Folder() + "/ok\uFFFD_00000.png");
+  EXPECT_EQ(ui::DialogStart(PathFromBytes(folder), false), Folder());
+  // Two names shown alike: the dialog's name says not which, and stays as it came.
+  WriteSolidFlic(folder + "/ok\xFE.flc", 4, 4, 2);
+  EXPECT_EQ(ui::FromDialog(shown_folder + "/" + kBadFlicShown),
+            PathFromBytes(folder) + "/" + kBadFlicShown);
+
+  ui::TMultPageDlg dialog{settings, form.Control()};
+  settings.SetOutputFolder(folder);
+  dialog.SettingsToControls();
+  EXPECT_EQ(dialog.outputFolderEdit->text(), shown_folder);
+  EXPECT_EQ(settings.OutputFolder(), folder);
+  dialog.outputFolderEdit->setText(Folder());
+  EXPECT_EQ(settings.OutputFolder(), dir.path().string());
+}
+
 TEST(NativeNamesViewer, OpensALibraryByItsBytesAndReadsItAgainWhenSaved) {
   TempDir dir;
   BoxRecorder boxes;
@@ -189,6 +213,19 @@ TEST(NativeNamesViewer, OpensALibraryByItsBytesAndReadsItAgainWhenSaved) {
   library(5).WriteTo(path + ".new");
   std::filesystem::rename(path + ".new", path);
   EXPECT_TRUE(PumpUntil([&] { return viewer.FrameCount() == 5; }));
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // A frame and a sheet saved under the names suggested, made from the library's bytes.
+  viewer.askSaveFile = [](QWidget*, const QString&, const QString& suggested, const QString&) {
+    return suggested;
+  };
+  viewer.Pause();
+  viewer.ShowPosition(1);
+  viewer.SaveFrame();
+  EXPECT_TRUE(std::filesystem::exists(dir.file("b\xE9_00001.png")));
+  viewer.SaveSheet();
+  EXPECT_TRUE(std::filesystem::exists(dir.file("b\xE9.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("b\xE9.json")));
   EXPECT_TRUE(boxes.boxes.empty());
 
   const Status<> missing = viewer.OpenLibrary(PathFromBytes(dir.file("none\xE9.KDX")));
