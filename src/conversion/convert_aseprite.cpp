@@ -47,7 +47,7 @@ ConversionResult ConvertFrames(ConversionHost& host, const ConversionJob& job, A
   const int32_t width = file.Width();
   const int32_t height = file.Height();
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
-  CheckFrameMemory(pixels * kBytesPerPixel, width, height);
+  CheckFrameMemory(pixels * kBytesPerPixel + file.HeldBytes(), width, height);
   std::vector<uint8_t> rgba(pixels * 4);
   std::vector<uint8_t> frame(pixels * 3);  // the RgbFrame; declared before the scope: freed last
   ConversionScope scope(host);
@@ -170,7 +170,8 @@ ConversionResult ConvertAseprite(ConversionHost& host, const ConversionJob& job)
     return ConversionResult::Error(opened.error, FailureKind::BadSource);
   const std::string name = file_name.substr(FileNameStart(file_name));
   const uint64_t canvas = uint64_t(file.Width()) * uint64_t(file.Height());
-  if (canvas * 4 > uint64_t(settings.MaxPictureMegabytes()) << 20)
+  // The canvas and what the file holds beside it (its tilesets) share the picture budget.
+  if (canvas * 4 + file.HeldBytes() > uint64_t(settings.MaxPictureMegabytes()) << 20)
     return ConversionResult::Refused(FormatText(Tr("Рисунок %s слишком велик: %d x %d"),
                                                 name.c_str(), file.Width(), file.Height()),
                                      FailureKind::TooLarge);

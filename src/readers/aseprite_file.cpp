@@ -175,6 +175,7 @@ std::unique_ptr<AseBytes> AseBytesInMemory(std::span<const uint8_t> bytes) {
 Status<> AsepriteFile::Open(std::unique_ptr<AseBytes> bytes, uint64_t budget) {
   bytes_ = std::move(bytes);
   budget_ = budget;
+  work_limit_ = std::max(kWorkFree, bytes_->Size() * kWorkPerByte);
   std::array<uint8_t, kHeaderSize> header{};
   if (!bytes_->ReadAt(0, header)) return Damaged(Tr("файл короче заголовка Aseprite"));
   ByteReader h(header);
@@ -443,6 +444,11 @@ Status<> AsepriteFile::ReadTilesetChunk(ByteReader& r) {
   if (bytes > budget_ || bytes > uint64_t{compressed} * kDeflateMaxRatio + kDeflateSlack)
     return Damaged(Format(Tr("набор плиток %s: %u плиток %u x %u не получить из %u байт"),
                           name.c_str(), set.count, set.tile_width, set.tile_height, compressed));
+  // The tilesets are held together for as long as the file is read: one budget for all of them.
+  if (bytes > budget_ - held_bytes_)
+    return Damaged(Format(Tr("набор плиток %s: %u плиток %u x %u не получить из %u байт"),
+                          name.c_str(), set.count, set.tile_width, set.tile_height, compressed));
+  held_bytes_ += bytes;
   set.pixels.resize(bytes);
   Inflater inflater(data);
   if (!inflater.Fill(set.pixels))
@@ -482,6 +488,22 @@ Status<> AsepriteFile::CheckLayers() {
                    layer.name.c_str()));
     }
   }
+  // Parents come before their layers, so one pass in file order knows each parent's place.
+  nesting_.assign(layers_.size(), 0);
+  owner_.assign(layers_.size(), -1);
+  child_groups_.assign(layers_.size() + 1, {});
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    const int32_t parent = layers_[i].parent;
+    if (parent < 0) continue;
+    nesting_[i] = nesting_[parent] + 1;
+    owner_[i] = nesting_[i] <= kMaxGroupCanvases + 1 ? parent : owner_[parent];
+    if (layers_[i].Group() && nesting_[i] <= kMaxGroupCanvases)
+      child_groups_[parent + 1].push_back(static_cast<int32_t>(i));
+  }
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    if (layers_[i].Group() && layers_[i].parent < 0)
+      child_groups_[0].push_back(static_cast<int32_t>(i));
+  }
   for (const AseTag& tag : tags_) {
     if (tag.from > tag.to || tag.to >= frames_.size())
       return Damaged(Format(Tr("метка %s: кадры %u-%u, а в файле их %zu"), tag.name.c_str(),
@@ -498,13 +520,14 @@ std::vector<std::string> AsepriteFile::HiddenLayers() const {
   return names;
 }
 
-const AseCel* AsepriteFile::Resolve(int32_t frame, const AseCel& cel) const {
+const AseCel* AsepriteFile::Resolve(int32_t frame, const AseCel& cel) {
   const AseCel* at = &cel;
   // A link names the frame whose cel holds the pixels; chains are followed a few steps, never
   // round in a circle.
   for (int hops = 0; at->type == 1 && hops < 8; ++hops) {
     if (at->link >= frames_.size() || at->link == frame) return nullptr;
     const auto& cels = frames_[at->link].cels;
+    work_ += cels.size();  // the search, held to the same bound as the drawing
     const auto found = std::find_if(cels.begin(), cels.end(),
                                     [&](const AseCel& c) { return c.layer == cel.layer; });
     if (found == cels.end()) return nullptr;
@@ -514,18 +537,61 @@ const AseCel* AsepriteFile::Resolve(int32_t frame, const AseCel& cel) const {
   return at->type == 1 ? nullptr : at;
 }
 
+Status<> AsepriteFile::Spend(uint64_t bytes) {
+  work_ += bytes;
+  if (work_ > work_limit_)
+    return Damaged(Tr("кадры требуют больше работы, чем допускает размер файла"));
+  return Status<>::Ok();
+}
+
+AsepriteFile::Box AsepriteFile::CelBox(const AseCel& cel, const AseCel& data) const {
+  int64_t w = data.width, h = data.height;
+  if (data.type == 3) {
+    const auto set = std::find_if(tilesets_.begin(), tilesets_.end(), [&](const AseTileset& t) {
+      return t.id == layers_[cel.layer].tileset;
+    });
+    if (set == tilesets_.end()) return {};
+    w *= set->tile_width, h *= set->tile_height;
+  }
+  // A linked cel is drawn where its pixels' cel lies.
+  return Box{std::max<int64_t>(0, data.x), std::max<int64_t>(0, data.y),
+             std::min<int64_t>(width_, int64_t{data.x} + w),
+             std::min<int64_t>(height_, int64_t{data.y} + h)};
+}
+
 Status<> AsepriteFile::ComposeFrame(int32_t frame, std::span<uint8_t> rgba) {
   std::fill(rgba.begin(), rgba.end(), uint8_t{0});
   if (frame < 0 || frame >= FrameCount()) return Damaged(Tr("нет такого кадра"));
-  bool drew = false;
-  return ComposeLayers(frame, -1, 0, rgba, drew);
-}
-
-Status<> AsepriteFile::ComposeLayers(int32_t frame, int32_t group, size_t depth,
-                                     std::span<uint8_t> canvas, bool& drew) {
   // Where the header says so, a group is composed apart, its children on a canvas of their own
   // that is then blended with the group's mode and opacity; otherwise a group only gathers
   // layers, which are drawn straight onto the sprite.
+  const bool apart = header_flags_ & 2;
+  // Each frame brings the cost of a layer or two over its whole canvas with it, as a frame of a
+  // sprite whose layers are linked cels costs.
+  work_limit_ += uint64_t(width_) * uint64_t(height_) * 4 * kWorkLayersPerFrame;
+  if (Status<> spent = Spend(layers_.size() + frames_[frame].cels.size()); !spent.ok())
+    return spent;
+  cels_by_owner_.resize(layers_.size() + 1);
+  for (auto& cels : cels_by_owner_) cels.clear();
+  boxes_.assign(layers_.size(), Box{});
+  for (const AseCel& cel : frames_[frame].cels) {
+    if (cel.layer >= layers_.size()) continue;
+    const AseLayer& layer = layers_[cel.layer];
+    if (!layer.shown || layer.Group()) continue;
+    const AseCel* data = Resolve(frame, cel);
+    if (!data) continue;
+    cels_by_owner_[apart ? owner_[cel.layer] + 1 : 0].push_back({&cel, data});
+    boxes_[cel.layer].Add(CelBox(cel, *data));
+  }
+  // What a group's layers cover is what its canvas needs: children come after their parents.
+  for (size_t i = layers_.size(); i-- > 0;) {
+    if (layers_[i].parent >= 0) boxes_[layers_[i].parent].Add(boxes_[i]);
+  }
+  return ComposeLayers(frame, -1, 0, rgba);
+}
+
+Status<> AsepriteFile::ComposeLayers(int32_t frame, int32_t group, size_t depth,
+                                     std::span<uint8_t> canvas) {
   const bool apart = header_flags_ & 2;
   struct Drawn {
     int32_t layer;
@@ -535,19 +601,14 @@ Status<> AsepriteFile::ComposeLayers(int32_t frame, int32_t group, size_t depth,
     int32_t z;
   };
   std::vector<Drawn> order;
-  for (const AseCel& cel : frames_[frame].cels) {
-    if (cel.layer >= layers_.size()) continue;
-    const AseLayer& layer = layers_[cel.layer];
-    if (!layer.shown || layer.Group() || (apart && layer.parent != group)) continue;
-    const AseCel* data = Resolve(frame, cel);
-    if (!data) continue;
-    order.push_back({cel.layer, &cel, data, int32_t{cel.layer} + cel.z_index, cel.z_index});
+  for (const DrawnCel& d : cels_by_owner_[group + 1]) {
+    const int32_t layer = d.cel->layer;
+    order.push_back({layer, d.cel, d.data, layer + d.cel->z_index, d.cel->z_index});
   }
   if (apart) {
-    for (size_t i = 0; i < layers_.size(); ++i) {
-      const AseLayer& layer = layers_[i];
-      if (layer.Group() && layer.shown && layer.parent == group)
-        order.push_back({int32_t(i), nullptr, nullptr, int32_t(i), 0});
+    for (const int32_t g : child_groups_[group + 1]) {
+      // A group none of whose layers covers any of the canvas in this frame changes nothing.
+      if (layers_[g].shown && !boxes_[g].Empty()) order.push_back({g, nullptr, nullptr, g, 0});
     }
   }
   // Back to front: a cel's layer moved by its z-index, the z-index itself deciding a tie.
@@ -557,28 +618,35 @@ Status<> AsepriteFile::ComposeLayers(int32_t frame, int32_t group, size_t depth,
     return a.layer < b.layer;
   });
   const uint64_t canvas_bytes = uint64_t(width_) * uint64_t(height_) * 4;
+  const size_t canvas_row = static_cast<size_t>(width_) * 4;
   for (const Drawn& d : order) {
     if (d.cel) {
       if (Status<> drawn = DrawCel(frame, *d.cel, *d.data, canvas); !drawn.ok()) return drawn;
-      drew = true;
       continue;
     }
-    // Nested groups deeper than the budget allows canvases for are drawn onto the one above.
-    if (depth >= kMaxGroupCanvases || canvas_bytes * (depth + 1) > budget_) {
-      if (Status<> drawn = ComposeLayers(frame, d.layer, depth, canvas, drew); !drawn.ok())
-        return drawn;
+    // The sprite's canvas and the groups' together within the budget; past it, and for groups
+    // nested deeper, a group's layers are drawn onto the canvas above.
+    if (depth >= static_cast<size_t>(kMaxGroupCanvases) || canvas_bytes * (depth + 2) > budget_) {
+      if (Status<> drawn = ComposeLayers(frame, d.layer, depth, canvas); !drawn.ok()) return drawn;
       continue;
     }
-    if (group_canvases_.size() <= depth) group_canvases_.resize(depth + 1);
+    // Only the box the group's layers cover is cleared, drawn on and blended.
+    const Box& box = boxes_[d.layer];
+    if (Status<> spent = Spend(2 * box.Area() * 4); !spent.ok()) return spent;
+    // All the levels' canvases at once: a deeper group's must not move this one's vector.
+    group_canvases_.resize(kMaxGroupCanvases);
     std::vector<uint8_t>& own = group_canvases_[depth];
-    own.assign(canvas_bytes, 0);
-    bool group_drew = false;
-    if (Status<> drawn = ComposeLayers(frame, d.layer, depth + 1, own, group_drew); !drawn.ok())
-      return drawn;
-    if (!group_drew) continue;
+    own.resize(canvas_bytes);
+    const size_t x0 = static_cast<size_t>(box.x0) * 4;
+    const size_t n = static_cast<size_t>(box.x1 - box.x0);
+    for (int64_t y = box.y0; y < box.y1; ++y)
+      std::fill_n(own.data() + static_cast<size_t>(y) * canvas_row + x0, n * 4, uint8_t{0});
+    if (Status<> drawn = ComposeLayers(frame, d.layer, depth + 1, own); !drawn.ok()) return drawn;
     const AseLayer& layer = layers_[d.layer];
-    AseBlendRow(canvas.data(), own.data(), canvas_bytes / 4, layer.blend, layer.opacity_in_groups);
-    drew = true;
+    for (int64_t y = box.y0; y < box.y1; ++y) {
+      const size_t at = static_cast<size_t>(y) * canvas_row + x0;
+      AseBlendRow(canvas.data() + at, own.data() + at, n, layer.blend, layer.opacity_in_groups);
+    }
   }
   return Status<>::Ok();
 }
@@ -592,6 +660,20 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
                    why);
   };
   if (data.width == 0 || data.height == 0) return Status<>::Ok();
+  // The rows down to the canvas's last are inflated whole; what lies on the canvas is blended.
+  int64_t rows = int64_t{height_} - data.y;
+  if (data.type == 3) {
+    const auto set = std::find_if(tilesets_.begin(), tilesets_.end(),
+                                  [&](const AseTileset& s) { return s.id == layer.tileset; });
+    const int64_t th = set != tilesets_.end() && set->tile_height > 0 ? set->tile_height : 1;
+    rows = rows > 0 ? (rows + th - 1) / th : 0;
+  }
+  rows = std::clamp<int64_t>(rows, 0, data.height);
+  const uint64_t inflated_unit = data.type == 3 ? data.bits_per_tile / 8 : uint64_t(depth_ / 8);
+  if (Status<> spent =
+          Spend(uint64_t(rows) * data.width * inflated_unit + CelBox(cel, data).Area() * 4);
+      !spent.ok())
+    return damaged(spent.error);
   const unsigned t = unsigned{data.opacity} * layer.opacity_in_groups + 0x80;
   const uint8_t opacity = static_cast<uint8_t>(((t >> 8) + t) >> 8);
   PixelFormat format;

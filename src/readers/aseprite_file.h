@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -143,13 +145,24 @@ class AsepriteFile {
   const std::vector<AseTag>& Tags() const { return tags_; }
   const std::vector<AsePalette>& Palettes() const { return palettes_; }
   uint8_t TransparentIndex() const { return transparent_index_; }
+  // What the file's structure holds in memory while it is read (its tilesets' pixels), counted
+  // with the frame against the budget.
+  uint64_t HeldBytes() const { return held_bytes_; }
   // The names of the layers that are not drawn because they or a group above them are hidden.
   std::vector<std::string> HiddenLayers() const;
 
   // Composes frame (counted from 0) into rgba: Width x Height x 4 bytes, red, green, blue, alpha,
   // rows from the top, not premultiplied; transparent where no layer draws. The reason, naming
   // the frame and the cel's chunk, when a cel's pixels are damaged.
+  // Every cel drawn and group composed costs the bytes it inflates and the pixels it touches (4
+  // bytes each): the frames together may cost this many, or as many as the file's size allows at
+  // this many a byte, and each frame composed the canvas kWorkLayersPerFrame times over (a linked
+  // cel of a few bytes draws a whole canvas again, a group blends its canvas); a frame past it is
+  // refused.
   Status<> ComposeFrame(int32_t frame, std::span<uint8_t> rgba);
+  static constexpr uint64_t kWorkFree = uint64_t{1} << 30;
+  static constexpr uint64_t kWorkPerByte = 1024;
+  static constexpr uint64_t kWorkLayersPerFrame = 2;
 
  private:
   Status<> ReadFrameChunks(int32_t frame, std::span<const uint8_t> body, uint64_t body_offset,
@@ -161,11 +174,30 @@ class AsepriteFile {
   Status<> ReadOldPaletteChunk(ByteReader& chunk, AsePalette& palette, bool six_bit);
   Status<> ReadTilesetChunk(ByteReader& chunk);
   Status<> CheckLayers();
-  const AseCel* Resolve(int32_t frame, const AseCel& cel) const;
-  Status<> ComposeLayers(int32_t frame, int32_t group, size_t depth, std::span<uint8_t> canvas,
-                         bool& drew);
+  const AseCel* Resolve(int32_t frame, const AseCel& cel);
+  Status<> ComposeLayers(int32_t frame, int32_t group, size_t depth, std::span<uint8_t> canvas);
   Status<> DrawCel(int32_t frame, const AseCel& cel, const AseCel& data, std::span<uint8_t> rgba);
-  static constexpr size_t kMaxGroupCanvases = 8;
+  Status<> Spend(uint64_t bytes);
+  // Groups nested deeper than this are not composed apart: all the layers in one are drawn
+  // straight onto the canvas of the group at this depth, without a deeper call for each.
+  static constexpr int32_t kMaxGroupCanvases = 8;
+
+  // The part of the canvas a cel or the cels below a layer cover, in pixels, end exclusive.
+  struct Box {
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    uint64_t Area() const { return Empty() ? 0 : uint64_t(x1 - x0) * uint64_t(y1 - y0); }
+    void Add(const Box& b) {
+      if (b.Empty()) return;
+      x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
+      x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+    }
+  };
+  Box CelBox(const AseCel& cel, const AseCel& data) const;
+  struct DrawnCel {
+    const AseCel* cel;
+    const AseCel* data;  // the cel that holds the pixels (another frame's for a linked cel)
+  };
 
   std::unique_ptr<AseBytes> bytes_;
   int32_t width_ = 0;
@@ -180,6 +212,18 @@ class AsepriteFile {
   std::vector<AsePalette> palettes_;
   std::vector<AseTileset> tilesets_;
   uint64_t budget_ = 0;
+  uint64_t held_bytes_ = 0;
+  uint64_t work_ = 0;
+  uint64_t work_limit_ = 0;
+  std::vector<int32_t> nesting_;  // a layer's groups above it
+  // The group whose composition draws a layer's cels: its parent, or the group at the deepest
+  // depth composed apart above it.
+  std::vector<int32_t> owner_;
+  std::vector<std::vector<int32_t>> child_groups_;  // a group's (at 1 + its index; 0: the sprite)
+  // The frame being composed: its cels by the group that draws them (as child_groups_), and the
+  // box each layer's cels cover, with those of the layers below a group in the group's.
+  std::vector<std::vector<DrawnCel>> cels_by_owner_;
+  std::vector<Box> boxes_;
   std::vector<uint8_t> chunk_;                        // the chunk being read at open
   std::vector<uint8_t> payload_;                      // the cel being drawn, as it lies in the file
   std::vector<uint8_t> row_;                          // one of its rows, inflated

@@ -395,5 +395,73 @@ TEST(AsepriteDamage, DeflateBombsAreRefusedAtOnceNamingTheCel) {
   EXPECT_LT(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(100));
 }
 
+// Files whose structure asks for work or memory far past their size: each is held to what its
+// size allows, the frames before the one that asks too much kept.
+TEST(AsepriteBombs, GroupsNestedThousandsDeepAreComposedWithoutACallForEach) {
+  // 60000 groups one inside the other, composed apart, with one pixel at the bottom: each level
+  // was a call deeper (the stack ran out) and looked at every layer (a square of them).
+  AseSprite s{2, 1};
+  s.flags = 1 | 2;
+  constexpr uint16_t kLevels = 60000;
+  for (uint16_t level = 0; level < kLevels; ++level)
+    s.layers.push_back({"g" + std::to_string(level), 3, 1, level});
+  s.layers.push_back({"deep", 3, 0, kLevels});
+  s.frames = {{100, {AseCelSpec::Image(kLevels, 1, 0, 1, 1, Rgba({{9, 8, 7, 255}}))}}};
+  auto o = Open(s);
+  ASSERT_TRUE(o->status.ok()) << o->status.error;
+  const auto since = std::chrono::steady_clock::now();
+  EXPECT_EQ(Compose(o->file, 0), (std::vector<Pixel>{{0, 0, 0, 0}, {9, 8, 7, 255}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - since, std::chrono::seconds(2));
+}
+
+TEST(AsepriteBombs, GroupsAndLinkedCelsCostNoMoreThanTheFileAllows) {
+  // 8000 groups composed apart over a canvas of 2048 x 2048, all but one empty: each cleared and
+  // blended a canvas of 16 MB of its own.
+  AseSprite groups{2048, 2048};
+  groups.flags = 1 | 2;
+  for (int g = 0; g < 8000; ++g) groups.layers.push_back({"g" + std::to_string(g), 3, 1, 0});
+  groups.layers.push_back({"dot", 3, 0, 1});
+  groups.frames = {{100, {AseCelSpec::Image(8000, 5, 6, 1, 1, Rgba({{1, 2, 3, 255}}))}}};
+  auto g = Open(groups);
+  ASSERT_TRUE(g->status.ok()) << g->status.error;
+  const auto since = std::chrono::steady_clock::now();
+  const std::vector<Pixel> composed = Compose(g->file, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - since, std::chrono::seconds(2));
+  EXPECT_EQ(composed[6 * 2048 + 5], (Pixel{1, 2, 3, 255}));
+
+  // A frame of 5000 cels linked to one of 512 x 512 pixels in the frame before: each a few bytes,
+  // each inflating and drawing the whole cel again.
+  AseSprite links{512, 512};
+  links.layers = {{"img"}};
+  std::vector<uint8_t> grey(size_t{512} * 512 * 4, 128);
+  std::vector<AseCelSpec> linked(5000, AseCelSpec::Link(0, 0));
+  links.frames = {{100, {AseCelSpec::Image(0, 0, 0, 512, 512, grey)}}, {100, linked}};
+  auto l = Open(links);
+  ASSERT_TRUE(l->status.ok()) << l->status.error;
+  std::vector<uint8_t> rgba(grey.size());
+  ASSERT_TRUE(l->file.ComposeFrame(0, rgba).ok());
+  const Status<> second = l->file.ComposeFrame(1, rgba);
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.error.find("ячейка слоя img: кадры требуют больше работы"), std::string::npos)
+      << second.error;
+}
+
+TEST(AsepriteBombs, TilesetsTogetherAreHeldToTheBudget) {
+  // Two tilesets of 640 KB each, under a budget of 1 MB: each would fit alone.
+  AseSprite s{4, 4};
+  s.layers = {{"map", 3, 2, 0, 0, 255, 0}};
+  std::vector<uint8_t> tiles(size_t{640} << 10, 7);
+  s.tilesets = {{0, 2, 40, 64, 64, tiles}, {1, 2, 40, 64, 64, tiles}};
+  s.frames = {{100}};
+  const std::vector<uint8_t> bytes = BuildAseprite(s);
+  AsepriteFile one_mb;
+  const Status<> opened = one_mb.Open(AseBytesInMemory(bytes), uint64_t{1} << 20);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.error.find("набор плиток"), std::string::npos) << opened.error;
+  AsepriteFile two_mb;
+  ASSERT_TRUE(two_mb.Open(AseBytesInMemory(bytes), uint64_t{2} << 20).ok());
+  EXPECT_EQ(two_mb.HeldBytes(), uint64_t{1280} << 10);
+}
+
 }  // namespace
 }  // namespace zorvan
