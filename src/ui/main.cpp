@@ -1,12 +1,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/translation.h"
 #include "common/version.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
+#include "ui/desktop_settings.h"
 #include "ui/zorvan_program.h"
 
 namespace {
 
-constexpr const char kHelp[] =
+constexpr const char kHelp[] = ZORVAN_TEXT_EN(
     "usage: zorvan [Qt options] [FILE|FOLDER...]\n"
     "\n"
     "The window program of Zorvan: converts FLIC animations (.flc, .fli), IMG animations (.img),\n"
@@ -21,7 +25,7 @@ constexpr const char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "zorvan-cli converts without a display; see zorvan(1) and zorvan-cli(1).\n";
+    "zorvan-cli converts without a display; see zorvan(1) and zorvan-cli(1).\n");
 
 }  // namespace
 
@@ -33,7 +37,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
+      // In the language the windows would speak: the one chosen in the settings file, else the
+      // locale's.
+      zorvan::UseLanguage(
+          zorvan::DecideLanguage(
+              zorvan::ReadLanguageChoice(zorvan::IniFile::Load(zorvan::ui::ProgramSettingsFile())),
+              zorvan::Program::Window),
+          "zorvan");
+      std::fputs(zorvan::TrEn(kHelp), stdout);
       return 0;
     }
   }
