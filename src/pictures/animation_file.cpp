@@ -406,13 +406,18 @@ Result<std::unique_ptr<FrameSource>> OpenSheetFile(const std::string& path, cons
                                : FormatText(Tr("Не удалось прочитать рисунок %s: %s"), path.c_str(),
                                             read.error.text.c_str()));
     }
-    const QImage straight = read.value->convertToFormat(QImage::Format_RGBA8888);
+    // Turned into straight red-green-blue-alpha where it lies, and let go of as soon as it is
+    // copied: a sheet at the budget is held twice at most, never three times.
+    QImage straight = std::move(*read.value);
+    straight.convertTo(QImage::Format_RGBA8888);
     if (straight.isNull()) throw std::bad_alloc();
-    const size_t row = static_cast<size_t>(straight.width()) * 4;
-    std::vector<uint8_t> rgba(row * static_cast<size_t>(straight.height()));
-    for (int y = 0; y < straight.height(); ++y)
+    const int width = straight.width(), height = straight.height();
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> rgba(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
       std::memcpy(rgba.data() + row * static_cast<size_t>(y), straight.constScanLine(y), row);
-    return OpenSheet(std::move(rgba), straight.width(), straight.height(), grid, key, path);
+    straight = QImage();
+    return OpenSheet(std::move(rgba), width, height, grid, key, path);
   } catch (const std::bad_alloc&) {
     return Opened::Error(FormatText(Tr("Недостаточно памяти для рисунка %s"), path.c_str()));
   }

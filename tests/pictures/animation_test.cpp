@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+
+#include <QImage>
 
 #include "common/memory_limit.h"
 #include "common/zorvan_error.h"
@@ -406,6 +411,39 @@ TEST(AnimationConversion, RefusedBeforeAnythingIsAllocatedOrWritten) {
   SetMemoryCeiling(previous);
   EXPECT_FALSE(std::filesystem::exists(dir.file("huge.KDX")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("text.KDX")));
+}
+
+// A sprite sheet is held at most twice while it is opened (as decoded and as the cells' pixels),
+// never three times: a sheet at the budget stays near it.
+TEST(SheetFile, ASheetIsNotHeldThreeTimesOver) {
+  TempDir dir;
+  const std::string path = dir.file("sheet.png");
+  // Drawn in a child, so that this process's peak is the opening's alone.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    QImage sheet(4096, 4096, QImage::Format_ARGB32);
+    sheet.fill(qRgba(0, 0, 0, 0));
+    sheet.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    _exit(sheet.save(QString::fromStdString(path)) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  SheetGrid grid;
+  grid.cell_width = 1024;
+  grid.cell_height = 1024;
+  const Result<std::unique_ptr<FrameSource>> opened = pictures::OpenSheetFile(path, grid, {});
+  ASSERT_TRUE(opened.ok()) << opened.error;
+  EXPECT_EQ((*opened.value)->FrameCount(), 1);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // 64 MB a copy of the picture (a sanitizer's shadow and quarantine take more).
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 160 * 1024) << "kilobytes";
+#endif
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QImageWriter>
 
 #include "pictures/picture_file.h"
+#include "support/aseprite_builder.h"
 #include "support/flic_builder.h"
 #include "support/gif_builder.h"
 #include "support/temp_dir.h"
@@ -188,6 +189,59 @@ Bytes Dot() {
   return Encoded(QImage(1, 1, QImage::Format_RGB32), "png");
 }
 
+// Aseprite files whose structure asks for far more work or memory than their size: groups
+// composed apart (flags 1 | 2) by the thousand, empty or nested, cels linked by the thousand to one
+// large cel, and tilesets that each fit the budget but not together.
+using zorvan::testing::AseCelSpec;
+using zorvan::testing::AseSprite;
+
+Bytes AseEmptyGroups(int groups) {
+  AseSprite s{2048, 2048};
+  s.flags = 1 | 2;
+  for (int g = 0; g < groups; ++g) s.layers.push_back({"g" + std::to_string(g), 3, 1, 0});
+  s.layers.push_back({"dot", 3, 0, 1});
+  s.frames = {{100, {AseCelSpec::Image(uint16_t(groups), 0, 0, 1, 1, {255, 0, 0, 255})}}};
+  return zorvan::testing::BuildAseprite(s);
+}
+
+Bytes AseNestedGroups(uint16_t levels) {
+  AseSprite s{64, 64};
+  s.flags = 1 | 2;
+  for (uint16_t level = 0; level < levels; ++level) s.layers.push_back({"g", 3, 1, level});
+  s.layers.push_back({"dot", 3, 0, levels});
+  s.frames = {{100, {AseCelSpec::Image(levels, 0, 0, 1, 1, {255, 0, 0, 255})}}};
+  return zorvan::testing::BuildAseprite(s);
+}
+
+// A cel of side x side in the first frame and `links` cels linked to it in each later frame.
+Bytes AseLinks(uint16_t side, int frames, int links) {
+  AseSprite s{side, side};
+  s.layers = {{"img"}};
+  std::vector<uint8_t> grey(size_t{side} * side * 4, 128);
+  s.frames = {{100, {AseCelSpec::Image(0, 0, 0, side, side, grey)}}};
+  for (int f = 1; f < frames; ++f)
+    s.frames.push_back({100, std::vector<AseCelSpec>(size_t(links), AseCelSpec::Link(0, 0))});
+  return zorvan::testing::BuildAseprite(s);
+}
+
+Bytes AseTilesets(int sets, uint32_t megabytes) {
+  AseSprite s{64, 64};
+  s.layers = {{"img"}};
+  const std::vector<uint8_t> tiles(size_t{megabytes} << 20, 0);
+  for (int k = 0; k < sets; ++k)
+    s.tilesets.push_back({uint32_t(k), 2, (megabytes << 20) / (64 * 64 * 4), 64, 64, tiles});
+  s.frames = {{100, {AseCelSpec::Image(0, 0, 0, 1, 1, {255, 0, 0, 255})}}};
+  return zorvan::testing::BuildAseprite(s);
+}
+
+// A sheet of side x side pixels, transparent but for its first: cut into 1 x 1 cells.
+Bytes TransparentSheet(int side) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(qRgba(0, 0, 0, 0));
+  image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  return Encoded(image, "png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,5 +296,11 @@ int main(int argc, char** argv) {
   // A settings file of 50 MB of line ends (above the 1 MB of the others): read with --settings
   // for a small FLIC.
   put_with("settings-50mb.ini", Bytes(50 << 20, '\n'), "--settings");
+  put("ase-groups-20000.aseprite", AseEmptyGroups(20000));
+  put("ase-nested-30000.aseprite", AseNestedGroups(30000));
+  put("ase-links-20000.aseprite", AseLinks(2048, 2, 20000));
+  put("ase-links-255frames.aseprite", AseLinks(1024, 256, 70));
+  put_with("ase-tilesets-50x16mb.aseprite", AseTilesets(50, 16), "--max-picture-mb 16");
+  put_with("sheet8000-1x1cells.png", TransparentSheet(8000), "--sheet-cell 1 1");
   return 0;
 }
