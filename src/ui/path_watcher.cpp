@@ -31,6 +31,7 @@ PathWatcher::PathWatcher(QObject* parent) : QObject(parent) {
 }
 
 PathWatcher::~PathWatcher() {
+  delete notifier_;  // before the descriptor it listens on goes
   if (fd_ >= 0) ::close(fd_);
 }
 
