@@ -55,6 +55,16 @@ std::string Shown(std::string_view text) {
                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       shown += Hex(c) + Hex(static_cast<unsigned char>(text[++i]));
+    } else if (c >= 0x80) {
+      // A byte that is no UTF-8 is a control of its own to a terminal that is not in UTF-8
+      // (0x9B starts a sequence as ESC [ does); a whole character passes.
+      const size_t n = Utf8Length(text, i);
+      if (n == 0) {
+        shown += Hex(c);
+      } else {
+        shown.append(text, i, n);
+        i += n - 1;
+      }
     } else {
       shown += static_cast<char>(c);
     }
@@ -130,7 +140,7 @@ std::optional<std::string> DepfilePath(std::string_view path, bool target, std::
                                   : control
                                       ? FormatText(TrEn("the control character %s"), Hex(c).c_str())
                                       : "'" + std::string(1, static_cast<char>(c)) + "'";
-        const char* reader = control                ? TrEn("no build tool")
+        const char* reader = control                ? TrEn("Make and Ninja")
                              : c == '=' || c == '%' ? "Make"
                              : c == '\\'            ? TrEn("Make or Ninja")
                                                     : "Ninja";

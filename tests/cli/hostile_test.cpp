@@ -75,12 +75,22 @@ TEST(CliHostile, NamesAreEscapedOnTheTerminalAndValidInTheReport) {
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("t\\x1b]0;owned\\x07"), std::string::npos) << r.err;
+  // Bytes that are no UTF-8 (an overlong form, a surrogate, a lone byte) are shown as bytes.
+  EXPECT_NE(r.err.find("\\xe0\\x80\\x80\\xed\\xa0\\x80\\xff.img"), std::string::npos) << r.err;
   EXPECT_TRUE(StrictUtf8(r.out)) << r.out;
   const QJsonObject line = OnlyLine(r.out);
   EXPECT_EQ(line.value("source_bytes").toString().toStdString(), cli::HexBytes(name));
   EXPECT_EQ(QByteArray::fromHex(line.value("source_bytes").toString().toLatin1()).toStdString(),
             name);
   EXPECT_TRUE(line.value("library_bytes").isString());
+  // 0x9B alone starts a control sequence where a terminal reads bytes as Latin-1.
+  const std::string csi = dir.file(
+      "c\x9b"
+      "2J.img");
+  testing::WriteFileBytes(csi, {'n', 'o'});
+  r = RunTool({"convert", "--no-settings", csi});
+  EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("c\\x9b2J.img"), std::string::npos) << r.err;
 
   // An IMG title's escape sequence, in the status line.
   const std::string img = dir.file("title.img");
