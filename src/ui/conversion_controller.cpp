@@ -244,7 +244,7 @@ bool ConversionController::AskReadAsPlayed(const QString& file_name, const QStri
 void ConversionController::ReportEnding(const ConversionResult& result, const QString& source) {
   const QString library = ShownPath(PathFileName(PathFromBytes(result.library_path)));
   const QString frames = QString::number(result.frames_stored);
-  const QString reason = QString::fromUtf8(result.reason);
+  const QString reason = ShownText(result.reason);
   QString text;
   switch (result.end) {
     case ConversionEnd::Done:
@@ -265,7 +265,7 @@ void ConversionController::ReportEnding(const ConversionResult& result, const QS
       break;
   }
   // A library made as asked but of no use (a cut-out window outside the picture) is said so.
-  if (!result.warning.empty()) text += QStringLiteral("; ") + QString::fromUtf8(result.warning);
+  if (!result.warning.empty()) text += QStringLiteral("; ") + ShownText(result.warning);
   form_.SetOwnHint(text);
   form_.ShowStatus(text);
   form_.Browser().RefreshKeepingChoice();

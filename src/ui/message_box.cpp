@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QSpacerItem>
 
+#include "ui/native_path.h"
+
 namespace zorvan::ui {
 
 namespace {
@@ -105,7 +107,7 @@ void RunGuarded(const std::function<void()>& command,
   } catch (const std::bad_alloc&) {
     message = QCoreApplication::translate("MessageBox", "Недостаточно памяти");
   } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
+    message = ShownText(e.what());
   } catch (...) {
     message = QCoreApplication::translate("MessageBox", "Неизвестная ошибка");
   }

@@ -49,6 +49,10 @@ QString ShownPath(const QString& path) {
   return FromUnits(NameForDisplay(Units(path)));
 }
 
+QString ShownText(std::string_view bytes) {
+  return ShownPath(PathFromBytes(bytes));
+}
+
 bool PathExists(const QString& path) {
   struct stat st {};
   return Stat(path, st);

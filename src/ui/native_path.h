@@ -22,6 +22,10 @@ std::string PathBytes(const QString& path);
 // shown as U+FFFD.
 QString ShownPath(const QString& path);
 
+// A text of the core's (UTF-8 that may carry a name's bytes), shown as ShownPath shows names, so
+// a name reads the same in a message as in the lists.
+QString ShownText(std::string_view bytes);
+
 // What the file system says of a path (links followed), asked with its bytes.
 bool PathExists(const QString& path);
 bool PathIsFile(const QString& path);

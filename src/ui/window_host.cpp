@@ -15,7 +15,7 @@ namespace zorvan::ui {
 namespace {
 
 QString FromLocal(const std::string& text) {
-  return QString::fromUtf8(text);
+  return ShownText(text);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ bool WindowHost::AskReadAsPlayed(const std::string& file_name,
                                  const std::function<std::string()>& why) {
   const std::string reason = why();
   if (reason.empty()) return false;
-  return controller_.AskReadAsPlayed(PathFromBytes(file_name), QString::fromStdString(reason));
+  return controller_.AskReadAsPlayed(PathFromBytes(file_name), ShownText(reason));
 }
 
 Status<PictureLoadFailure> WindowHost::LoadPicture(const std::string& path) {
