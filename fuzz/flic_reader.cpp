@@ -23,8 +23,11 @@ bool ChangesCoverTheFrame(const zorvan::TFLCLoader& loader, const std::vector<ui
   const size_t width = loader.State().Header.Width();
   for (size_t i = 0; i < before.size() / 3; ++i) {
     if (std::memcmp(&before[3 * i], &loader.State().Frame[3 * i], 3) == 0) continue;
-    const zorvan::FrameChanges::Span& span = changes.rows[i / width];
-    if (i % width < span.begin || i % width >= span.end) return false;
+    bool named = false;
+    for (const zorvan::FrameChanges::Span& span : changes.Row(i / width)) {
+      named = named || (i % width >= span.begin && i % width < span.end);
+    }
+    if (!named) return false;
   }
   return true;
 }

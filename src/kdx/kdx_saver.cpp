@@ -279,21 +279,24 @@ void TKDXSaver::Reduce(const uint8_t* source, const SourceBox& box, uint64_t tab
   // The frame itself again changes nothing more than it did; any other than the next one, the
   // changes do not describe.
   const bool only_changes =
-      changes && !changes->all && changes->rows.size() == source_height_ && reduced_ &&
+      changes && !changes->all && changes->Height() == source_height_ && reduced_ &&
       reduced_->source == source && reduced_->table == table && reduced_->offsets == offsets &&
       reduced_->dither == dither_strength && reduced_->box == box &&
       (changes->frame == reduced_->frame || changes->frame == reduced_->frame + 1);
   if (!only_changes && box.left == 0 && box.right == source_width_) {
     reduce_run(box.top * source_width_,
                (box.bottom - box.top) * source_width_);  // whole rows: one run
-  } else {
+  } else if (only_changes) {
     for (size_t row = box.top; row < box.bottom; ++row) {
-      size_t left = box.left, right = box.right;
-      if (only_changes) {
-        left = std::max<size_t>(left, changes->rows[row].begin);
-        right = std::min<size_t>(right, changes->rows[row].end);
+      for (const FrameChanges::Span& span : changes->Row(row)) {
+        const size_t left = std::max<size_t>(box.left, span.begin);
+        const size_t right = std::min<size_t>(box.right, span.end);
+        if (left < right) reduce_run(row * source_width_ + left, right - left);
       }
-      if (left < right) reduce_run(row * source_width_ + left, right - left);
+    }
+  } else if (box.left < box.right) {
+    for (size_t row = box.top; row < box.bottom; ++row) {
+      reduce_run(row * source_width_ + box.left, box.right - box.left);
     }
   }
   if (changes) {

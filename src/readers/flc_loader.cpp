@@ -133,6 +133,20 @@ struct Canvas {
   void Changed(uint64_t at, uint64_t end) {
     if (changes) changes->Mark(at, end);
   }
+  // The run of pixels written last on a line, noted once the line is done or a write lands far
+  // enough from it to start a run of its own: sprites far apart on a line are noted apart.
+  void Wrote(uint64_t at, uint64_t end) {
+    if (run_begin == UINT64_MAX || at > run_end + FrameChanges::kJoinGap) {
+      LineDone();
+      run_begin = at;
+    }
+    run_end = end;
+  }
+  void LineDone() {
+    if (run_begin < run_end) Changed(run_begin, run_end);
+    run_begin = UINT64_MAX;
+    run_end = 0;
+  }
   // Any pixel may have been written.
   void ChangedAll() {
     if (changes) changes->all = true;
@@ -147,6 +161,7 @@ struct Canvas {
   const uint64_t height;
   const uint64_t pixels;  // how many pixels the frame holds; a write at or past this is dropped
   uint64_t position = 0;  // the output position
+  uint64_t run_begin = UINT64_MAX, run_end = 0;  // see Wrote
 
  private:
   // The palette as 4-byte colours (red, green, blue, 0 in memory order), made when first needed.
@@ -222,10 +237,9 @@ inline void CopyIndexWords(uint8_t* out, const uint8_t* in, uint64_t n) {
 }
 
 // DELTA_FLC packets of one line: a skip, a count and up to 127 words (256 bytes), reaching at
-// most 255 + 256 pixels on. Returns how many of the packets it decoded; column moves on, and
-// written_from takes the first packet's place.
-unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, uint64_t& column,
-                             uint64_t& written_from) {
+// most 255 + 256 pixels on. Returns how many of the packets it decoded; column moves on, and each
+// packet's pixels are noted as written.
+unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, uint64_t& column) {
   constexpr size_t kLongest = 2 + 2 * 127;
   constexpr uint64_t kFurthest = 255 + 256;
   if (in.remaining() < kLongest || canvas.pixels < kFurthest) return 0;
@@ -236,9 +250,9 @@ unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, u
   uint8_t* const index = canvas.index;
   uint64_t at = column;
   unsigned done = 0;
-  if (packets > 0 && at <= furthest) written_from = std::min(written_from, at + p[0]);
   for (; done < packets && p <= last && at <= furthest; ++done) {
     at += p[0];
+    const uint64_t from = at;
     const int count = static_cast<int8_t>(p[1]);
     p += 2;
     if (count >= 0) {
@@ -252,6 +266,7 @@ unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, u
       p += 2;
       at += n;
     }
+    canvas.Wrote(from, at);
   }
   column = at;
   in.skip(static_cast<size_t>(p - begin));
@@ -346,15 +361,13 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
           break;
       }
     }
-    // Positions only move forward, so the line's writes lie in [written_from, column).
+    // Positions only move forward, so the line's writes come as runs left to right.
     uint64_t column = line;
-    uint64_t written_from = UINT64_MAX;
     unsigned p = 0;
-    if (canvas.indexed && in.ok())
-      p = DeltaFlcPacketsFast(in, canvas, packets, column, written_from);
+    if (canvas.indexed && in.ok()) p = DeltaFlcPacketsFast(in, canvas, packets, column);
     for (; p < packets && in.ok(); ++p) {
       column += in.u8();
-      written_from = std::min(written_from, column);
+      const uint64_t from = column;
       const int count = in.s8();
       if (count >= 0) {
         auto indices = in.bytes(2 * static_cast<size_t>(count));
@@ -363,8 +376,9 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
         const uint8_t first = in.u8(), second = in.u8();
         if (in.ok()) column = canvas.FillPairs(column, first, second, -count);
       }
+      canvas.Wrote(from, column);
     }
-    if (written_from < column) canvas.Changed(written_from, column);
+    canvas.LineDone();
     if (last_pixel >= 0 && canvas.width > 0) {
       const uint8_t index = static_cast<uint8_t>(last_pixel);
       canvas.Put(line + canvas.width - 1, {&index, 1});
@@ -382,10 +396,9 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
   for (unsigned l = 0; l < lines && in.ok() && line < canvas.pixels; ++l) {
     const unsigned packets = in.u8();
     uint64_t column = line;
-    uint64_t written_from = UINT64_MAX;
     for (unsigned p = 0; p < packets && in.ok(); ++p) {
       column += in.u8();
-      written_from = std::min(written_from, column);
+      const uint64_t from = column;
       const int count = in.s8();
       if (count >= 0) {
         auto indices = in.bytes(static_cast<size_t>(count));
@@ -394,8 +407,9 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
         const uint8_t index = in.u8();
         if (in.ok()) column = canvas.Fill(column, index, -count);
       }
+      canvas.Wrote(from, column);
     }
-    if (written_from < column) canvas.Changed(written_from, column);
+    canvas.LineDone();
     line += canvas.width;
   }
   canvas.position = line;

@@ -474,8 +474,11 @@ TEST(FlcLoader, IndicesDrawWhatColoursDrawWhateverThePackets) {
     const FrameChanges &a = colours.loader.State().Changes, &b = indices.loader.State().Changes;
     ASSERT_EQ(a.all, b.all);
     for (size_t y = 0; y < kHeight && !a.all; ++y) {
-      ASSERT_EQ(a.rows[y].begin, b.rows[y].begin) << y;
-      ASSERT_EQ(a.rows[y].end, b.rows[y].end) << y;
+      ASSERT_EQ(a.Row(y).size(), b.Row(y).size()) << y;
+      for (size_t k = 0; k < a.Row(y).size(); ++k) {
+        ASSERT_EQ(a.Row(y)[k].begin, b.Row(y)[k].begin) << y;
+        ASSERT_EQ(a.Row(y)[k].end, b.Row(y)[k].end) << y;
+      }
     }
   }
 }
