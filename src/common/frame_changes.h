@@ -31,6 +31,9 @@ struct FrameChanges {
   void SetSize(uint32_t width, uint32_t height) {
     all = true;
     width_ = width;
+    pixels_ = uint64_t{width} * height;
+    last_row_ = 0;
+    last_row_start_ = 0;
     spans_.assign(size_t{height} * kSpansPerRow, Span{});
     counts_.assign(height, 0);
   }
@@ -47,16 +50,27 @@ struct FrameChanges {
   // The pixels [at, end) of the frame seen as one run of pixels from its top-left corner; what lies
   // past the last row is ignored.
   void Mark(uint64_t at, uint64_t end) {
-    if (all || width_ == 0) return;
-    end = std::min<uint64_t>(end, uint64_t{width_} * counts_.size());
-    uint64_t row = at / width_;
-    while (at < end) {
-      const uint64_t row_start = row * width_;
-      const uint64_t stop = std::min(end, row_start + width_);
+    if (all) return;
+    end = std::min(end, pixels_);
+    if (at >= end) return;
+    // A decoder marks its runs top to bottom and left to right: mostly on the row marked last.
+    if (at >= last_row_start_ && end <= last_row_start_ + width_) {
+      MarkInRow(last_row_, static_cast<uint32_t>(at - last_row_start_),
+                static_cast<uint32_t>(end - last_row_start_));
+    } else {
+      MarkRows(at, end);
+    }
+  }
+
+  // Mark for a run that begins on the given row or after it, the row's first pixel at row_start:
+  // a decoder that follows its rows saves finding the row.
+  void MarkOnRow(uint64_t row, uint64_t row_start, uint64_t at, uint64_t end) {
+    if (all) return;
+    if (row < counts_.size() && at >= row_start && at < end && end <= row_start + width_) {
       MarkInRow(static_cast<size_t>(row), static_cast<uint32_t>(at - row_start),
-                static_cast<uint32_t>(stop - row_start));
-      at = stop;
-      ++row;
+                static_cast<uint32_t>(end - row_start));
+    } else {
+      Mark(at, end);
     }
   }
 
@@ -72,47 +86,33 @@ struct FrameChanges {
   void MarkInRow(size_t row, uint32_t begin, uint32_t end) {
     Span* spans = spans_.data() + row * kSpansPerRow;
     uint8_t& count = counts_[row];
-    // The first span that the new one reaches or lies before.
-    size_t i = 0;
-    while (i < count && spans[i].end + kJoinGap < begin) ++i;
-    if (i < count && spans[i].begin <= end + kJoinGap) {
-      Span& joined = spans[i];
-      joined.begin = std::min(joined.begin, begin);
-      joined.end = std::max(joined.end, end);
-      // It may reach the spans after it now.
-      size_t next = i + 1;
-      while (next < count && spans[next].begin <= joined.end + kJoinGap) {
-        joined.end = std::max(joined.end, spans[next].end);
-        ++next;
-      }
-      std::copy(spans + next, spans + count, spans + i + 1);
-      count = static_cast<uint8_t>(count - (next - i - 1));
+    if (count == 0) {
+      spans[0] = Span{begin, end};
+      count = 1;
       return;
     }
-    if (count < kSpansPerRow) {
-      std::copy_backward(spans + i, spans + count, spans + count + 1);
-      spans[i] = Span{begin, end};
-      ++count;
-      return;
-    }
-    // Full: of the spans with the new one among them, the two closest join.
-    Span all_spans[kSpansPerRow + 1];
-    std::copy(spans, spans + i, all_spans);
-    all_spans[i] = Span{begin, end};
-    std::copy(spans + i, spans + count, all_spans + i + 1);
-    size_t closest = 0;
-    for (size_t k = 1; k < kSpansPerRow; ++k) {
-      if (all_spans[k + 1].begin - all_spans[k].end <
-          all_spans[closest + 1].begin - all_spans[closest].end) {
-        closest = k;
+    Span& last = spans[count - 1];
+    if (begin >= last.end) {
+      if (begin <= last.end + kJoinGap) {
+        last.end = end;
+        return;
+      }
+      if (count < kSpansPerRow) {
+        spans[count++] = Span{begin, end};
+        return;
       }
     }
-    all_spans[closest].end = all_spans[closest + 1].end;
-    std::copy(all_spans, all_spans + closest + 1, spans);
-    std::copy(all_spans + closest + 2, all_spans + kSpansPerRow + 1, spans + closest + 1);
+    JoinInRow(row, begin, end);
   }
+  // Mark for a run that does not lie within the row marked last.
+  void MarkRows(uint64_t at, uint64_t end);
+  // MarkInRow for a span that does not come after the row's last one, or one too many.
+  void JoinInRow(size_t row, uint32_t begin, uint32_t end);
 
   uint32_t width_ = 0;
+  uint64_t pixels_ = 0;
+  size_t last_row_ = 0;  // the row marked last, and where it starts
+  uint64_t last_row_start_ = 0;
   std::vector<Span> spans_;      // kSpansPerRow places for each row
   std::vector<uint8_t> counts_;  // the spans each row holds
 };

@@ -133,19 +133,28 @@ struct Canvas {
   void Changed(uint64_t at, uint64_t end) {
     if (changes) changes->Mark(at, end);
   }
-  // The run of pixels written last on a line, noted once the line is done or a write lands far
-  // enough from it to start a run of its own: sprites far apart on a line are noted apart.
-  void Wrote(uint64_t at, uint64_t end) {
-    if (run_begin == UINT64_MAX || at > run_end + FrameChanges::kJoinGap) {
-      LineDone();
-      run_begin = at;
+  // The line whose packets are being written: its first pixel, and the row whose first pixel
+  // is that or lies before it (the line may start anywhere in the run of pixels).
+  void StartLine(uint64_t at) {
+    if (width == 0) return;
+    if (at - row_start >= width) {
+      row = at / width;
+      row_start = row * width;
     }
-    run_end = end;
+    run_begin = at;
   }
-  void LineDone() {
-    if (run_begin < run_end) Changed(run_begin, run_end);
-    run_begin = UINT64_MAX;
-    run_end = 0;
+  // A line's packets write runs of pixels left to right, from run_begin on: a skip of more than
+  // FrameChanges::kJoinGap ends the run (the pixels up to at) and starts the next one after it,
+  // so that sprites far apart on a line are noted apart.
+  void Skip(uint64_t at, unsigned skip) {
+    if (skip > FrameChanges::kJoinGap) {
+      LineRun(at);
+      run_begin = at + skip;
+    }
+  }
+  // The line's run that ends at end.
+  void LineRun(uint64_t end) {
+    if (changes && run_begin < end) changes->MarkOnRow(row, row_start, run_begin, end);
   }
   // Any pixel may have been written.
   void ChangedAll() {
@@ -161,7 +170,7 @@ struct Canvas {
   const uint64_t height;
   const uint64_t pixels;  // how many pixels the frame holds; a write at or past this is dropped
   uint64_t position = 0;  // the output position
-  uint64_t run_begin = UINT64_MAX, run_end = 0;  // see Wrote
+  uint64_t row = 0, row_start = 0, run_begin = 0;  // see StartLine and Skip
 
  private:
   // The palette as 4-byte colours (red, green, blue, 0 in memory order), made when first needed.
@@ -237,8 +246,8 @@ inline void CopyIndexWords(uint8_t* out, const uint8_t* in, uint64_t n) {
 }
 
 // DELTA_FLC packets of one line: a skip, a count and up to 127 words (256 bytes), reaching at
-// most 255 + 256 pixels on. Returns how many of the packets it decoded; column moves on, and each
-// packet's pixels are noted as written.
+// most 255 + 256 pixels on. Returns how many of the packets it decoded; column and the line's run
+// (see Canvas::Skip) move on.
 unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, uint64_t& column) {
   constexpr size_t kLongest = 2 + 2 * 127;
   constexpr uint64_t kFurthest = 255 + 256;
@@ -251,8 +260,8 @@ unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, u
   uint64_t at = column;
   unsigned done = 0;
   for (; done < packets && p <= last && at <= furthest; ++done) {
+    canvas.Skip(at, p[0]);
     at += p[0];
-    const uint64_t from = at;
     const int count = static_cast<int8_t>(p[1]);
     p += 2;
     if (count >= 0) {
@@ -266,7 +275,6 @@ unsigned DeltaFlcPacketsFast(ByteReader& in, Canvas& canvas, unsigned packets, u
       p += 2;
       at += n;
     }
-    canvas.Wrote(from, at);
   }
   column = at;
   in.skip(static_cast<size_t>(p - begin));
@@ -363,11 +371,13 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
     }
     // Positions only move forward, so the line's writes come as runs left to right.
     uint64_t column = line;
+    canvas.StartLine(line);
     unsigned p = 0;
     if (canvas.indexed && in.ok()) p = DeltaFlcPacketsFast(in, canvas, packets, column);
     for (; p < packets && in.ok(); ++p) {
-      column += in.u8();
-      const uint64_t from = column;
+      const unsigned skip = in.u8();
+      canvas.Skip(column, skip);
+      column += skip;
       const int count = in.s8();
       if (count >= 0) {
         auto indices = in.bytes(2 * static_cast<size_t>(count));
@@ -376,9 +386,8 @@ void DeltaFlc(ByteReader& in, Canvas& canvas) {
         const uint8_t first = in.u8(), second = in.u8();
         if (in.ok()) column = canvas.FillPairs(column, first, second, -count);
       }
-      canvas.Wrote(from, column);
     }
-    canvas.LineDone();
+    canvas.LineRun(column);
     if (last_pixel >= 0 && canvas.width > 0) {
       const uint8_t index = static_cast<uint8_t>(last_pixel);
       canvas.Put(line + canvas.width - 1, {&index, 1});
@@ -396,9 +405,11 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
   for (unsigned l = 0; l < lines && in.ok() && line < canvas.pixels; ++l) {
     const unsigned packets = in.u8();
     uint64_t column = line;
+    canvas.StartLine(line);
     for (unsigned p = 0; p < packets && in.ok(); ++p) {
-      column += in.u8();
-      const uint64_t from = column;
+      const unsigned skip = in.u8();
+      canvas.Skip(column, skip);
+      column += skip;
       const int count = in.s8();
       if (count >= 0) {
         auto indices = in.bytes(static_cast<size_t>(count));
@@ -407,9 +418,8 @@ void DeltaFli(ByteReader& in, Canvas& canvas) {
         const uint8_t index = in.u8();
         if (in.ok()) column = canvas.Fill(column, index, -count);
       }
-      canvas.Wrote(from, column);
     }
-    canvas.LineDone();
+    canvas.LineRun(column);
     line += canvas.width;
   }
   canvas.position = line;
