@@ -16,7 +16,6 @@
 
 #include "kdx/kdx_format.h"
 #include "pictures/picture_file.h"
-#include "preview/indexed_rows.h"
 #include "ui/native_path.h"
 
 namespace zorvan::ui {
@@ -49,6 +48,7 @@ PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent) {
 
 void PreviewPicture::Reset() {
   DrawNow();
+  ForgetCopy();
   picture_ = NewPicture(64, 40);
   picture_.fill(qRgb(0, 128, 0));
   SetHasFrame(false);
@@ -66,6 +66,7 @@ void PreviewPicture::SetPicture(const QImage& picture) {
   DrawNow();
   QImage converted = picture.convertToFormat(QImage::Format_RGB32);
   if (converted.isNull() && !picture.isNull()) throw std::bad_alloc();
+  ForgetCopy();
   picture_ = std::move(converted);
   SetHasFrame(true);
   FollowPictureSize();
@@ -142,6 +143,7 @@ QRect PreviewPicture::PictureRect() const {
 
 void PreviewPicture::ApplySize(int32_t width, int32_t height) {
   if (width == Width() && height == Height()) return;
+  ForgetCopy();
   QImage resized = NewPicture(width, height);
   if (!resized.isNull()) {
     resized.fill(Qt::black);
@@ -158,11 +160,72 @@ void PreviewPicture::ApplySize(int32_t width, int32_t height) {
 
 void PreviewPicture::CopyPicture(const IndexedPicture& picture) {
   SetHasFrame(true);
-  CopyIndexedPicture<QRgb>(
-      picture, Width(), Height(), [](Rgb c) { return qRgb(c.r, c.g, c.b); },
-      [this](int64_t y) {
-        return reinterpret_cast<QRgb*>(picture_.scanLine(static_cast<int>(y)));
-      });
+  const int32_t w = std::min(picture.width, Width());
+  const int32_t h = std::min(picture.height, Height());
+  if (w <= 0 || h <= 0) return;
+  const auto stride = static_cast<size_t>(picture.width);
+  if (picture.pixels.size() / stride < static_cast<size_t>(picture.height)) return;
+  std::array<QRgb, 256> table;
+  table.fill(qRgb(0, 0, 0));
+  for (size_t i = 0; i < std::min<size_t>(picture.palette.size(), 256); ++i) {
+    table[i] = qRgb(picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
+  }
+  const auto row_in = [&](int32_t y) {
+    return picture.pixels.data() + static_cast<size_t>(y) * stride;
+  };
+  const auto row_out = [&](int32_t y) { return reinterpret_cast<QRgb*>(picture_.scanLine(y)); };
+  const size_t row_bytes = static_cast<size_t>(w);
+  Copied& was = copied_;
+
+  if (!was.valid || was.width != picture.width || was.height != picture.height ||
+      was.table != table || was.pixels.size() != row_bytes * static_cast<size_t>(h)) {
+    was.pixels.resize(row_bytes * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* in = row_in(y);
+      QRgb* out = row_out(y);
+      for (size_t x = 0; x < row_bytes; ++x) out[x] = table[in[x]];
+      std::memcpy(was.pixels.data() + static_cast<size_t>(y) * row_bytes, in, row_bytes);
+    }
+    was.valid = true;
+    was.width = picture.width;
+    was.height = picture.height;
+    was.table = table;
+    was.outlines.clear();
+    return;
+  }
+
+  // The outlines' pixels take the new pixels' colours, as a whole copy would give them.
+  const auto put_back = [&](int64_t x, int64_t y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    row_out(static_cast<int32_t>(y))[x] = table[row_in(static_cast<int32_t>(y))[x]];
+  };
+  for (const PixelRect& o : was.outlines) {
+    const int64_t l = o.left, t = o.top, r = int64_t{o.right} - 1, b = int64_t{o.bottom} - 1;
+    for (int64_t x = std::max<int64_t>(l, 0); x <= std::min<int64_t>(r, w - 1); ++x) {
+      put_back(x, t);
+      put_back(x, b);
+    }
+    for (int64_t y = std::max<int64_t>(t + 1, 0); y <= std::min<int64_t>(b - 1, h - 1); ++y) {
+      put_back(l, y);
+      put_back(r, y);
+    }
+  }
+  was.outlines.clear();
+
+  // Only the pieces of a row that differ: a frame's sprites lie here and there.
+  constexpr size_t kPiece = 32;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* in = row_in(y);
+    uint8_t* before = was.pixels.data() + static_cast<size_t>(y) * row_bytes;
+    if (std::memcmp(in, before, row_bytes) == 0) continue;
+    QRgb* out = row_out(y);
+    for (size_t at = 0; at < row_bytes; at += kPiece) {
+      const size_t n = std::min(kPiece, row_bytes - at);
+      if (std::memcmp(in + at, before + at, n) == 0) continue;
+      for (size_t x = at; x < at + n; ++x) out[x] = table[in[x]];
+      std::memcpy(before + at, in + at, n);
+    }
+  }
 }
 
 const QImage& PreviewPicture::Picture() const {
@@ -178,6 +241,14 @@ void PreviewPicture::XorPixel(int64_t x, int64_t y) {
 
 void PreviewPicture::DrawOutline(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (right <= left || bottom <= top) return;
+  if (copied_.valid) {
+    // The next copy puts these pixels back; past a few outlines it copies the whole picture.
+    if (copied_.outlines.size() < 16) {
+      copied_.outlines.push_back(PixelRect{left, top, right, bottom});
+    } else {
+      ForgetCopy();
+    }
+  }
   // Only the part that meets the picture is walked: the sides may lie far outside it.
   const int64_t l = left, t = top, r = int64_t{right} - 1, b = int64_t{bottom} - 1;
   const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(r, Width() - 1);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -75,8 +77,21 @@ class PreviewPicture : public QWidget, public DrawingSurface {
   void FollowPictureSize();
 
   void SetHasFrame(bool has_frame);
+  // The picture's pixels no longer are what the last copy made of them, outlines aside.
+  void ForgetCopy() { copied_.valid = false; }
 
   QImage picture_;
+  // What the picture's pixels were last copied from, so that the next copy converts only the rows
+  // and columns whose numbers or colours differ: a conversion's frames mostly change a little.
+  // The outlines drawn since then are put back from the next copy's pixels.
+  struct Copied {
+    bool valid = false;
+    int32_t width = 0, height = 0;  // the copied picture's size
+    std::array<QRgb, 256> table{};  // its colours
+    std::vector<uint8_t> pixels;    // its pixels, as far as the copy reached
+    std::vector<PixelRect> outlines;
+  };
+  Copied copied_;
   bool has_frame_ = false;
   uint64_t draws_ = 0;
   bool stretch_ = false;

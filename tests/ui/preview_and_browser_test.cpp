@@ -1,6 +1,7 @@
 // The preview picture on its own, the masks of the file list and the error report's text.
 
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include "common/zorvan_error.h"
 #include "kdx/kdx_format.h"
 #include "preview/bmp_writer.h"
+#include "preview/memory_picture.h"
 #include "ui/file_browser.h"
 #include "ui/message_box.h"
 #include "ui/preview_picture.h"
@@ -57,6 +59,109 @@ TEST(PreviewPicture, DrawsRowsUprightOutlinesWithXorAndReadsBack) {
   EXPECT_EQ(rows[3 * 6 + 5], (zorvan::Rgb{0, 0, 0}));
   EXPECT_EQ(rows[4 * 6], (zorvan::Rgb{7, 7, 7}));
   EXPECT_EQ(picture.ReadRows(rows, 0, 6), 0);
+}
+
+// The picture converts only what differs from the frame it copied last; whatever the frames
+// and outlines, it holds and shows what copying each frame whole gives (the memory picture does).
+TEST(PreviewPicture, CopyingOnlyWhatChangedGivesWhatCopyingEverythingGives) {
+  constexpr int32_t kW = 300, kH = 40;
+  ui::PreviewPicture picture;
+  MemoryPicture whole;
+  picture.resize(kW, kH);
+  picture.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+  std::mt19937 rng(39);
+  std::vector<uint8_t> frame(kW * kH);
+  for (uint8_t& p : frame) p = static_cast<uint8_t>(rng() % 64);
+  std::vector<Rgb> other_palette(KdxPalette.begin(), KdxPalette.end());
+  std::reverse(other_palette.begin(), other_palette.end());
+  other_palette.resize(40);  // the numbers past it are drawn black
+  int32_t width = kW, height = kH;
+  const auto set = [&](int64_t x, int64_t y, unsigned k) {
+    frame[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(k);
+  };
+  for (int step = 0; step < 120; ++step) {
+    SCOPED_TRACE(step);
+    std::span<const Rgb> palette = KdxPalette;
+    int32_t frame_width = width;
+    switch (step % 10) {
+      case 0:  // two changes far apart on one row
+        set(3, step % height, rng() % 64);
+        set(width - 5, step % height, rng() % 64);
+        break;
+      case 1:  // the corners
+        set(0, 0, rng() % 64);
+        set(width - 1, 0, rng() % 64);
+        set(0, height - 1, rng() % 64);
+        set(width - 1, height - 1, rng() % 64);
+        break;
+      case 2:  // a whole row
+        for (int32_t x = 0; x < width; ++x) set(x, rng() % height, rng() % 64);
+        break;
+      case 3:  // nothing
+        break;
+      case 4:  // other colours, numbers past them among them
+        palette = other_palette;
+        set(rng() % width, rng() % height, 200);
+        break;
+      case 5:  // a frame narrower than the picture: the rest of it stays as it is
+        frame_width = width - 7;
+        break;
+      case 6:  // a new size for the picture
+        if (step % 20 == 6) {
+          height = kH - 3 * (step % 3);
+          picture.SetHeight(height);
+          whole.SetHeight(height);
+          frame.assign(static_cast<size_t>(width) * height, 9);
+        }
+        break;
+      default:  // a few changes anywhere
+        for (int k = rng() % 6; k > 0; --k) set(rng() % width, rng() % height, rng() % 256);
+        break;
+    }
+    if (step == 0) {
+      picture.SetWidth(width);
+      picture.SetHeight(height);
+      whole.SetWidth(width);
+      whole.SetHeight(height);
+    }
+    std::vector<uint8_t> pixels = frame;
+    if (frame_width != width) {
+      pixels.clear();
+      for (int32_t y = 0; y < height; ++y) {
+        pixels.insert(pixels.end(), frame.begin() + y * width,
+                      frame.begin() + y * width + frame_width);
+      }
+    }
+    const IndexedPicture indexed{frame_width, height, palette, pixels};
+    picture.PutPicture(indexed);
+    whole.PutPicture(indexed);
+    // Frame boxes here and there, some reaching out of the picture, now and then two.
+    for (int box = step % 4 == 0 ? 2 : 1; box > 0; --box) {
+      const int32_t left = static_cast<int32_t>(rng() % (width + 20)) - 10;
+      const int32_t top = static_cast<int32_t>(rng() % (height + 20)) - 10;
+      const int32_t right = left + 1 + static_cast<int32_t>(rng() % 80);
+      const int32_t bottom = top + 1 + static_cast<int32_t>(rng() % 30);
+      picture.Rectangle(left, top, right, bottom);
+      whole.Rectangle(left, top, right, bottom);
+    }
+    std::vector<Rgb> got(static_cast<size_t>(width) * height), want(got.size());
+    ASSERT_EQ(picture.ReadRows(got, width, height), height);
+    ASSERT_EQ(whole.ReadRows(want, width, height), height);
+    ASSERT_TRUE(got == want);
+    if (step % 10 == 9) {
+      // What the widget shows is that picture.
+      picture.Invalidate(picture.Bounds());
+      const QImage shown = picture.grab(QRect(0, 0, width, height)).toImage();
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          const Rgb c = want[static_cast<size_t>(y) * width + x];
+          ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFFu, qRgb(c.r, c.g, c.b) & 0xFFFFFFu)
+              << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 // Frames drawn faster than a screen shows them are not each repainted; the last one always is.
