@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/picture_access.h"
+#include "cli/source_tree.h"
 #include "common/translation.h"
 #include "common/whole_file.h"
 #include "gif/gif_writer.h"
@@ -167,6 +168,19 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
       std::fprintf(err, TrEn("%s: no frame can be read; nothing written\n"), library_path);
       return 1;
     }
+  }
+
+  // The library is read whole before anything is written, but a GIF or a sheet written under its
+  // name would leave the frames only in the picture: never over the file it is made from.
+  std::vector<std::string> outputs;
+  if (request.sheet) outputs = {request.target, SpriteSheetJsonPath(request.target)};
+  if (request.gif) outputs = {request.target};
+  for (const std::string& output : outputs) {
+    if (SameFileKey(output) != SameFileKey(request.library)) continue;
+    std::fprintf(err,
+                 TrEn("zorvan-cli: %s would be written over the library %s; nothing written\n"),
+                 Shown(output).c_str(), library_path);
+    return 2;
   }
 
   if (request.sheet) return WriteSheet(*library, places, request, out, err);

@@ -554,5 +554,35 @@ TEST(CliHostile, JobsAtOnceReadingPicturesExitCleanly) {
   }
 }
 
+// A GIF or a sprite sheet extracted from a library never lands on the library itself, whatever
+// the library is called (it was replaced, and the run said so as a success).
+TEST(CliHostile, AnExtractIsNotWrittenOverItsLibrary) {
+  TempDir dir;
+  WriteSmallFlic(dir.file("walk.flc"));
+  ASSERT_EQ(RunTool({"convert", "--no-settings", dir.file("walk.flc")}).code, 0);
+  const std::string library = Slurp(dir.file("walk.KDX"));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // before the library and the target
+    const char* target;
+  } cases[] = {
+      {"anim.gif", {}, "anim.gif"},
+      {"sheet.png", {"--sheet"}, "sheet.png"},
+      {"sheet.json", {"--sheet"}, "sheet.png"},  // the sheet's JSON beside it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(dir.file("walk.KDX"), dir.file(c.name), fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"extract"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(dir.file(c.name));
+    args.push_back(dir.path().string() + "/./" + c.target);
+    const auto r = RunTool(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("would be written over the library"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(dir.file(c.name)), library);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan
