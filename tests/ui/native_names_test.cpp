@@ -94,6 +94,10 @@ TEST_F(NativeNamesTest, TheBrowserListsEntersAndConvertsANameUnderItsBytes) {
   EXPECT_EQ(LibraryFrameCount(folder + "/Ходьба.KDX"), 4);
   EXPECT_EQ(form.StatusText(), QStringLiteral("Ходьба.KDX: сохранено кадров: 4"));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+
+  // The list follows the folder on disk, watched by its bytes.
+  WriteSolidFlic(folder + "/new\xFE.flc", 4, 4, 2);
+  EXPECT_TRUE(PumpUntil([&] { return Entries(browser.fileList).contains("new\uFFFD.flc"); }));
 }
 
 TEST_F(NativeNamesTest, CommandLineAndDroppedNamesKeepTheirBytes) {
