@@ -161,9 +161,13 @@ QString FromDialog(const QString& chosen, const QString& suggested) {
   for (qsizetype i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     QString part = parts[i];
+    // Only a name that shows a U+FFFD can stand for another; others are looked up no further.
     if (!PathExists(JoinPath(path, part))) {
-      QString entry = EntryShownAs(path, part, FolderEntries::Folders);
-      if (entry.isEmpty() && last) entry = EntryShownAs(path, part, FolderEntries::Files);
+      QString entry;
+      if (part.contains(QChar(0xFFFD))) {
+        entry = EntryShownAs(path, part, FolderEntries::Folders);
+        if (entry.isEmpty() && last) entry = EntryShownAs(path, part, FolderEntries::Files);
+      }
       if (!entry.isEmpty()) {
         part = entry;
       } else if (last && !suggested.isEmpty() && ShownPath(PathFileName(suggested)) == part) {
