@@ -160,12 +160,14 @@ TEST_F(NativeNamesTest, TheSettingsFileKeepsTheFolderAndRecentFilesAsBytes) {
   const QString flic = PathFromBytes(folder + "/" + kBadFlic);
   const QString cyrillic = PathFromBytes(folder + "/Ходьба.flc");
   ASSERT_TRUE(form.SetCurrentFolder(PathFromBytes(folder)));
-  form.SetRecentFiles({flic, cyrillic});
+  // A name with a line break cannot stand on a line of the file: it is left out, not cut.
+  form.SetRecentFiles({flic, PathFromBytes(folder + "/two\nlines.flc"), cyrillic});
   ASSERT_TRUE(desktop.SaveDesktop().ok());
   const std::string text = ReadText(desktop.File());
   EXPECT_NE(text.find("LastDir=" + folder + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("File1=" + folder + "/" + kBadFlic + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("File2=" + folder + "/Ходьба.flc\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lines.flc"), std::string::npos) << text;
 
   ASSERT_TRUE(form.SetCurrentFolder(Folder()));
   form.SetRecentFiles({});
