@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QAbstractItemView>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
