@@ -95,8 +95,8 @@ WriteStatus TKDXw_Global::WriteFrame(bool duplicate) {
   PutU16(head, frame_width_);
   PutU16(head + 2, frame_height_);
   WriteStatus written = WriteEntry();
-  if (written.ok()) written = SeekAndWrite(next_offset_, head, sizeof head);
-  if (written.ok()) written = Io(file_->Write(codes_.data(), length));
+  if (written.ok()) written = Io(file_->Seek(static_cast<uint32_t>(next_offset_)));
+  if (written.ok()) written = Io(file_->WriteTwo(head, sizeof head, codes_.data(), length));
   if (!written.ok()) {
     // The frame is not stored: entry_ goes on describing the last record that was.
     entry_ = stored;

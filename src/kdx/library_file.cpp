@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "common/whole_file.h"
 
@@ -27,6 +28,21 @@ class DiskLibraryFile final : public LibraryFile {
     if (written.ok()) position_ += size;
     return written;
   }
+  // A record's head and codes: one write to the system, not two. Nothing of them counts as
+  // written unless both are.
+  Status<> WriteTwo(const void* first, size_t first_size, const void* second,
+                    size_t second_size) override {
+    if (!file_) return Gone();
+    if (first_size + second_size > kJoinAtMost) {
+      return LibraryFile::WriteTwo(first, first_size, second, second_size);
+    }
+    joined_.resize(first_size + second_size);
+    std::memcpy(joined_.data(), first, first_size);
+    std::memcpy(joined_.data() + first_size, second, second_size);
+    Status<> written = file_->WriteAt(position_, joined_.data(), joined_.size());
+    if (written.ok()) position_ += joined_.size();
+    return written;
+  }
   Status<> Close() override {
     if (!file_) return Gone();
     const std::unique_ptr<WholeFile> file = std::move(file_);
@@ -37,8 +53,12 @@ class DiskLibraryFile final : public LibraryFile {
  private:
   static Status<> Gone() { return Status<>::Error(std::strerror(EBADF)); }
 
+  // A record is at most a head and 65535 bytes of codes; anything longer is written as it is.
+  static constexpr size_t kJoinAtMost = 70000;
+
   std::unique_ptr<WholeFile> file_;
   uint64_t position_ = 0;
+  std::vector<uint8_t> joined_;  // the pieces of WriteTwo, joined
 };
 
 }  // namespace

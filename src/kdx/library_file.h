@@ -18,6 +18,14 @@ class LibraryFile {
   virtual ~LibraryFile() = default;
   virtual Status<> Seek(uint32_t offset) = 0;
   virtual Status<> Write(const void* data, size_t size) = 0;
+  // Writes first and then second behind it, as two Writes do (and as two Writes fail: the first
+  // failure answers). A file may take both at once, with one call to the system.
+  virtual Status<> WriteTwo(const void* first, size_t first_size, const void* second,
+                            size_t second_size) {
+    Status<> written = Write(first, first_size);
+    if (written.ok()) written = Write(second, second_size);
+    return written;
+  }
   // Puts the library in its place; an error when it is not there whole.
   virtual Status<> Close() = 0;
   // Drops what was written; whatever lay under the library's name before stays as it was.

@@ -134,5 +134,26 @@ TEST(KdxFaults, CallCountsOfACleanRun) {
   EXPECT_EQ(testing::DecodeAll(run.file).frames.size(), 4u);
 }
 
+// A record's head and codes go to the disk in one piece (a record too long for that in two); the
+// bytes are those of two writes either way.
+TEST(KdxFaults, TheDiskFileWritesTwoPiecesAsTwoWritesWould) {
+  testing::TempDir dir;
+  const std::string path = dir.file("two.KDX");
+  auto created = CreateDiskLibraryFile(path);
+  ASSERT_TRUE(created.ok());
+  LibraryFile& file = **created.value;
+  const Bytes head{1, 2, 3, 4}, codes{5, 6, 7}, long_codes(70000, 9);
+  ASSERT_TRUE(file.Seek(2).ok());
+  ASSERT_TRUE(file.WriteTwo(head.data(), head.size(), codes.data(), codes.size()).ok());
+  ASSERT_TRUE(file.Write(codes.data(), 1).ok());
+  ASSERT_TRUE(file.WriteTwo(head.data(), head.size(), long_codes.data(), long_codes.size()).ok());
+  ASSERT_TRUE(file.Seek(0).ok());
+  ASSERT_TRUE(file.WriteTwo(codes.data(), 1, head.data(), 1).ok());
+  ASSERT_TRUE(file.Close().ok());
+  Bytes want{5, 1, 1, 2, 3, 4, 5, 6, 7, 5, 1, 2, 3, 4};
+  want.resize(want.size() + long_codes.size(), 9);
+  EXPECT_EQ(testing::ReadFileBytes(path), want);
+}
+
 }  // namespace
 }  // namespace zorvan
