@@ -655,9 +655,9 @@ Status<> AsepriteFile::DrawCel(int32_t frame, const AseCel& cel, const AseCel& d
                                std::span<uint8_t> rgba) {
   const AseLayer& layer = layers_[cel.layer];
   const auto damaged = [&](const std::string& why) {
-    return Damaged(Format(Tr("кадр %d, блок %u: ячейка слоя %s: "), frame + 1, data.chunk,
-                          layer.name.c_str()) +
-                   why);
+    return Damaged(
+        Format(Tr("кадр %d, блок %u: ячейка слоя %s: "), frame + 1, cel.chunk, layer.name.c_str()) +
+        why);
   };
   if (data.width == 0 || data.height == 0) return Status<>::Ok();
   // The rows down to the canvas's last are inflated whole; what lies on the canvas is blended.

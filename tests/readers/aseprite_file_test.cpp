@@ -442,7 +442,9 @@ TEST(AsepriteBombs, GroupsAndLinkedCelsCostNoMoreThanTheFileAllows) {
   ASSERT_TRUE(l->file.ComposeFrame(0, rgba).ok());
   const Status<> second = l->file.ComposeFrame(1, rgba);
   ASSERT_FALSE(second.ok());
-  EXPECT_NE(second.error.find("ячейка слоя img: кадры требуют больше работы"), std::string::npos)
+  // Named by the linked cel where the bound was reached, in the frame that asked too much.
+  EXPECT_EQ(second.error.rfind("кадр 2, блок ", 0), 0u) << second.error;
+  EXPECT_NE(second.error.find(": ячейка слоя img: кадры требуют больше работы"), std::string::npos)
       << second.error;
 }
 
