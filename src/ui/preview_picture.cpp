@@ -212,19 +212,28 @@ void PreviewPicture::CopyPicture(const IndexedPicture& picture) {
   }
   was.outlines.clear();
 
-  // Only the pieces of a row that differ: a frame's sprites lie here and there.
+  // Only the pieces of a row that differ: a frame's sprites lie here and there. A piece is
+  // compared as four words, which costs little beside converting it.
   constexpr size_t kPiece = 32;
+  const auto same = [](const uint8_t* a, const uint8_t* b) {
+    uint64_t x[4], y[4];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+  };
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* in = row_in(y);
     uint8_t* before = was.pixels.data() + static_cast<size_t>(y) * row_bytes;
-    if (std::memcmp(in, before, row_bytes) == 0) continue;
     QRgb* out = row_out(y);
-    for (size_t at = 0; at < row_bytes; at += kPiece) {
-      const size_t n = std::min(kPiece, row_bytes - at);
-      if (std::memcmp(in + at, before + at, n) == 0) continue;
-      for (size_t x = at; x < at + n; ++x) out[x] = table[in[x]];
-      std::memcpy(before + at, in + at, n);
+    size_t at = 0;
+    for (; at + kPiece <= row_bytes; at += kPiece) {
+      if (same(in + at, before + at)) continue;
+      for (size_t x = at; x < at + kPiece; ++x) out[x] = table[in[x]];
     }
+    for (size_t x = at; x < row_bytes; ++x) {
+      if (in[x] != before[x]) out[x] = table[in[x]];
+    }
+    std::memcpy(before, in, row_bytes);
   }
 }
 
