@@ -5,64 +5,14 @@
 #include <string_view>
 
 #include "cli/outside_text.h"
+#include "support/depfile_model.h"
 
 // Any bytes as a file name on its way into a depfile, a JSON report and a terminal. A name the
 // depfile writer takes is read back whole by the rules Make and Ninja read a rule's names with
-// (the tests run both tools on the hostile names); a report line is valid UTF-8 without a raw
-// control character; a terminal line has no control character but its line feeds.
+// (the model in tests/support, which a test holds to both tools over a table of names), and only
+// a name that no text reads back is refused; a report line is valid UTF-8 without a raw control
+// character; a terminal line has no control character but its line feeds.
 namespace {
-
-bool NinjaPlain(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 ||
-         std::string_view("+,/_:.~(){}%@[]!-").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// One name of a rule as both tools read it: 2N+1 backslashes and a space are N backslashes and a
-// space, "\#" a "#", backslashes and "\:" those backslashes and a ":", "$$" a "$"; an unescaped
-// space, a lone "$" or a character Ninja does not take in a name end it (nothing here).
-std::optional<std::string> ReadBack(std::string_view rule) {
-  std::string name;
-  for (size_t i = 0; i < rule.size();) {
-    const auto c = static_cast<unsigned char>(rule[i]);
-    if (c == '\\') {
-      size_t k = 0;
-      while (i + k < rule.size() && rule[i + k] == '\\') ++k;
-      const char next = i + k < rule.size() ? rule[i + k] : '\0';
-      if (next == ' ') {
-        if (k % 2 == 0) return std::nullopt;
-        name.append(k / 2, '\\');
-        name += ' ';
-        i += k + 1;
-      } else if (next == '#') {
-        if (k != 1) return std::nullopt;
-        name += '#';
-        i += 2;
-      } else if (next == ':') {
-        // Ninja keeps the backslash at a name's end; Make reads a backslash before it.
-        if (k != 1 || i + k + 1 == rule.size()) return std::nullopt;
-        name += ':';
-        i += k + 1;
-      } else if (next == '\0') {
-        return std::nullopt;  // joins the next line
-      } else {
-        name.append(k, '\\');
-        i += k;
-      }
-    } else if (c == '$') {
-      if (i + 1 >= rule.size() || rule[i + 1] != '$') return std::nullopt;
-      name += '$';
-      i += 2;
-    } else if (c == ':') {
-      return std::nullopt;  // Make ends the targets there
-    } else if (!NinjaPlain(c) || c == '=') {
-      return std::nullopt;
-    } else {
-      name += static_cast<char>(c);
-      ++i;
-    }
-  }
-  return name;
-}
 
 // The text of a JSON string as this program writes them (\", \\ and \uXXXX escapes below
 // U+0800), in UTF-8; nothing for anything else.
@@ -101,26 +51,17 @@ std::optional<std::string> JsonText(std::string_view json) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
+  if (name.empty()) return 0;  // no file has it
   using zorvan::cli::DepfilePath;
   for (const bool target : {false, true}) {
     std::string why;
     const std::optional<std::string> rule = DepfilePath(name, target, &why);
     if (rule) {
-      if (ReadBack(*rule) != std::string(name)) __builtin_trap();
-      if (target && name.find('%') != std::string_view::npos) __builtin_trap();
+      if (zorvan::testing::DepfileReadBack(*rule, target) != std::string(name)) __builtin_trap();
     } else {
       if (why.empty()) __builtin_trap();
       // Only a name with something the tools cannot read is refused.
-      bool plain = true;
-      for (size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        plain = plain &&
-                ((NinjaPlain(c) && c != '=' && c != ':' && !(target && c == '%')) || c == ' ' ||
-                 c == '$' || (c == '#' && (i == 0 || name[i - 1] != '\\')) ||
-                 (c == ':' && i + 1 < name.size()) ||
-                 (c == '\\' && i + 1 < name.size() && name[i + 1] != '#' && name[i + 1] != ':'));
-      }
-      if (plain) __builtin_trap();
+      if (zorvan::testing::DepfileExpressible(name, target)) __builtin_trap();
     }
   }
 

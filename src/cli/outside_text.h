@@ -28,8 +28,10 @@ std::string HexBytes(std::string_view bytes);
 // A path as a rule of a depfile spells it, escaped as GCC's -MD writes it and as Make and Ninja
 // read it back (a space "\ ", "#" "\#", "$" "$$", ":" "\:", a backslash doubled only before a
 // space or "#"); nothing, with the reason in why, for a name that one of them would read as
-// another (a newline, a tab, "=" for Make, and "%" in a target, where Make takes it for a
-// pattern; quotes and shell characters for Ninja).
+// another: a line's end or a blank, what Ninja ends a name at without a backslash before it, what
+// Make reads as a wildcard, a home folder, an archive member, a variable or (in a target) a
+// pattern, and the backslashes and colons neither reads back (the model in tests/support, held to
+// both tools by a test, says which).
 std::optional<std::string> DepfilePath(std::string_view path, bool target,
                                        std::string* why = nullptr);
 

@@ -199,7 +199,7 @@ TEST(CliHostile, DepfilesAreReadBackByMakeAndNinja) {
   if (!make && !ninja) GTEST_SKIP() << "neither make nor ninja is installed";
   const std::string readable[] = {"sp ace",      "do$llar",      "co:lon",    "ha#sh",
                                   "back\\slash", "back\\ space", "-lead",     "\xff\xfe",
-                                  "br[a]ck",     "paren(s)",     "at@,plus+", "tilde~!"};
+                                  "br[ack",      "paren(s)",     "at@,plus+", "tilde~!"};
   for (const std::string& stem : readable) {
     SCOPED_TRACE(stem);
     TempDir dir;
@@ -233,7 +233,7 @@ TEST(CliHostile, DepfilesAreReadBackByMakeAndNinja) {
       {"new\nline", "a newline"}, {"ta\tb", "a tab"},      {"eq=x", "'='"},
       {"q\"uote", "'\"'"},        {"sq'uote", "'''"},      {"star*", "'*'"},
       {"semi;colon", "';'"},      {"back\\#hash", "'\\'"}, {"back\\:colon", "'\\'"},
-      {"per%cent", "'%'"},        {"cr\r", "\\x0d"}};
+      {"per%cent", "'%'"},        {"cr\r", "\\x0d"},       {"br[a]ck", "a wildcard"}};
   for (const auto& [stem, why] : unreadable) {
     SCOPED_TRACE(stem);
     TempDir dir;
