@@ -20,6 +20,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/outside_text.h"
+#include "support/aseprite_builder.h"
 #include "support/flic_builder.h"
 #include "support/gif_builder.h"
 #include "support/img_builder.h"
@@ -582,6 +583,36 @@ TEST(CliHostile, AnExtractIsNotWrittenOverItsLibrary) {
     EXPECT_NE(r.err.find("would be written over the library"), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(dir.file(c.name)), library);
   }
+}
+
+// Aseprite files converted at once share the picture budget: each job's canvas is granted before
+// it is made, and a job waits for its turn, saying so (four canvases were made at once).
+TEST(CliHostile, AsepriteJobsAtOnceShareTheBudget) {
+  TempDir dir;
+  testing::AseSprite s{2048, 2048};
+  s.layers = {{"dot"}};
+  for (int f = 0; f < 20; ++f)
+    s.frames.push_back({100, {testing::AseCelSpec::Image(0, int16_t(f), 0, 1, 1, {9, 9, 9, 255})}});
+  std::string sources;
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = "s" + std::to_string(k) + ".aseprite";
+    testing::WriteFileBytes(dir.file(name), testing::BuildAseprite(s));
+    sources += " " + name;
+  }
+  // 28 MB a canvas (the sprite's and the frame made from it), under a budget of 32 MB.
+  const auto r = Shell(dir.path().string(),
+                       std::string(ZORVAN_CLI) +
+                           " convert --no-settings --yes --max-picture-mb 32 --frame-size-mode 0 "
+                           "-j 4" +
+                           sources);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("waiting for memory"), std::string::npos) << r.err;
+  // One canvas at a time, not four (a sanitizer's shadow memory takes more of its own).
+#ifndef __SANITIZE_ADDRESS__
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 90 * 1024) << "kilobytes";
+#endif
 }
 
 }  // namespace
