@@ -4,32 +4,24 @@
 // picture after the k-th, with k frames stored. The test sees that moment by the hold's marker,
 // and kills the tool there, or lets it go on.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "kdx/kdx_reader.h"
 #include "support/bmp_fixture.h"
 #include "support/flic_builder.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/tool_process.h"
 
 namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AcceptedFrames;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using Bytes = std::vector<uint8_t>;
@@ -60,96 +52,31 @@ void WriteFlic(const std::string& path) {
   b.WriteTo(path);
 }
 
-// The tool is held by a library preloaded into it; the sanitizer's runtime must come first in a
-// sanitized tool, so there it cannot be held this way and the plain build runs these tests.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kToolCanBeHeld = false;
-#else
-constexpr bool kToolCanBeHeld = true;
-#endif
+// The tool is held by a library preloaded into it, which a sanitized tool cannot be (see
+// kToolCanBeHeld): the plain build runs these tests.
 #define SKIP_UNLESS_THE_TOOL_CAN_BE_HELD() \
-  if (!kToolCanBeHeld)                     \
+  if (!testing::kToolCanBeHeld)            \
   GTEST_SKIP() << "skipped: a sanitized tool cannot be held by a preloaded library"
 
 // zorvan-cli converting source in the background, replacing any library.
 class Tool {
  public:
   // Held, when hold_at is given, as it opens that file.
-  explicit Tool(const std::string& source, const std::string& hold_at = {}) : hold_at_(hold_at) {
-    const std::vector<std::string> args{
-        ZORVAN_CLI, "convert",      "--yes", "--no-settings",          "--img-width",
-        "8",        "--img-height", "6",     "--no-preview-in-window", source};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) env_strings.push_back(*e);
-    if (!hold_at.empty()) {
-      env_strings.push_back(std::string("LD_PRELOAD=") + ZORVAN_HOLD_OPEN);
-      env_strings.push_back("ZORVAN_HOLD_OPEN=" + hold_at);
-    }
-    std::vector<char*> env;
-    for (std::string& e : env_strings) env.push_back(e.data());
-    env.push_back(nullptr);
-    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Tool() {
-    if (running()) Kill();
-  }
-
-  bool running() const { return spawned_ && !status_; }
+  explicit Tool(const std::string& source, const std::string& hold_at = {})
+      : process_({ZORVAN_CLI, "convert", "--yes", "--no-settings", "--img-width", "8",
+                  "--img-height", "6", "--no-preview-in-window", source},
+                 false, {ZORVAN_HOLD_OPEN, hold_at}) {}
 
   // Waits until the tool is held at its file; false when it ended (or took too long) instead.
-  bool WaitHeld() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && running()) {
-      if (fs::exists(hold_at_ + ".held")) return true;
-      int status;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-
+  bool WaitHeld() { return process_.WaitHeld(std::chrono::seconds(20)); }
   // Lets a held tool go on.
-  void Release() { testing::WriteFileBytes(hold_at_ + ".release", {}); }
-
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
-
-  int Wait() {
-    if (running()) {
-      int status;
-      ::waitpid(pid_, &status, 0);
-      status_ = status;
-    }
-    return status_.value_or(-1);
-  }
+  void Release() { process_.Release(); }
+  void Kill() { process_.Kill(); }
+  int Wait() { return process_.Wait(); }
 
  private:
-  std::string hold_at_;
-  pid_t pid_ = -1;
-  bool spawned_ = false;
-  std::optional<int> status_;
+  testing::ToolProcess process_;
 };
-
-// The library and its frame count when the reader accepts it; -1 when it does not.
-int AcceptedFrames(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  const auto lib = ReadKdxLibrary(bytes);
-  if (!lib.ok()) return -1;
-  for (const KdxDirectoryEntry& entry : lib.value->Entries) {
-    if (!ReadKdxFrame(bytes, entry).ok()) return -1;
-  }
-  return lib.value->FrameCount;
-}
 
 std::vector<std::string> Unfinished(const TempDir& dir) {
   std::vector<std::string> names;

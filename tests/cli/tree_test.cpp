@@ -23,6 +23,7 @@
 #include "support/gif_builder.h"
 #include "support/img_builder.h"
 #include "support/temp_dir.h"
+#include "support/tool_process.h"
 
 namespace zorvan {
 namespace {
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunTool;
 using testing::TempDir;
+using testing::Touch;
 
 void WritePng(const std::string& path, QRgb colour) {
   fs::create_directories(fs::path(path).parent_path());
@@ -68,12 +70,6 @@ std::map<std::string, fs::file_time_type> LibraryTimes(const fs::path& folder) {
     if (e.is_regular_file())
       times[e.path().lexically_relative(folder).string()] = e.last_write_time();
   return times;
-}
-
-// Makes a file changed after every library made so far: the system stamps files with a clock
-// that lags behind this one.
-void Touch(const std::string& path) {
-  fs::last_write_time(path, fs::file_time_type::clock::now());
 }
 
 // FLIC, IMG, a PNG sequence, a GIF, a nested folder and a file that is no animation.

@@ -2,14 +2,10 @@
 // damaged saves, and the signals that end it. Every wait is for an event (a report line, a line
 // on stderr, a marker file), with a timeout far beyond what an idle machine needs.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +18,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QJsonDocument>
@@ -30,20 +25,20 @@
 
 #include "cli/cli_run.h"
 #include "cli/source_watcher.h"
-#include "kdx/kdx_reader.h"
 #include "support/aseprite_builder.h"
 #include "support/bmp_fixture.h"
 #include "support/flic_builder.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/tool_process.h"
 
 namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AcceptedFrames;
 using testing::ReadFileBytes;
 using testing::TempDir;
+using testing::Touch;
 using testing::WriteFileBytes;
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -65,16 +60,6 @@ void WriteFlic(const std::string& path, testing::Rgb colour) {
   b.WriteTo(path);
 }
 
-// The frame count of a library the reader accepts whole; -1 otherwise.
-int AcceptedFrames(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  const auto lib = ReadKdxLibrary(bytes);
-  if (!lib.ok()) return -1;
-  for (const KdxDirectoryEntry& entry : lib.value->Entries)
-    if (!ReadKdxFrame(bytes, entry).ok()) return -1;
-  return lib.value->FrameCount;
-}
-
 std::vector<std::string> Unfinished(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(folder))
@@ -83,142 +68,44 @@ std::vector<std::string> Unfinished(const fs::path& folder) {
   return names;
 }
 
-// Makes a file changed after every library made so far: the system stamps files with a clock
-// that lags behind this one.
-void Touch(const std::string& path) {
-  fs::last_write_time(path, fs::file_time_type::clock::now());
-}
-
-// The sanitizer's runtime must come first in a sanitized tool, so a preloaded hold cannot be.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kToolCanBeHeld = false;
-#else
-constexpr bool kToolCanBeHeld = true;
-#endif
-
 // zorvan-cli in the background, its stdout and stderr read as they come.
 class WatchingTool {
  public:
   // hold_at: the tool waits as it opens that file, until the test releases it.
   explicit WatchingTool(const std::vector<std::string>& args, const std::string& hold_at = {})
-      : hold_at_(hold_at) {
-    std::vector<std::string> all{ZORVAN_CLI};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) env_strings.push_back(*e);
-    if (!hold_at.empty()) {
-      env_strings.push_back(std::string("LD_PRELOAD=") + ZORVAN_HOLD_OPEN);
-      env_strings.push_back("ZORVAN_HOLD_OPEN=" + hold_at);
-    }
-    std::vector<char*> env;
-    for (std::string& e : env_strings) env.push_back(e.data());
-    env.push_back(nullptr);
-    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    out_fd_ = out[0];
-    err_fd_ = err[0];
-  }
-  ~WatchingTool() {
-    if (spawned_ && !status_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-    ::close(out_fd_);
-    ::close(err_fd_);
-  }
+      : process_(Command(args), true, {ZORVAN_HOLD_OPEN, hold_at}) {}
 
   // The next report line as a JSON object; none when it did not come in time.
   std::optional<QJsonObject> NextReport() {
-    const auto deadline = Clock::now() + kPatience;
-    size_t end;
-    while ((end = out_.find('\n', read_)) == std::string::npos) {
-      if (Clock::now() > deadline || !Pump()) return std::nullopt;
-    }
-    const std::string line = out_.substr(read_, end - read_);
-    read_ = end + 1;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-    EXPECT_TRUE(doc.isObject()) << line;
+    const std::optional<std::string> line = process_.NextLine(kPatience);
+    if (!line) return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*line));
+    EXPECT_TRUE(doc.isObject()) << *line;
     return doc.object();
   }
 
   // Waits until stderr holds text.
-  bool WaitForErr(const std::string& text) {
-    const auto deadline = Clock::now() + kPatience;
-    while (err_.find(text) == std::string::npos)
-      if (Clock::now() > deadline || !Pump()) return false;
-    return true;
-  }
+  bool WaitForErr(const std::string& text) { return process_.WaitForErr(text, kPatience); }
 
   // Waits until the tool is held at its file.
-  bool WaitHeld() {
-    const auto deadline = Clock::now() + kPatience;
-    while (!fs::exists(hold_at_ + ".held")) {
-      if (Clock::now() > deadline) return false;
-      Pump(5);
-    }
-    return true;
-  }
-  void Release() { WriteFileBytes(hold_at_ + ".release", {}); }
+  bool WaitHeld() { return process_.WaitHeld(kPatience); }
+  void Release() { process_.Release(); }
 
-  void Signal(int signal) { ::kill(pid_, signal); }
+  void Signal(int signal) { process_.Signal(signal); }
 
   // The exit status, after reading what is left of its output.
-  int Wait() {
-    while (Pump()) {
-    }
-    if (!status_) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      status_ = status;
-    }
-    return *status_;
-  }
+  int Wait() { return process_.Wait(); }
 
-  const std::string& err() const { return err_; }
+  const std::string& err() const { return process_.err(); }
 
  private:
-  // Reads what the tool wrote within timeout_ms; false once both streams are closed.
-  bool Pump(int timeout_ms = 200) {
-    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
-    if (out_closed_ && err_closed_) return false;
-    if (::poll(fds, 2, timeout_ms) <= 0) return true;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      bool& closed = i == 0 ? out_closed_ : err_closed_;
-      if (n <= 0) {
-        closed = true;
-        fds[i].fd = -1;
-      } else {
-        (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
-      }
-    }
-    return !(out_closed_ && err_closed_);
+  static std::vector<std::string> Command(const std::vector<std::string>& args) {
+    std::vector<std::string> all{ZORVAN_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
   }
 
-  std::string hold_at_;
-  pid_t pid_ = -1;
-  bool spawned_ = false;
-  std::optional<int> status_;
-  int out_fd_ = -1, err_fd_ = -1;
-  bool out_closed_ = false, err_closed_ = false;
-  std::string out_, err_;
-  size_t read_ = 0;
+  testing::ToolProcess process_;
 };
 
 std::string Text(const QJsonObject& o, const char* key) {
@@ -451,7 +338,7 @@ TEST(Watch, ADamagedSaveKeepsTheOldLibraryAndTheNextGoodSaveRebuildsIt) {
 // Ctrl+C or SIGTERM, idle or in the middle of a conversion: the conversion under way ends whole,
 // nothing unfinished is left, the exit code is 0.
 TEST(Watch, SignalsEndItAfterTheConversionUnderWay) {
-  if (!kToolCanBeHeld) GTEST_SKIP() << "skipped: a sanitized tool cannot be held";
+  if (!testing::kToolCanBeHeld) GTEST_SKIP() << "skipped: a sanitized tool cannot be held";
   enum When { Idle, FirstPass, Rebuild };
   const struct {
     const char* what;
@@ -488,7 +375,7 @@ TEST(Watch, SignalsEndItAfterTheConversionUnderWay) {
 // The watch begins before the first pass: a picture saved while that pass converts its sequence
 // (held as it opens picture 3) is converted again after it.
 TEST(Watch, ASaveDuringTheFirstPassIsConvertedAfterIt) {
-  if (!kToolCanBeHeld) GTEST_SKIP() << "skipped: a sanitized tool cannot be held";
+  if (!testing::kToolCanBeHeld) GTEST_SKIP() << "skipped: a sanitized tool cannot be held";
   TempDir dir;
   const auto picture = [&](int k) { return dir.file("walk000" + std::to_string(k) + ".bmp"); };
   for (int k = 0; k < 6; ++k) WriteFileBytes(picture(k), Picture(k));
