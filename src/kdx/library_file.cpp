@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/whole_file.h"
+#include "kdx/kdx_format.h"
 
 namespace zorvan {
 
@@ -15,7 +16,10 @@ namespace {
 // conversion that is killed or crashes never leaves a half-written library under that name.
 class DiskLibraryFile final : public LibraryFile {
  public:
-  explicit DiskLibraryFile(std::unique_ptr<WholeFile> file) : file_(std::move(file)) {}
+  // The room for joining is taken here, so that storing frames allocates nothing.
+  explicit DiskLibraryFile(std::unique_ptr<WholeFile> file) : file_(std::move(file)) {
+    joined_.reserve(kJoinAtMost);
+  }
 
   Status<> Seek(uint32_t offset) override {
     if (!file_) return Gone();
@@ -54,7 +58,7 @@ class DiskLibraryFile final : public LibraryFile {
   static Status<> Gone() { return Status<>::Error(std::strerror(EBADF)); }
 
   // A record is at most a head and 65535 bytes of codes; anything longer is written as it is.
-  static constexpr size_t kJoinAtMost = 70000;
+  static constexpr size_t kJoinAtMost = kKdxRecordHeadSize + kKdxMaxCount;
 
   std::unique_ptr<WholeFile> file_;
   uint64_t position_ = 0;

@@ -142,7 +142,7 @@ TEST(KdxFaults, TheDiskFileWritesTwoPiecesAsTwoWritesWould) {
   auto created = CreateDiskLibraryFile(path);
   ASSERT_TRUE(created.ok());
   LibraryFile& file = **created.value;
-  const Bytes head{1, 2, 3, 4}, codes{5, 6, 7}, long_codes(70000, 9);
+  const Bytes head{1, 2, 3, 4}, codes{5, 6, 7}, long_codes(kKdxMaxCount + 1, 9);
   ASSERT_TRUE(file.Seek(2).ok());
   ASSERT_TRUE(file.WriteTwo(head.data(), head.size(), codes.data(), codes.size()).ok());
   ASSERT_TRUE(file.Write(codes.data(), 1).ok());
