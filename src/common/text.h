@@ -30,4 +30,8 @@ inline std::string ToUtf8(std::string_view bytes, CodePage page) {
 std::string FromUtf8(std::string_view utf8, CodePage page,
                      size_t limit = std::numeric_limits<size_t>::max());
 
+// The length of the well-formed UTF-8 character at text[i]; 0 when the byte there starts none (a
+// continuation byte, a cut sequence, an overlong form, a surrogate, a value past U+10FFFF).
+size_t Utf8CharLength(std::string_view text, size_t i);
+
 }  // namespace zorvan

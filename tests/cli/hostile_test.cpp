@@ -583,6 +583,13 @@ TEST(CliHostile, AnExtractIsNotWrittenOverItsLibrary) {
     EXPECT_NE(r.err.find("would be written over the library"), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(dir.file(c.name)), library);
   }
+
+  // A sheet whose name is no UTF-8: its JSON stays UTF-8, the name's stray byte as U+FFFD.
+  const auto r = RunTool({"extract", "--sheet", dir.file("walk.KDX"), dir.file("s\xff.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string json = Slurp(dir.file("s\xff.json"));
+  EXPECT_TRUE(StrictUtf8(json)) << json;
+  EXPECT_NE(json.find("\"image\": \"s\\ufffd.png\""), std::string::npos) << json;
 }
 
 // Aseprite files converted at once share the picture budget: each job's canvas is granted before
