@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
@@ -11,6 +14,7 @@
 #include "common/zorvan_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/source_kind.h"
+#include "kdx/kdx_saver.h"
 #include "pictures/picture_file.h"
 #include "ui/browser_panel.h"
 #include "ui/image_form.h"
@@ -45,6 +49,19 @@ QIcon IconFile(const QString& path) {
     icon.addPixmap(QPixmap::fromImage(image));
   } while (reader.jumpToNextImage());
   return icon;
+}
+
+// A library that a conversion wrote but did not finish (a bad frame, a write that failed, a cut)
+// takes the time 0, as zorvan-cli marks its own: neither `zorvan-cli --newer` nor Make then counts
+// it up to date with its source. One that the conversion left as it was keeps its time.
+void MarkIfUnfinished(const ConversionResult& result, const std::string& expected,
+                      const FileStampValue& before) {
+  if (result.ok() || result.end == ConversionEnd::Refused) return;
+  const std::string& library = result.library_path.empty() ? expected : result.library_path;
+  if (library.empty() || (library == expected && StampOf(PathFromBytes(library)) == before)) return;
+  if (!PathIsFile(PathFromBytes(library))) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  ::utimensat(AT_FDCWD, library.c_str(), times, 0);
 }
 
 // An error ending is reported as the error of any command is, at the window's event boundary;
@@ -134,7 +151,13 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     // A picture of a sequence was shown already: it is this file's.
     const bool shown_before = kind == SourceKind::PictureSequence;
     const uint64_t drawn_before = preview.Draws();
-    result = RaisedIfError(ConvertFile(host_, host_.JobFor(file, kind)));
+    const ConversionJob job = host_.JobFor(file, kind);
+    const std::string expected =
+        job.library_target.empty() ? KdxLibraryPath(file) : job.library_target;
+    const FileStampValue before = StampOf(PathFromBytes(expected));
+    result = ConvertFile(host_, job);
+    MarkIfUnfinished(result, expected, before);
+    RaisedIfError(result);
     if (outermost) StopTiming();
     // A file that gave nothing, or ended before it showed a frame of its own, leaves nothing of
     // another file in the preview. A conversion that runs around this one keeps drawing there,

@@ -3,6 +3,7 @@
 // the file list following its folder on disk.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -16,6 +17,12 @@
 
 namespace zorvan::testing {
 namespace {
+
+int64_t ModifiedAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 bool Listed(const QListWidget* list, const QString& name) {
   for (int i = 0; i < list->count(); ++i) {
@@ -165,6 +172,21 @@ TEST_F(FormTest, TheStatusLineTellsHowAConversionEnded) {
                 .arg(LibraryFrameCount(Path("cut.KDX"))))
       << form.StatusText().toStdString();
   EXPECT_GT(LibraryFrameCount(Path("cut.KDX")), 0);
+  // The library kept is not whole: it carries the time 0, as zorvan-cli marks its own, so that
+  // neither `zorvan-cli --newer` nor Make counts it up to date with its source.
+  EXPECT_EQ(ModifiedAt(Path("cut.KDX")), 0);
+
+  // A whole one keeps the time it was written at; a failure that left the library before as it
+  // was (the replace declined) leaves its time too.
+  WriteSolidFlic(Path("whole.flc"), 4, 4, 2);
+  form.Action(ui::Command::Refresh)->trigger();
+  ClickEntry(form.Browser().fileList, "whole.flc", /*twice=*/true);
+  EXPECT_GT(ModifiedAt(Path("whole.KDX")), 0);
+  const int64_t written = ModifiedAt(Path("whole.KDX"));
+  WriteFileBytes(Path("whole.flc"), bytes);
+  boxes.answer = false;
+  ClickEntry(form.Browser().fileList, "whole.flc", /*twice=*/true);
+  EXPECT_EQ(ModifiedAt(Path("whole.KDX")), written);
 }
 
 TEST_F(FormTest, ALibraryThatCannotBeCreatedIsReportedWithItsReason) {
