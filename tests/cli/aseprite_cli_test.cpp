@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_run.h"
@@ -87,6 +91,66 @@ TEST(AsepriteCli, AllFramesOneTagOrEachTagItsOwnLibrary) {
   const std::string deps = ReadText(dir.file("deps.d"));
   EXPECT_NE(deps.find("hero_walk.KDX: " + file), std::string::npos) << deps;
   EXPECT_NE(deps.find("hero_idle.KDX: " + file), std::string::npos) << deps;
+}
+
+// A command in folder through the shell, out of reach of a Make that runs the tests; its stdout and
+// stderr together, and whether it succeeded.
+std::pair<bool, std::string> Shell(const std::string& folder, const std::string& command) {
+  const std::string log = folder + "/.log";
+  const int status =
+      std::system(("cd '" + folder + "' && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " + command +
+                   " >'" + log + "' 2>&1")
+                      .c_str());
+  return {status == 0, ReadText(log)};
+}
+
+// The depfile of an Aseprite file split into its tags has a rule a library: Make reads each, and
+// Ninja 1.11 takes them all as the build edge's, with deps = gcc or without (the edge names every
+// library then), and makes the libraries again when the file changes.
+TEST(AsepriteCli, MakeAndNinjaReadTheDepfileOfEveryTagLibrary) {
+  if (std::system("command -v make >/dev/null && command -v ninja >/dev/null") != 0)
+    GTEST_SKIP() << "make or ninja is not installed";
+  testing::TempDir dir;
+  const std::string folder = dir.path().string(), file = dir.file("hero.aseprite");
+  testing::WriteFileBytes(file, testing::BuildAseprite(FourFrames()));
+  const std::string walk = dir.file("hero_walk.KDX"), idle = dir.file("hero_idle.KDX");
+  const auto split =
+      RunTool({"convert", "--no-settings", "--split-tags", "--depfile", dir.file("deps.d"), file});
+  ASSERT_EQ(split.code, 0) << split.err;
+
+  std::ofstream(dir.file("Makefile")) << "MAKEFLAGS += -rR\ninclude deps.d\n"
+                                         "%:: ; $(file >>got,$@|$^)\n";
+  std::filesystem::remove(walk);
+  std::filesystem::remove(idle);
+  const auto make = Shell(folder, "make -s " + walk + " " + idle);
+  EXPECT_TRUE(make.first) << make.second;
+  EXPECT_EQ(ReadText(dir.file("got")), walk + "|" + file + "\n" + idle + "|" + file + "\n");
+
+  for (const bool deps : {true, false}) {
+    SCOPED_TRACE(deps ? "deps = gcc" : "the depfile read at each run");
+    std::filesystem::remove_all(dir.file(".ninja_deps"));
+    std::filesystem::remove_all(dir.file(".ninja_log"));
+    std::ofstream(dir.file("build.ninja"))
+        << "rule r\n  command = cp deps.d edge.d && touch $out\n  depfile = edge.d\n"
+        << (deps ? "  deps = gcc\n" : "") << "build " << walk << " " << idle << ": r\n";
+    auto ninja = Shell(folder, "ninja && ninja -n -d explain");
+    EXPECT_TRUE(ninja.first) << ninja.second;
+    EXPECT_NE(ninja.second.find("no work to do"), std::string::npos) << ninja.second;
+    if (deps) {
+      ninja = Shell(folder, "ninja -t deps");
+      EXPECT_NE(ninja.second.find(walk + ": #deps 1"), std::string::npos) << ninja.second;
+      EXPECT_NE(ninja.second.find(idle + ": #deps 1"), std::string::npos) << ninja.second;
+    }
+    // A save of the file makes both again.
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    ninja = Shell(folder, "ninja -n -d explain");
+    EXPECT_NE(ninja.second.find("older than most recent input " + file), std::string::npos)
+        << ninja.second;
+    EXPECT_EQ(ninja.second.find("no work to do"), std::string::npos) << ninja.second;
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+  }
 }
 
 TEST(AsepriteCli, TagsThatMakeOneLibraryAreRefusedNamingBoth) {
