@@ -130,4 +130,33 @@ std::u16string NameForDisplay(std::u16string_view text) {
   return shown;
 }
 
+namespace {
+
+bool ActsOnTheTextAround(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::u16string TextForDisplay(std::u16string_view text, bool keep_line_feeds) {
+  const std::u16string replaced = NameForDisplay(text);
+  std::u16string shown;
+  shown.reserve(replaced.size());
+  constexpr char16_t kDigits[] = u"0123456789abcdef";
+  for (const char16_t c : replaced) {
+    if (!ActsOnTheTextAround(c) || (keep_line_feeds && c == u'\n')) {
+      shown += c;
+      continue;
+    }
+    // Each of these is one BMP character: its UTF-8 bytes, as the terminal would be sent them.
+    for (const uint8_t byte : NameFromUtf16(std::u16string_view(&c, 1))) {
+      shown += u"\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
 }  // namespace zorvan

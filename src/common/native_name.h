@@ -22,5 +22,12 @@ bool HoldsEscapedBytes(std::u16string_view text);
 // The form of a name to show a person: each escaped byte becomes U+FFFD, the character every
 // program shows for bytes that are no text. It is not a name to open.
 std::u16string NameForDisplay(std::u16string_view text);
+// NameForDisplay's form of outside text (names, titles) in which no character acts on the text
+// around it: every control character (C0, DEL, C1), the line and paragraph separators and the
+// marks that turn the direction of the text (U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069) are shown as \xNN of their UTF-8 bytes, as zorvan-cli shows controls on a
+// terminal. A name then cannot break a line, hide behind a tab or show "gpj.flc" as "clf.jpg";
+// a line feed stays one where keep_line_feeds (a message whose lines are its own).
+std::u16string TextForDisplay(std::u16string_view text, bool keep_line_feeds);
 
 }  // namespace zorvan

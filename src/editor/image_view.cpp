@@ -506,10 +506,11 @@ std::string NameBytes(const QString& path) {
       std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), size_t(path.size())));
 }
 
-// A name to show: bytes that are not UTF-8 as U+FFFD.
+// A name to show: bytes that are not UTF-8 as U+FFFD, controls as \xNN.
 QString ShownName(const QString& path) {
-  const std::u16string shown = NameForDisplay(
-      std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), size_t(path.size())));
+  const std::u16string shown = TextForDisplay(
+      std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), size_t(path.size())),
+      /*keep_line_feeds=*/false);
   return QString(reinterpret_cast<const QChar*>(shown.data()), qsizetype(shown.size()));
 }
 

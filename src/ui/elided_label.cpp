@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include <QTextDocument>
+
 namespace zorvan::ui {
+
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
+}
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
@@ -23,7 +30,7 @@ void ElidedLabel::Elide() {
   const QString shown =
       fontMetrics().elidedText(whole_, Qt::ElideRight, std::max(contentsRect().width(), 1));
   setText(shown);
-  setToolTip(shown == whole_ ? QString() : whole_);
+  setToolTip(shown == whole_ ? QString() : PlainToolTip(whole_));
 }
 
 }  // namespace zorvan::ui

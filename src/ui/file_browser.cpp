@@ -124,8 +124,9 @@ void FileListBox::Fill(bool keep_when_same) {
     clear();
     for (const QString& name : files) {
       const QString shown = ShownPath(name);
-      // The glyph goes by the name's type, which the shown form tells as well as the bytes.
-      auto* entry = new QListWidgetItem(icons_.icon(QFileInfo(JoinPath(directory_, shown))), shown);
+      // The glyph goes by the name's type, which its text tells as well as the bytes.
+      auto* entry = new QListWidgetItem(
+          icons_.icon(QFileInfo(JoinPath(directory_, NameAsText(name)))), shown);
       entry->setData(kNameRole, name);
       addItem(entry);
     }

@@ -865,7 +865,7 @@ void TImageForm::OfferLibrary(const QString& path) {
   if (path.isEmpty()) return;
   library_link_->setText(
       tr("<a href=\"open\">открыть %1</a>").arg(ShownPath(PathFileName(path)).toHtmlEscaped()));
-  library_link_->setToolTip(tr("Показать %1 в окне библиотеки").arg(ShownPath(path)));
+  library_link_->setToolTip(PlainToolTip(tr("Показать %1 в окне библиотеки").arg(ShownPath(path))));
 }
 
 void TImageForm::ShowHint(const QString& hint) {

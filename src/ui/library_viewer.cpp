@@ -802,7 +802,7 @@ void LibraryViewer::SaveSheet() {
     target += QStringLiteral(".png");
   SpriteSheetRequest request;
   // The JSON names the picture as text: bytes that are no UTF-8 as U+FFFD.
-  request.image = ShownPath(PathFileName(target)).toStdString();
+  request.image = NameAsText(PathFileName(target)).toStdString();
   request.duration = (1000 + Fps() / 2) / Fps();
   request.app_version = kVersion;
   const Result<SpriteSheet> sheet =

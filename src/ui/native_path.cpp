@@ -45,12 +45,16 @@ std::string PathBytes(const QString& path) {
 }
 
 QString ShownPath(const QString& path) {
+  return FromUnits(TextForDisplay(Units(path), /*keep_line_feeds=*/false));
+}
+
+QString NameAsText(const QString& path) {
   if (!HoldsEscapedBytes(Units(path))) return path;
   return FromUnits(NameForDisplay(Units(path)));
 }
 
 QString ShownText(std::string_view bytes) {
-  return ShownPath(PathFromBytes(bytes));
+  return FromUnits(TextForDisplay(NameToUtf16(bytes), /*keep_line_feeds=*/true));
 }
 
 bool PathExists(const QString& path) {

@@ -19,11 +19,15 @@ namespace zorvan::ui {
 QString PathFromBytes(std::string_view bytes);
 std::string PathBytes(const QString& path);
 // The form of a path to show (in a list, a caption, a message): each byte that is not UTF-8
-// shown as U+FFFD.
+// shown as U+FFFD, and every character that would act on the text around it (a line break, a
+// tab, an escape, a turn of direction) as \xNN (TextForDisplay).
 QString ShownPath(const QString& path);
+// A name as text that a file records (a sprite sheet's JSON names its picture): bytes that are
+// not UTF-8 as U+FFFD, every character kept.
+QString NameAsText(const QString& path);
 
 // A text of the core's (UTF-8 that may carry a name's bytes), shown as ShownPath shows names, so
-// a name reads the same in a message as in the lists.
+// a name reads the same in a message as in the lists; its own line feeds stay.
 QString ShownText(std::string_view bytes);
 
 // What the file system says of a path (links followed), asked with its bytes.

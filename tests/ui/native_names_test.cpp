@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -150,6 +151,52 @@ TEST_F(NativeNamesTest, AChangedSourceIsConvertedAgain) {
   std::filesystem::rename(source + ".saving", source);
   EXPECT_TRUE(PumpUntil([&] { return LibraryFrameCount(folder + "/ok\xFF.KDX") == 6; }, 30000))
       << form.StatusText().toStdString();
+}
+
+// What Qt would show as it stands, the text as a person reads it: rich text when Qt takes it so.
+QString AsRead(const QString& tip) {
+  if (!Qt::mightBeRichText(tip)) return tip;
+  QTextDocument document;
+  document.setHtml(tip);
+  return document.toPlainText();
+}
+
+// A name may hold what acts on the text around it: a line break, an escape, a tab, a mark that
+// turns the text's direction ("rtl\u202Egpj.flc" would read "rtlclf.jpg"), a tag that Qt would
+// draw. The window shows each as \xNN of its bytes, as zorvan-cli does, and the files still open.
+TEST_F(FormTest, NamesThatWouldActOnTheTextAroundThemAreShownEscaped) {
+  const std::string folder = dir.file("names");
+  std::filesystem::create_directory(folder);
+  const struct {
+    std::string name;
+    QString shown;
+  } cases[] = {
+      {"line\nbreak.flc", QStringLiteral("line\\x0abreak.flc")},
+      {"esc\x1b[31m\a.flc", QStringLiteral("esc\\x1b[31m\\x07.flc")},
+      {"tab\tname.flc", QStringLiteral("tab\\x09name.flc")},
+      {"rtl\u202Egpj.flc", QStringLiteral("rtl\\xe2\\x80\\xaegpj.flc")},
+      {"c1\u009Bx.flc", QStringLiteral("c1\\xc2\\x9bx.flc")},
+      {"<u>under.flc", QStringLiteral("<u>under.flc")},
+  };
+  for (const auto& c : cases) WriteSolidFlic(folder + "/" + c.name, 4, 4, 2);
+  ASSERT_TRUE(form.SetCurrentFolder(PathFromBytes(folder)));
+  const QStringList listed = Entries(form.Browser().fileList);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(listed.contains(c.shown)) << listed.join(QLatin1Char('|')).toStdString();
+    ClickEntry(form.Browser().fileList, c.shown, /*twice=*/true);
+    const std::string library = folder + "/" + c.name.substr(0, c.name.size() - 4) + ".KDX";
+    EXPECT_EQ(LibraryFrameCount(library), 3);
+    QString kdx = c.shown;
+    kdx.replace(kdx.size() - 4, 4, QStringLiteral(".KDX"));
+    EXPECT_EQ(form.StatusText(), kdx + QStringLiteral(": сохранено кадров: 3"));
+    // The link's tooltip reads as the name stands, tags and all.
+    const auto* link = Child<QLabel>(form, "libraryLink");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(AsRead(link->toolTip()),
+              QStringLiteral("Показать %1/%2 в окне библиотеки").arg(PathFromBytes(folder), kdx));
+  }
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 
 TEST_F(NativeNamesTest, TheSettingsFileKeepsTheFolderAndRecentFilesAsBytes) {
