@@ -46,7 +46,10 @@ void Write(const std::string& path, const std::string& text) {
 
 // A command in folder through the shell, out of reach of a Make that runs the tests; its stdout
 // and stderr together.
+int runs = 0;  // of the tools, for the summary
+
 std::string Run(const fs::path& folder, const std::string& command) {
+  ++runs;
   const std::string log = (folder / ".log").string();
   const std::string line = "cd '" + folder.string() +
                            "' && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME='" + folder.string() +
@@ -170,6 +173,7 @@ Readings MakeReadings(const fs::path& folder, const std::vector<Item>& all,
 Readings MakeReadingsOf(const fs::path& folder, const std::vector<Item>& all,
                         std::vector<size_t> items) {
   Readings readings;
+  if (items.empty()) return readings;
   const std::regex fatal(R"(^all\.d:(\d+): \*\*\*)");
   for (;;) {
     std::string rules;
@@ -187,9 +191,11 @@ Readings MakeReadingsOf(const fs::path& folder, const std::vector<Item>& all,
           "MAKEFLAGS += -rR\nSHELL := /bin/false\n.SUFFIXES:\nall:" + goals +
               "\nMakefile all.d: ;\ninclude all.d\n%:: ; $(file >>got,$@)\n");
     fs::remove(folder / "got");
-    const std::string made = Run(folder, "make -k -B -s all");
+    // Every item here is a target, or every one a prerequisite: one run tells them.
+    const bool targets = !items.empty() && all[items[0]].target;
+    const std::string made = targets ? "" : Run(folder, "make -k -B -s all");
     const std::string built = Slurp((folder / "got").string());
-    const std::string database = Run(folder, "make -p -q -s zzz-nothing");
+    const std::string database = targets ? Run(folder, "make -p -q -s zzz-nothing") : "";
     // A rule that stops Make stops it at its line: that name is taken out.
     std::smatch m;
     std::istringstream told(made + database);
@@ -355,7 +361,41 @@ TEST(DepfileTools, TheModelReadsNamesAsMakeAndNinjaDo) {
     if (at == r.end()) return std::nullopt;
     return at->second;
   };
-  size_t alone = 0, readable = 0;
+  // Where the model and the tools part, for a name the model says both read back: either
+  // disagrees; for one it says is not: both read the name back, though no system or place of
+  // its would make one misread it.
+  const auto parted = [&](size_t k) {
+    const bool by_make = !Disagreement(items[k], reading(make, k), "Make", make_dir.path()).empty();
+    const bool by_ninja =
+        !Disagreement(items[k], reading(ninja, k), "Ninja", ninja_dir.path()).empty();
+    return items[k].model ? by_make || by_ninja
+                          : by_make && by_ninja &&
+                                !testing::DepfileMisreadElsewhere(items[k].name, items[k].target);
+  };
+  // A reading that parts may come of a neighbour that named the same file first: those names are
+  // read again together, and those that part still, alone.
+  size_t again = 0, alone = 0;
+  const auto read_again = [&](const std::vector<size_t>& some) {
+    const Readings by_make = MakeReadings(make_dir.path(), items, some);
+    const Readings by_ninja = NinjaReadings(ninja_dir.path(), items, some);
+    for (const size_t k : some) {
+      for (auto [all, now] : {std::pair{&make, &by_make}, std::pair{&ninja, &by_ninja}}) {
+        all->erase(k);
+        if (now->count(k)) all->emplace(k, now->at(k));
+      }
+    }
+  };
+  std::vector<size_t> parting;
+  for (size_t k = 0; k < items.size(); ++k)
+    if (parted(k)) parting.push_back(k);
+  again = parting.size();
+  if (!parting.empty()) read_again(parting);
+  for (size_t k = 0; k < items.size() && alone < 200; ++k)
+    if (parted(k)) {
+      ++alone;
+      read_again({k});
+    }
+  size_t readable = 0;
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
     SCOPED_TRACE(::testing::Message()
@@ -367,32 +407,20 @@ TEST(DepfileTools, TheModelReadsNamesAsMakeAndNinjaDo) {
       EXPECT_EQ(item.model, item.name);
       ++readable;
     }
-    std::optional<std::vector<std::string>> by_make = reading(make, k);
-    std::optional<std::vector<std::string>> by_ninja = reading(ninja, k);
-    // Where the model and the tools part, for a name the model says both read back: either
-    // disagrees; for one it says is not: both read the name back.
-    const auto parted = [&] {
-      const bool by_m = !Disagreement(item, by_make, "Make", make_dir.path()).empty();
-      const bool by_n = !Disagreement(item, by_ninja, "Ninja", ninja_dir.path()).empty();
-      return item.model ? by_m || by_n : by_m && by_n;
-    };
-    // A reading that parts may come of a neighbour that named the same file first: again, alone.
-    if (parted() && alone < 200) {
-      ++alone;
-      by_make = reading(MakeReadings(make_dir.path(), items, {k}), k);
-      by_ninja = reading(NinjaReadings(ninja_dir.path(), items, {k}), k);
-    }
     if (item.model) {
-      EXPECT_EQ(Disagreement(item, by_make, "Make", make_dir.path()), "");
-      EXPECT_EQ(Disagreement(item, by_ninja, "Ninja", ninja_dir.path()), "");
-    } else if (!testing::DepfileMisreadElsewhere(item.name, item.target)) {
-      // No name comes back, says the model: one of the tools, at least, does not read it.
-      EXPECT_FALSE(parted()) << "both tools read the name back: " << Shown(by_make) << " "
-                             << Shown(by_ninja);
+      EXPECT_EQ(Disagreement(item, reading(make, k), "Make", make_dir.path()), "");
+      EXPECT_EQ(Disagreement(item, reading(ninja, k), "Ninja", ninja_dir.path()), "");
+    } else {
+      // No name comes back, says the model: one of the tools, at least, does not read it (but
+      // where it reads it so only on some systems or in some places).
+      EXPECT_FALSE(parted(k)) << "both tools read the name back: " << Shown(reading(make, k)) << " "
+                              << Shown(reading(ninja, k));
     }
   }
-  std::printf("%zu names as targets and prerequisites, %zu written, %zu read again alone\n",
-              items.size(), readable, alone);
+  std::printf(
+      "%zu names as targets and prerequisites, %zu written, %zu read again, %zu of them alone; %d "
+      "runs of the tools\n",
+      items.size(), readable, again, alone, runs);
 }
 
 }  // namespace
