@@ -108,6 +108,12 @@ Status<PictureLoadFailure> ConsoleHost::LoadPicture(const std::string& path) {
   return (*module.value)->load_picture(path, ColourKeyOf(Settings()), preview_);
 }
 
+FrameMemoryGrant ConsoleHost::PictureMemory(const std::string& path) {
+  const Result<const pictures::PictureModule*> module = Pictures();
+  if (!module.ok()) return {};
+  return FrameMemoryGrant((*module.value)->picture_bytes(path));
+}
+
 Result<std::unique_ptr<FrameSource>> ConsoleHost::OpenAnimation(const std::string& path) {
   const Result<const pictures::PictureModule*> module = Pictures();
   if (!module.ok()) return Result<std::unique_ptr<FrameSource>>::Error(module.error);

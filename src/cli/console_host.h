@@ -51,6 +51,7 @@ class ConsoleHost : public ConversionHost {
   bool PreviewSeenLater() override { return false; }
   void NoteUnfinishedRefused(const std::string& file_name) override;
   Status<PictureLoadFailure> LoadPicture(const std::string& path) override;
+  FrameMemoryGrant PictureMemory(const std::string& path) override;
   Result<std::unique_ptr<FrameSource>> OpenAnimation(const std::string& path) override;
   Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,
                                                  const SheetGrid& grid) override;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/memory_limit.h"
 #include "common/result.h"
 #include "common/translation.h"
 #include "kdx/library_file.h"
@@ -87,6 +88,11 @@ class ConversionHost {
   virtual Status<PictureLoadFailure> LoadPicture(const std::string& /*path*/) {
     return Status<PictureLoadFailure>::Error({false, Tr("рисунки здесь не читаются")});
   }
+  // What reading the picture (a sequence's first, a sheet) will hold, granted against what the
+  // other conversions of the process hold before anything of it is read: the conversion keeps it
+  // while its pictures are read, and it is the conversion's first grant, so that the job waits
+  // its turn (zorvan-cli -j N). Nothing where the host shares no budget among conversions.
+  virtual FrameMemoryGrant PictureMemory(const std::string& /*path*/) { return {}; }
   // Opens a picture as a sprite sheet, its cells the frames (see OpenSheet); the whole message
   // why not, naming the sizes for a grid that does not fit.
   virtual Result<std::unique_ptr<FrameSource>> OpenSheet(const std::string& path,

@@ -106,6 +106,8 @@ ConversionResult ConvertAnimation(ConversionHost& host, const ConversionJob& job
 
   // A sprite sheet is an animation of its cells however many there are.
   const bool sheet = job.kind == SourceKind::PictureSequence && job.options.sheet.IsSet();
+  // Declared before the source, which holds the sheet's pixels: given back after them.
+  const FrameMemoryGrant sheet_memory = sheet ? host.PictureMemory(file_name) : FrameMemoryGrant();
   std::unique_ptr<FrameSource> source;
   if (sheet) {
     Result<std::unique_ptr<FrameSource>> opened = host.OpenSheet(file_name, job.options.sheet);

@@ -16,6 +16,9 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
   // The pictures are not measured: every one is read back at this size.
   const int32_t width = settings.ImgWidth();
   const int32_t height = settings.ImgHeight();
+  // What its pictures hold (the first one's, the one given), granted before the frame's: the
+  // first grant is the one that waits its turn.
+  const FrameMemoryGrant pictures = host.PictureMemory(file_name);
   TBMPLoader reader(width, height);  // declared before the scope: it is destroyed last
   ConversionScope scope(host);
   host.SetStatusText(Tr("Подсчёт BMP файлов..."));

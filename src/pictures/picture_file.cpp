@@ -180,6 +180,27 @@ Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const Co
   }
 }
 
+uint64_t PictureBytesWhileLoading(const std::string& path) {
+  try {
+    Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path);
+    if (!file.ok()) return 0;
+    QFile& device = **file.value;
+    QImageReader reader(&device, FormatOfName(path));
+    reader.setDecideFormatFromContent(false);
+    if (!reader.canRead()) {
+      device.seek(0);
+      reader.setDevice(&device);
+      reader.setFormat(QByteArray());
+      reader.setDecideFormatFromContent(true);
+    }
+    const QSize size = reader.size();
+    if (!size.isValid()) return 0;
+    return uint64_t(size.width()) * uint64_t(size.height()) * kBytesPerPixelWhileLoading;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
 Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path) {
   using Read = Result<QImage, PictureLoadFailure>;
   try {

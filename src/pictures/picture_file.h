@@ -39,6 +39,9 @@ std::optional<std::string> OverPictureBudget(const std::string& name, int64_t wi
 Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const ColourKey& key = {});
 // The same, the picture as Qt read it, alpha and all.
 Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path);
+// The most that reading the picture file holds (its size from its header, at the bytes a pixel
+// loading it takes); 0 when the file or its header tells none.
+uint64_t PictureBytesWhileLoading(const std::string& path);
 
 // How far a metafile is drawn: its frame scaled down to at most max_side pixels either way, and
 // its drawings until the time is up (what was drawn by then is kept): a file of a few kilobytes

@@ -37,8 +37,9 @@ Status<> WriteFramePng(const KdxFrame& frame, const std::string& path) {
 }  // namespace
 
 const PictureModule& LinkedPictureModule() {
-  static const PictureModule module{SetPictureBudget, LoadPictureInto, OpenAnimationFile,
-                                    OpenSheetFile,    EncodeSheetPng,  WriteFramePng};
+  static const PictureModule module{SetPictureBudget,        LoadPictureInto, OpenAnimationFile,
+                                    OpenSheetFile,           EncodeSheetPng,  WriteFramePng,
+                                    PictureBytesWhileLoading};
   return module;
 }
 

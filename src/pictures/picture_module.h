@@ -42,6 +42,8 @@ struct PictureModule {
   Result<std::vector<uint8_t>> (*encode_sheet_png)(const SpriteSheet& sheet);
   // Writes a library's frame as a PNG file, whole or not at all.
   Status<> (*write_frame_png)(const KdxFrame& frame, const std::string& path);
+  // As PictureBytesWhileLoading: what a picture or sheet will hold, told before it is read.
+  uint64_t (*picture_bytes)(const std::string& path);
 };
 
 // The module file's one exported function gives its PictureModule.

@@ -622,5 +622,31 @@ TEST(CliHostile, AsepriteJobsAtOnceShareTheBudget) {
 #endif
 }
 
+// Pictures read at once share the picture budget too: a sequence's first picture and a sheet are
+// granted what reading them holds before they are read, and a job waits its turn, saying so (four
+// were decoded at once, four times the budget).
+TEST(CliHostile, PictureJobsAtOnceShareTheBudget) {
+  TempDir dir;
+  QImage picture(2048, 2048, QImage::Format_ARGB32);
+  picture.fill(qRgba(200, 10, 10, 255));
+  std::string sources;
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = "p" + std::to_string(k) + "_0000.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir.file(name))));
+    sources += " " + name;
+  }
+  // 80 MB while each is read (20 bytes a pixel), under a budget of 100 MB: one at a time.
+  for (const std::string sheet : {"", " --sheet-cell 1024 1024"}) {
+    SCOPED_TRACE(sheet);
+    const auto r = Shell(dir.path().string(),
+                         std::string(ZORVAN_CLI) +
+                             " convert --no-settings --yes --max-picture-mb 100 --frame-size-mode 0"
+                             " -j 4" +
+                             sheet + sources);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("waiting for memory"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace zorvan
