@@ -157,6 +157,8 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     const FileStampValue before = StampOf(PathFromBytes(expected));
     result = ConvertFile(host_, job);
     MarkIfUnfinished(result, expected, before);
+    // The bar and the counter end where the conversion did, not where they were last shown.
+    host_.ShowProgressNow();
     RaisedIfError(result);
     if (outermost) StopTiming();
     // A file that gave nothing, or ended before it showed a frame of its own, leaves nothing of
@@ -169,6 +171,7 @@ ConversionResult ConversionController::Open(const QString& path, const std::stri
     }
     return result;
   } catch (...) {
+    host_.ShowProgressNow();
     if (outermost) {
       StopTiming();
       preview.Reset();

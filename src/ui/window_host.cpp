@@ -20,6 +20,12 @@ QString FromLocal(const std::string& text) {
 
 }  // namespace
 
+WindowHost::WindowHost(TImageForm& form, ConversionController& controller)
+    : form_(form), controller_(controller) {
+  show_later_.setSingleShot(true);
+  QObject::connect(&show_later_, &QTimer::timeout, [this] { ShowProgressNow(); });
+}
+
 ConversionSettings& WindowHost::Settings() {
   return form_.Settings();
 }
@@ -39,11 +45,31 @@ void WindowHost::SetOwnHint(const std::string& text) {
 void WindowHost::SetProgressMax(int32_t max) {
   progress_max_ = max;
   frame_count_known_ = true;
-  SetProgressPosition(progress_position_);
+  // A new range comes once a conversion: it is shown at once.
+  progress_position_ = std::clamp(progress_position_, 0, std::max(progress_max_, 0));
+  progress_shown_ = false;
+  ShowProgressNow();
 }
 
 void WindowHost::SetProgressPosition(int32_t position) {
-  progress_position_ = std::clamp(position, 0, std::max(progress_max_, 0));
+  position = std::clamp(position, 0, std::max(progress_max_, 0));
+  if (position == progress_position_ && progress_shown_) return;
+  progress_position_ = position;
+  progress_shown_ = false;
+  if (show_later_.isActive()) return;  // shown when the interval is up
+  const qint64 since = last_shown_.isValid() ? last_shown_.elapsed() : kShowInterval;
+  if (since >= kShowInterval) {
+    ShowProgressNow();
+    return;
+  }
+  show_later_.start(static_cast<int>(kShowInterval - since));
+}
+
+void WindowHost::ShowProgressNow() {
+  show_later_.stop();
+  if (progress_shown_) return;
+  progress_shown_ = true;
+  last_shown_.start();
   form_.ShowProgress(progress_position_, progress_max_);
 }
 
@@ -52,11 +78,13 @@ bool WindowHost::Terminated() {
 }
 
 void WindowHost::MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
+  ShowProgressNow();
   form_.messageBox(&form_, MessageRequest{FromLocal(text), FromLocal(caption), icon, false});
 }
 
 void WindowHost::FailureBox(const std::string& text, const std::string& caption,
                             const std::string& reason) {
+  ShowProgressNow();
   // The reason goes under the box's own text, unless that says it already.
   QString body = FromLocal(text);
   const QString why = FromLocal(reason);
@@ -67,11 +95,15 @@ void WindowHost::FailureBox(const std::string& text, const std::string& caption,
 
 bool WindowHost::AskOkCancel(const std::string& text, const std::string& caption) {
   if (replace_without_asking_) return true;
+  ShowProgressNow();
   return form_.messageBox(
       &form_, MessageRequest{FromLocal(text), FromLocal(caption), MessageIcon::Question, true});
 }
 
 void WindowHost::ProcessMessages() {
+  // A held conversion waits in here: it shows where it stands before it waits.
+  const ConversionControl& c = form_.Control();
+  if (c.Paused && !c.StepRequest) ShowProgressNow();
   form_.PumpEvents();
 }
 
@@ -86,6 +118,7 @@ bool WindowHost::PreviewSeen() {
 }
 
 UnfinishedFlicAnswer WindowHost::AskUnfinishedFlic(const std::string& file_name) {
+  ShowProgressNow();
   return controller_.AskUnfinishedFlic(PathFromBytes(file_name));
 }
 
@@ -93,6 +126,7 @@ bool WindowHost::AskReadAsPlayed(const std::string& file_name,
                                  const std::function<std::string()>& why) {
   const std::string reason = why();
   if (reason.empty()) return false;
+  ShowProgressNow();
   return controller_.AskReadAsPlayed(PathFromBytes(file_name), ShownText(reason));
 }
 

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "conversion/conversion_host.h"
 #include "conversion/conversion_job.h"
 
@@ -19,8 +22,7 @@ class TImageForm;
 // translates, as the console host does for the command-line tool.
 class WindowHost : public ConversionHost {
  public:
-  WindowHost(TImageForm& form, ConversionController& controller)
-      : form_(form), controller_(controller) {}
+  WindowHost(TImageForm& form, ConversionController& controller);
 
   // The job that converts path, a file of kind: its library goes into the output folder when the
   // settings name one.
@@ -34,6 +36,10 @@ class WindowHost : public ConversionHost {
   void SetProgressMax(int32_t max) override;
   void SetProgressPosition(int32_t position) override;
   int32_t ProgressPosition() const { return progress_position_; }
+  // Shows the progress bar and the frame counter at the position and range set last, if they
+  // show an older one. Called wherever the conversion stops or waits (its end, a pause, a box),
+  // so the user never sees a stale count there.
+  void ShowProgressNow();
   // Whether the running conversion's source has told its frame count yet: until it has, the
   // progress bar's range is the last one's and counts nothing.
   bool FrameCountKnown() const { return frame_count_known_; }
@@ -63,6 +69,14 @@ class WindowHost : public ConversionHost {
   ConversionController& controller_;
   int32_t progress_max_ = 100;
   int32_t progress_position_ = 0;
+  // A conversion moves the progress far faster than a screen shows it, and every change of the
+  // bar and the counter's text repaints (and lays out) the status bar: they are shown at most
+  // once per kShowInterval milliseconds, the preview's pace. A change that comes sooner is shown
+  // when the interval is up, so the last position is always shown.
+  static constexpr int kShowInterval = 16;
+  QElapsedTimer last_shown_;
+  QTimer show_later_;
+  bool progress_shown_ = true;  // the bar and the counter show progress_position_ and max
   bool frame_count_known_ = false;
   bool replace_without_asking_ = false;
 };
