@@ -567,9 +567,14 @@ void ImageView::SavePicture() {
   buffer.open(QIODevice::WriteOnly);
   const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
   const bool encoded = picture_.save(&buffer, suffix.isEmpty() ? "BMP" : suffix.constData());
-  if (!encoded ||
-      !WriteWholeFile(NameBytes(path), bytes.constData(), static_cast<size_t>(bytes.size())).ok()) {
-    Message(tr("Save"), tr("%1 cannot be written.").arg(ShownName(path)));
+  if (!encoded) return Message(tr("Save"), tr("%1 cannot be written.").arg(ShownName(path)));
+  // The system's words say why (a full disk, a folder that is gone), as the viewer's saves do.
+  const Status<> written =
+      WriteWholeFile(NameBytes(path), bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (!written.ok()) {
+    Message(
+        tr("Save"),
+        tr("%1 cannot be written: %2").arg(ShownName(path), QString::fromStdString(written.error)));
   }
 }
 

@@ -1,6 +1,9 @@
 // The editor's image view: its toolbar, fitting, zoom and picture commands.
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <QAction>
@@ -228,6 +231,27 @@ TEST_F(ImageViewTest, SaveAndOpenGoThroughTheFileDialog) {
   chosen.clear();  // cancelled
   Run("Open");
   EXPECT_EQ(form.TakePicture(), Plain(20, 10, kGrey));
+}
+
+// A save that cannot be written says why in the system's words, and leaves nothing behind.
+TEST_F(ImageViewTest, ASaveThatCannotBeWrittenSaysWhy) {
+  TempDir dir;
+  const QString chosen = QString::fromStdString(dir.file("gone/frame.bmp"));
+  QString told;
+  dialogs.answer = [&](QDialog& dialog) {
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+      files->selectFile(chosen);
+      return true;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) told = box->text();
+    return true;
+  };
+  form.ShowPicture(Plain(40, 30));
+  Run("Save");
+  EXPECT_TRUE(told.endsWith(QStringLiteral("gone/frame.bmp cannot be written: ") +
+                            QString::fromLocal8Bit(std::strerror(ENOENT))))
+      << told.toStdString();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(ImageViewTest, ImageInformationTellsTheSizeAndScale) {

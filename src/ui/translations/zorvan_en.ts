@@ -246,6 +246,10 @@ Read it as players show it?</translation>
         <translation>%1 cannot be written.</translation>
     </message>
     <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+    <message>
         <source>Rotate</source>
         <translation>Rotate</translation>
     </message>

@@ -113,6 +113,10 @@
         <translation>Не удалось записать %1.</translation>
     </message>
     <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>Не удалось записать %1: %2</translation>
+    </message>
+    <message>
         <source>Paste</source>
         <comment>undo step</comment>
         <translation>Вставка</translation>
