@@ -49,8 +49,8 @@ ConversionResult ConvertFrames(ConversionHost& host, const ConversionJob& job, A
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
   CheckFrameMemory(pixels * kBytesPerPixel + file.HeldBytes(), width, height);
   // Held against what the other conversions of the process hold (zorvan-cli -j N) before the
-  // canvas is made: a job waits its turn rather than overcommit.
-  const FrameMemoryGrant grant(pixels * kBytesPerPixel + file.HeldBytes());
+  // canvas is made: a job waits its turn rather than overcommit (the file grants its tilesets).
+  const FrameMemoryGrant grant(pixels * kBytesPerPixel);
   std::vector<uint8_t> rgba(pixels * 4);
   std::vector<uint8_t> frame(pixels * 3);  // the RgbFrame; declared before the scope: freed last
   ConversionScope scope(host);

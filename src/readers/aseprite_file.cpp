@@ -449,6 +449,7 @@ Status<> AsepriteFile::ReadTilesetChunk(ByteReader& r) {
     return Damaged(Format(Tr("набор плиток %s: %u плиток %u x %u не получить из %u байт"),
                           name.c_str(), set.count, set.tile_width, set.tile_height, compressed));
   held_bytes_ += bytes;
+  held_grant_ = FrameMemoryGrant(held_bytes_);
   set.pixels.resize(bytes);
   Inflater inflater(data);
   if (!inflater.Fill(set.pixels))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/byte_reader.h"
+#include "common/memory_limit.h"
 #include "common/result.h"
 
 namespace zorvan {
@@ -145,8 +146,8 @@ class AsepriteFile {
   const std::vector<AseTag>& Tags() const { return tags_; }
   const std::vector<AsePalette>& Palettes() const { return palettes_; }
   uint8_t TransparentIndex() const { return transparent_index_; }
-  // What the file's structure holds in memory while it is read (its tilesets' pixels), counted
-  // with the frame against the budget.
+  // What the file's structure holds in memory while it is read (its tilesets' pixels), granted as
+  // it is read and held to the budget with the canvas.
   uint64_t HeldBytes() const { return held_bytes_; }
   // The names of the layers that are not drawn because they or a group above them are hidden.
   std::vector<std::string> HiddenLayers() const;
@@ -213,6 +214,9 @@ class AsepriteFile {
   std::vector<AseTileset> tilesets_;
   uint64_t budget_ = 0;
   uint64_t held_bytes_ = 0;
+  // The tilesets' bytes, held against what the other conversions of the process hold from the
+  // first one on (zorvan-cli -j N): a file opened while others hold the budget waits its turn.
+  FrameMemoryGrant held_grant_;
   uint64_t work_ = 0;
   uint64_t work_limit_ = 0;
   std::vector<int32_t> nesting_;  // a layer's groups above it

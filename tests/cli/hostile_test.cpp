@@ -653,5 +653,34 @@ TEST(CliHostile, PictureJobsAtOnceShareTheBudget) {
   }
 }
 
+// An Aseprite file's tilesets are granted as they are read: files opened at once take turns
+// (each read its tilesets whole, four budgets at once, before any grant was asked for).
+TEST(CliHostile, AsepriteTilesetsOpenedAtOnceShareTheBudget) {
+  TempDir dir;
+  testing::AseSprite s{64, 64};
+  s.layers = {{"dot"}};
+  s.tilesets = {{0, 2, 3072, 64, 64, std::vector<uint8_t>(size_t{48} << 20, 0)}};
+  s.frames = {{100, {testing::AseCelSpec::Image(0, 0, 0, 1, 1, {9, 9, 9, 255})}}};
+  const std::vector<uint8_t> bytes = testing::BuildAseprite(s);
+  std::string sources;
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = "t" + std::to_string(k) + ".aseprite";
+    testing::WriteFileBytes(dir.file(name), bytes);
+    sources += " " + name;
+  }
+  // 48 MB of tiles each, under a budget of 64 MB: one file at a time.
+  const auto r = Shell(dir.path().string(), std::string(ZORVAN_CLI) +
+                                                " convert --no-settings --yes --max-picture-mb 64 "
+                                                "-j 4" +
+                                                sources);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("waiting for memory"), std::string::npos) << r.err;
+#ifndef __SANITIZE_ADDRESS__
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 120 * 1024) << "kilobytes";
+#endif
+}
+
 }  // namespace
 }  // namespace zorvan
