@@ -25,6 +25,7 @@
 #include <QUndoStack>
 #include <QWheelEvent>
 
+#include "common/memory_limit.h"
 #include "common/native_name.h"
 #include "common/whole_file.h"
 
@@ -67,6 +68,11 @@ class PictureChange : public QUndoCommand {
         apply_(std::move(apply)) {}
   void undo() override { apply_(before_, area_); }
   void redo() override { apply_(after_, area_); }
+  // What the step holds of its own: a whole picture's step shares its picture before with the
+  // step before it, so only its picture after counts.
+  uint64_t HeldBytes() const {
+    return uint64_t(after_.sizeInBytes()) + (area_.isEmpty() ? 0 : uint64_t(before_.sizeInBytes()));
+  }
 
  private:
   QImage before_, after_;
@@ -255,6 +261,16 @@ void ImageView::ApplyPicture(const QImage& part, const QRect& area) {
 }
 
 void ImageView::ChangePicture(const QString& what, const QImage& changed, const QRect& area) {
+  // The history is held to the picture budget as any picture is: each rotation of a large picture
+  // keeps another whole copy, and a hundred of them would take a hundred pictures' memory. A step
+  // that would take it past the budget starts it anew; that step itself can still be undone.
+  const uint64_t budget = uint64_t(FrameBudget()) << 20;
+  uint64_t held = area.isEmpty() ? uint64_t(changed.sizeInBytes())
+                                 : 2 * uint64_t(area.width()) * uint64_t(area.height()) * 4;
+  // The steps past the current one go when this one is pushed.
+  for (int i = 0; i < history_->index(); ++i)
+    held += static_cast<const PictureChange*>(history_->command(i))->HeldBytes();
+  if (held > budget) history_->clear();
   history_->push(
       new PictureChange(what, picture_, changed, area,
                         [this](const QImage& part, const QRect& a) { ApplyPicture(part, a); }));

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include "common/memory_limit.h"
 #include "editor_test_support.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +253,31 @@ TEST_F(ImageViewTest, ASaveThatCannotBeWrittenSaysWhy) {
                             QString::fromLocal8Bit(std::strerror(ENOENT))))
       << told.toStdString();
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The history is held to the picture budget: every rotation of a picture keeps a whole copy of it,
+// and a hundred steps of a picture near the budget would take a hundred times the budget.
+TEST_F(ImageViewTest, TheHistoryStaysWithinThePictureBudget) {
+  const int32_t budget = FrameBudget();
+  SetFrameBudget(1);  // a megabyte: two steps of a 400 x 300 picture (480,000 bytes) fit
+  form.ShowPicture(Plain(400, 300));
+  QImage marked = Plain(400, 300);
+  marked.setPixel(0, 0, kRed);
+  form.ShowPicture(marked);
+  Run("Rotate 90");
+  Run("Rotate 90");
+  EXPECT_EQ(view().History()->count(), 2);
+  // The third would take the history past the budget: it starts anew, and this step can still be
+  // undone.
+  Run("Rotate 90");
+  EXPECT_EQ(view().History()->count(), 1);
+  view().History()->undo();
+  EXPECT_EQ(form.TakePicture(), marked.transformed(QTransform().rotate(180)));
+  // A small drawing costs its part alone, not a picture.
+  form.ShowPicture(Plain(400, 300));
+  for (int i = 0; i < 5; ++i) DragInPicture(view(), QPoint(10 + i, 10), QPoint(20 + i, 20));
+  EXPECT_EQ(view().History()->count(), 5);
+  SetFrameBudget(budget);
 }
 
 TEST_F(ImageViewTest, ImageInformationTellsTheSizeAndScale) {
