@@ -530,7 +530,9 @@ QString ShownName(const QString& path) {
   return QString(reinterpret_cast<const QChar*>(shown.data()), qsizetype(shown.size()));
 }
 
-bool ReadPictureFile(QImage& picture, const QString& path) {
+// Reads the picture at path; a picture larger than the picture budget allows is not read, and
+// refusal tells why in the words the window uses for such a frame.
+bool ReadPictureFile(QImage& picture, const QString& path, QString& refusal) {
   QFile file;
   const int fd = ::open(NameBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -541,6 +543,14 @@ bool ReadPictureFile(QImage& picture, const QString& path) {
   // By the name's extension first, as Qt reads a named file (TGA has no signature), then by the
   // bytes.
   QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+  // The size its header declares, before a pixel is decoded: the editor draws at 4 bytes a pixel.
+  if (const QSize declared = reader.size(); declared.isValid()) {
+    const uint64_t bytes = uint64_t(declared.width()) * uint64_t(declared.height()) * 4;
+    if (const auto too_large = FrameMemoryRefusal(bytes, declared.width(), declared.height())) {
+      refusal = QString::fromStdString(*too_large);
+      return false;
+    }
+  }
   picture = reader.read();
   if (picture.isNull() && file.seek(0)) {
     QImageReader by_content(&file);
@@ -563,8 +573,11 @@ void ImageView::OpenPicture() {
   if (!runDialog(dialog) || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().front();
   QImage loaded;
-  if (!ReadPictureFile(loaded, path)) {
-    Message(tr("Open"), tr("%1 cannot be read as a picture.").arg(ShownName(path)));
+  QString refusal;
+  if (!ReadPictureFile(loaded, path, refusal)) {
+    Message(tr("Open"), refusal.isEmpty()
+                            ? tr("%1 cannot be read as a picture.").arg(ShownName(path))
+                            : refusal);
     return;
   }
   ChangePicture(tr("Open", "undo step"), Drawable(loaded));

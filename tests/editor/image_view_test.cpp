@@ -280,6 +280,37 @@ TEST_F(ImageViewTest, TheHistoryStaysWithinThePictureBudget) {
   SetFrameBudget(budget);
 }
 
+// A picture larger than the picture budget is not decoded; the box says so in the words the window
+// uses for such a frame, and the picture shown stays.
+TEST_F(ImageViewTest, APictureOverThePictureBudgetIsNotOpened) {
+  TempDir dir;
+  const QString big = QString::fromStdString(dir.file("big.png"));
+  ASSERT_TRUE(Plain(1024, 512).save(big));  // 2 MB at 4 bytes a pixel
+  QString told;
+  dialogs.answer = [&](QDialog& dialog) {
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+      files->selectFile(big);
+      return true;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) told = box->text();
+    return true;
+  };
+  const int32_t budget = FrameBudget();
+  SetFrameBudget(1);
+  form.ShowPicture(Plain(20, 10, kGrey));
+  Run("Open");
+  const std::optional<std::string> refusal = FrameMemoryRefusal(1024 * 512 * 4, 1024, 512);
+  SetFrameBudget(budget);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(told.toStdString(), *refusal);
+  EXPECT_EQ(form.TakePicture(), Plain(20, 10, kGrey));
+  // Within the budget it opens.
+  told.clear();
+  Run("Open");
+  EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+  EXPECT_EQ(form.TakePicture().size(), QSize(1024, 512));
+}
+
 TEST_F(ImageViewTest, ImageInformationTellsTheSizeAndScale) {
   QString text;
   dialogs.answer = [&](QDialog& dialog) {
