@@ -74,6 +74,10 @@ struct FrameChanges {
     }
   }
 
+  // Whether the frame is known to be the one before it, pixel for pixel.
+  bool Unchanged() const {
+    return !all && std::all_of(counts_.begin(), counts_.end(), [](uint8_t n) { return n == 0; });
+  }
   // The rows the record was sized for.
   size_t Height() const { return counts_.size(); }
   // The changed spans of row y, left to right; none while all is set.

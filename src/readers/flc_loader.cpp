@@ -900,11 +900,12 @@ Status<FlicRefusal> TFLCLoader::ReadHeader() {
 
 namespace {
 
-// A frame costs its whole canvas (it is reduced and stored whole), and so does each chunk that
-// can touch all of it for a few bytes: BLACK clears it, a colour chunk may recolour it. The
-// frames of a file together may cost this many pixels, or as many as its size allows at this
-// many a byte (real files need far fewer bytes than that for their work), so that a file of a
-// few kilobytes cannot ask for hours.
+// A frame that changed costs its whole canvas (it is reduced and stored whole), and so does each
+// chunk that can touch all of it for a few bytes: BLACK clears it, a colour chunk may recolour it.
+// A frame that changed nothing costs next to nothing (it is stored as a repeat), so still stretches
+// of long files are free. The frames of a file together may cost this many pixels, or as many as
+// its size allows at this many a byte (real files need far fewer bytes than that for their work),
+// so that a file of a few kilobytes cannot ask for hours.
 constexpr uint64_t kWorkPixelsFree = uint64_t{1} << 28;
 constexpr uint64_t kWorkPixelsPerByte = 1024;
 
@@ -931,15 +932,20 @@ Status<ReadFault> TFLCLoader::ReadFrame() {
   if (!read.ok()) return Status<ReadFault>::Error(ReadFault{std::move(read.error)});
   const auto body = std::span<const uint8_t>(Body).first(FrameHeader.Size() - 16);
   const uint64_t canvas = uint64_t{Header.Width()} * Header.Height();
-  work_ += canvas * (1 + CanvasChunks(body, FrameHeader.Chunks()));
-  if (work_ > std::max(kWorkPixelsFree, kWorkPixelsPerByte * file_.Size()))
+  const uint64_t work_limit = std::max(kWorkPixelsFree, kWorkPixelsPerByte * file_.Size());
+  const auto too_costly = [] {
     return Status<ReadFault>::Error(
         ReadFault{Tr("кадры требуют больше работы, чем допускает размер файла")});
+  };
+  work_ += canvas * CanvasChunks(body, FrameHeader.Chunks());
+  if (work_ > work_limit) return too_costly();
   Changes.Track();
   const bool indexed = KeepIndices || ReadAsPlayed;
   const ReaderAlerts alerts(rang_);
   const int change = DecodeFrame(FrameHeader, body, Frame, Palette, Header,
                                  indexed ? &Indices : nullptr, &Changes);
+  if (change != 0 || !Changes.Unchanged()) work_ += canvas;
+  if (work_ > work_limit) return too_costly();
   if (PaletteChange != nullptr) *PaletteChange = change;
   rgb_current_ = !Indices.Exact;
   // A caller that did not ask for the indices reads Frame straight away.

@@ -276,6 +276,38 @@ TEST(FlcLoader, FrameWithoutChunksLeavesEverythingAndStoresZero) {
   EXPECT_EQ(flic.loader.State().Palette, palette);
 }
 
+// The work a file may ask for follows its size, and only frames that change cost their canvas:
+// a long still stretch of a large canvas is read whole, the same number of frames each changing
+// one pixel pair asks for more work than its few bytes allow.
+TEST(FlcLoader, OnlyFramesThatChangeCostTheirCanvas) {
+  constexpr uint16_t kSide = 2048;  // 2^22 pixels: past 64 frames the free work is spent
+  constexpr int kFrames = 200;
+  for (const bool changing : {false, true}) {
+    SCOPED_TRACE(changing ? "changing" : "still");
+    FlicBuilder builder(kSide, kSide);
+    builder.Frame().Black();
+    for (int k = 1; k < kFrames; ++k) {
+      auto& frame = builder.Frame();
+      if (changing) {
+        testing::FlcLine line;
+        line.packets = {{0, 1, {1, 2}}};
+        frame.DeltaFlc({line});
+      }
+    }
+    OpenFlic flic(builder);
+    ASSERT_TRUE(flic.loader.ReadHeader().ok());
+    int read = 0;
+    auto frame = flic.loader.ReadFrame();
+    for (; frame.ok() && read < kFrames; frame = flic.loader.ReadFrame()) ++read;
+    if (changing) {
+      EXPECT_LT(read, kFrames);
+      EXPECT_NE(frame.error.reason.find("больше работы"), std::string::npos) << frame.error.reason;
+    } else {
+      EXPECT_EQ(read, kFrames);
+    }
+  }
+}
+
 struct PaletteCase {
   const char* name;
   std::function<void(FrameBuilder&)> chunks;
