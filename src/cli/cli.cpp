@@ -545,9 +545,9 @@ struct FileReport {
 };
 
 // The report's stable name of a conversion's kind of failure; nothing when it ended as it should or
-// was cancelled.
+// was cancelled by the user (a conversion cut at the library's room has its kind).
 const char* FailureCode(const ConversionResult& r) {
-  if (r.ok() || r.end == ConversionEnd::Cancelled) return nullptr;
+  if (r.ok() || (r.end == ConversionEnd::Cancelled && r.kind == FailureKind::None)) return nullptr;
   switch (r.kind) {
     case FailureKind::None:
       break;
@@ -1262,6 +1262,11 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
   const auto frames = static_cast<unsigned long long>(result.frames_stored);
   const char* library = result.library_path.c_str();
   const char* reason = result.reason.c_str();
+  // Joined to what was stored by a semicolon, the reason's own full stop would be a stray one.
+  const std::string joined_text = result.reason.ends_with('.')
+                                      ? result.reason.substr(0, result.reason.size() - 1)
+                                      : result.reason;
+  const char* joined = joined_text.c_str();
   std::string line;
   if (result.ok()) {
     // As the window's status line closes a conversion.
@@ -1274,11 +1279,11 @@ std::string EndingMessage(const std::string& file, const ConversionResult& resul
                ? FormatText(TrEn("%s: error: %s\n"), file.c_str(), reason)
                : FormatText(TrEnN("%s: error: %s; %llu frame stored in %s\n",
                                   "%s: error: %s; %llu frames stored in %s\n", frames),
-                            file.c_str(), reason, frames, library);
+                            file.c_str(), joined, frames, library);
   } else {
     line = FormatText(
         TrEnN("%s: %s; %llu frame stored in %s\n", "%s: %s; %llu frames stored in %s\n", frames),
-        file.c_str(), reason, frames, library);
+        file.c_str(), joined, frames, library);
   }
   return line + warning;
 }

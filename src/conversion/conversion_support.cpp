@@ -103,6 +103,12 @@ void ConversionScope::Fail(std::string reason, FailureKind kind) {
   error_kind_ = kind;
 }
 
+ConversionResult ConversionScope::Cut(std::string reason) {
+  ConversionResult result = Ended(ConversionEnd::Cancelled, std::move(reason), true);
+  if (result.end == ConversionEnd::Cancelled) result.kind = FailureKind::LibraryLimit;
+  return result;
+}
+
 ConversionResult ConversionScope::Ended(ConversionEnd end, std::string reason, bool shown) {
   const WriteStatus finished = writer_->Finish();
   if (!error_.empty()) {

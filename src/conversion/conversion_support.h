@@ -74,6 +74,9 @@ class ConversionScope {
   // it as an error, with what became of the library; a library dropped so that the old one stays
   // ends it as refused.
   ConversionResult Ended(ConversionEnd end, std::string reason = {}, bool shown = false);
+  // Ended as cut at the library's room for frames (the box said so): cancelled, with the kind that
+  // tells scripts why frames are missing.
+  ConversionResult Cut(std::string reason);
   // Finishes the library on an exception's way out, which goes on with a word added to its
   // message when the library could not be put in place.
   [[noreturn]] void FinishAndRethrow(std::exception_ptr error);

@@ -91,7 +91,7 @@ ConversionResult ConvertAnimationFrames(ConversionHost& host, ConversionScope& s
   }
   if (end == ConversionEnd::Failed) return scope.Ended(end, bad_frame_reason, true);
   if (end == ConversionEnd::Cancelled) return scope.Ended(end, Tr(kCancelled));
-  if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);
+  if (!cut.empty()) return scope.Cut(cut);
   return scope.Ended(end);
 }
 

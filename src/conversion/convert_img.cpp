@@ -201,7 +201,7 @@ ConversionResult ConvertImg(ConversionHost& host, const ConversionJob& job) {
       }
     }
   });
-  if (!cut.empty()) return scope.Ended(ConversionEnd::Cancelled, cut, true);
+  if (!cut.empty()) return scope.Cut(cut);
   return output.Stopped() ? scope.Ended(ConversionEnd::Cancelled, Tr(kCancelled))
                           : scope.Ended(ConversionEnd::Done);
 }

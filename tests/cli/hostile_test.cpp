@@ -406,6 +406,9 @@ TEST(CliHostile, FramesPastTheLibrarysRoomEndAsACut) {
   EXPECT_NE(line.value("reason").toString().toStdString().find("не более 65535 кадров"),
             std::string::npos)
       << r.out;
+  EXPECT_EQ(line.value("code").toString(), "library-full") << r.out;
+  // The closing line joins the reason and what was stored without a stray full stop.
+  EXPECT_NE(r.err.find("не сохранены; 65535"), std::string::npos) << r.err;
 }
 
 // Small files that used to ask for gigabytes or minutes: each is refused (or ends) at once, within
