@@ -78,8 +78,7 @@ ConversionResult ConvertBmpSequence(ConversionHost& host, const ConversionJob& j
     }
   });
   if (end == ConversionEnd::Failed) return scope.Ended(end, unreadable);
-  if (!cut.empty() && end == ConversionEnd::Done)
-    return scope.Cut(cut);
+  if (!cut.empty() && end == ConversionEnd::Done) return scope.Cut(cut);
   return end == ConversionEnd::Cancelled ? scope.Ended(end, Tr(kCancelled)) : scope.Ended(end);
 }
 
