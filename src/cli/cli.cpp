@@ -1000,7 +1000,9 @@ void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSett
   const SourceReportFn rebuilt = [&](const Source& s, const FileReport& r) {
     if (r.ok()) made.insert(NormalPath(s.library));
     if (r.ok()) {
-      std::fprintf(err, TrEn("zorvan-cli: %s %s made from %s: %u frames, %.0f ms\n"),
+      std::fprintf(err,
+                   TrEnN("zorvan-cli: %s %s made from %s: %u frame, %.0f ms\n",
+                         "zorvan-cli: %s %s made from %s: %u frames, %.0f ms\n", r.frames),
                    ClockTime().c_str(), Shown(s.library).c_str(), Shown(s.path).c_str(), r.frames,
                    r.milliseconds);
     } else {
