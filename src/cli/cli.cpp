@@ -75,8 +75,8 @@ const char kInfoUsage[] = ZORVAN_TEXT_EN(
     "record is shared with an earlier entry) and the totals.\n");
 
 const char kExtractUsage[] = ZORVAN_TEXT_EN(
-    "usage: zorvan-cli extract LIB.KDX DIR [--skip-unreadable]\n"
-    "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif [--skip-unreadable]\n"
+    "usage: zorvan-cli extract LIB.KDX DIR [--skip-unreadable] [--yes]\n"
+    "       zorvan-cli extract [--fps N] LIB.KDX OUT.gif [--skip-unreadable] [--yes]\n"
     "       zorvan-cli extract --sheet [--columns N] [--padding P] [--fps N] LIB.KDX SHEET.png\n"
     "Writes the frame of directory entry i as DIR/<name>_<iiiii>.png in the 64-colour KDX\n"
     "palette, one file for every entry (the library viewer saves frames under the same names).\n"
@@ -95,23 +95,30 @@ const char kExtractUsage[] = ZORVAN_TEXT_EN(
     "A damaged library (a cut directory, an entry whose record cannot be read) is refused and\n"
     "nothing is written; with --skip-unreadable the frames that can be read are written, after\n"
     "naming those that cannot.\n"
+    "A file it would write that is there (a frame's PNG, the GIF, the sheet or its JSON) is\n"
+    "replaced only with --yes, and then every one of them: otherwise nothing is written.\n"
     "\n"
     "  --sheet                 write one sprite sheet SHEET.png and SHEET.json\n"
     "  --columns N             cells a row of the sheet (default: as near a square as the\n"
     "                          frames allow)\n"
     "  --padding P             pixels between the sheet's cells (default 0)\n"
     "  --fps N                 frames a second of the GIF, or of the sheet's durations\n"
-    "  --skip-unreadable       write the frames of a damaged library that can be read\n");
+    "  --skip-unreadable       write the frames of a damaged library that can be read\n"
+    "  --yes                   replace existing files without asking (otherwise the\n"
+    "                          question is asked on a terminal, else declined)\n");
 
 const char kPaletteUsage[] = ZORVAN_TEXT_EN(
-    "usage: zorvan-cli palette FILE [--grid]\n"
+    "usage: zorvan-cli palette FILE [--grid] [--yes]\n"
     "Writes the 64 KDX colours, in colour-number order, in the format FILE's extension names:\n"
     ".gpl (GIMP palette, read by GIMP, Krita, Inkscape and Aseprite), .pal (JASC-PAL, Paint\n"
     "Shop Pro and Aseprite), .act (Adobe Color Table, Photoshop), .hex (one rrggbb a line, as\n"
     "Lospec's palettes are) or .png (an indexed swatch of 64 x 1 pixels). Art drawn only in\n"
-    "these colours converts unchanged. The file appears whole or not at all.\n"
+    "these colours converts unchanged. The file appears whole or not at all; one that is\n"
+    "there is replaced only with --yes.\n"
     "\n"
-    "  --grid                  the PNG swatch as 8 x 8 pixels, eight colours a row\n");
+    "  --grid                  the PNG swatch as 8 x 8 pixels, eight colours a row\n"
+    "  --yes                   replace an existing file without asking (otherwise the\n"
+    "                          question is asked on a terminal, else declined)\n");
 
 // The options a conversion reads, named after their fields (FrameSizeMode -> frame-size-mode)
 // unless the table names them.
@@ -1050,6 +1057,13 @@ void Watch(SourceWatcher& watcher, const ConvertRequest& request, ConversionSett
   watcher.Run(actions, stop_fd);
 }
 
+// Every command replaces a file as convert does a library: with --yes; else asked on a terminal,
+// and declined without asking when nobody is there to answer.
+ReplacePolicy ReplaceAsked(bool yes, std::FILE* in) {
+  if (yes) return ReplacePolicy::Yes;
+  return isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline;
+}
+
 int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                std::FILE* in) {
   for (const auto& a : args)
@@ -1063,7 +1077,7 @@ int RunConvert(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   if (!TakeSettingsOptions(options, source, err) || !ReadSettingsFile(source, settings, err))
     return 2;
   ConvertRequest request;
-  request.replace = isatty(fileno(in)) ? ReplacePolicy::Ask : ReplacePolicy::Decline;
+  request.replace = ReplaceAsked(false, in);
   if (!ParseConvertOptions(options, settings, request, err)) return 2;
   if (request.files.empty()) {
     std::fprintf(err, TrEn("zorvan-cli: convert needs at least one file\n"));
@@ -1155,13 +1169,15 @@ bool EndsWithGif(const std::string& path) {
   return tail == ".gif";
 }
 
-int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+                      std::FILE* in) {
   std::vector<std::string> files;
   ExtractRequest request;
   int& fps = request.fps;
   fps = kGifDefaultFps;
   bool fps_given = false;
   bool layout_given = false;
+  bool yes = false;
   request.version = kVersion;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -1169,6 +1185,10 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
     std::string value;
     if (a == "--skip-unreadable") {
       request.skip_unreadable = true;
+      continue;
+    }
+    if (a == "--yes") {
+      yes = true;
       continue;
     }
     if (a == "--sheet") {
@@ -1231,16 +1251,21 @@ int RunExtractCommand(const std::vector<std::string>& args, std::FILE* out, std:
                  TrEn("zorvan-cli: --fps applies to a GIF (OUT.gif), not to a folder of PNGs\n"));
     return 2;
   }
-  return RunExtract(request, out, err);
+  request.replace = ReplaceAsked(yes, in);
+  return RunExtract(request, out, err, in);
 }
 
-int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+                      std::FILE* in) {
   std::vector<std::string> files;
   bool grid = false;
+  bool yes = false;
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") return std::fputs(TrEn(kPaletteUsage), out), 0;
     if (a == "--grid") {
       grid = true;
+    } else if (a == "--yes") {
+      yes = true;
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
       std::fprintf(err, TrEn("zorvan-cli: unknown option '%s'\n\n%s"), a.c_str(),
                    TrEn(kPaletteUsage));
@@ -1250,7 +1275,7 @@ int RunPaletteCommand(const std::vector<std::string>& args, std::FILE* out, std:
     }
   }
   if (files.size() != 1) return std::fputs(TrEn(kPaletteUsage), err), 2;
-  return RunPalette(files[0], grid, out, err);
+  return RunPalette(files[0], grid, ReplaceAsked(yes, in), out, err, in);
 }
 
 }  // namespace
@@ -1366,8 +1391,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (rest.size() != 1) return std::fputs(TrEn(kInfoUsage), err), 2;
     return RunInfo(rest[0], out, err);
   }
-  if (command == "extract") return RunExtractCommand(rest, out, err);
-  if (command == "palette") return RunPaletteCommand(rest, out, err);
+  if (command == "extract") return RunExtractCommand(rest, out, err, in);
+  if (command == "palette") return RunPaletteCommand(rest, out, err, in);
   std::fprintf(err, TrEn("zorvan-cli: unknown command '%s'\n\n%s"), command.c_str(), TrEn(kUsage));
   return 2;
 }

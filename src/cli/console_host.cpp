@@ -84,20 +84,38 @@ void ConsoleHost::MessageBox(const std::string& text, const std::string& caption
                Shown(FormatText(TrEn("%s: warning: %s\n"), file_.c_str(), box.c_str())).c_str());
 }
 
+bool ReplaceAllowed(ReplacePolicy policy, const std::string& text, const std::string& caption,
+                    const std::string& name, const char* reason, std::FILE* err, std::FILE* in,
+                    std::FILE* ask, std::mutex* terminal, std::string& declined) {
+  bool ok = policy == ReplacePolicy::Yes;
+  if (policy == ReplacePolicy::Ask) {
+    std::unique_lock<std::mutex> hold;
+    if (terminal != nullptr) hold = std::unique_lock<std::mutex>(*terminal);
+    // The question's lines are parted as the window's are, by CR LF: on a terminal, by LF.
+    std::string lines;
+    for (size_t from = 0;;) {
+      const size_t end = text.find("\r\n", from);
+      lines += Shown(text.substr(from, end == std::string::npos ? end : end - from));
+      if (end == std::string::npos) break;
+      lines += '\n';
+      from = end + 2;
+    }
+    std::fprintf(ask, "%s\n%s\nReplace? [y/N] ", Shown(caption).c_str(), lines.c_str());
+    std::fflush(ask);
+    char line[64] = {};
+    ok = std::fgets(line, sizeof line, in) != nullptr && (line[0] == 'y' || line[0] == 'Y');
+  } else if (policy == ReplacePolicy::Decline) {
+    declined = reason;
+    std::fprintf(err, "%s\n", Shown(name + ": " + declined).c_str());
+  }
+  return ok;
+}
+
 bool ConsoleHost::AskOkCancel(const std::string& text, const std::string& caption) {
   ClearProgressLine();
-  bool ok = replace_ == ReplacePolicy::Yes;
-  if (replace_ == ReplacePolicy::Ask) {
-    std::unique_lock<std::mutex> hold;
-    if (terminal_ != nullptr) hold = std::unique_lock<std::mutex>(*terminal_);
-    std::fprintf(ask_, "%s\n%s\nReplace? [y/N] ", Shown(caption).c_str(), Shown(text).c_str());
-    std::fflush(ask_);
-    char line[64] = {};
-    ok = std::fgets(line, sizeof line, in_) != nullptr && (line[0] == 'y' || line[0] == 'Y');
-  } else if (replace_ == ReplacePolicy::Decline) {
-    declined_ = TrEn("the library exists; not replaced (use --yes to replace it)");
-    std::fprintf(err_, "%s\n", Shown(file_ + ": " + declined_).c_str());
-  }
+  const bool ok = ReplaceAllowed(replace_, text, caption, file_,
+                                 TrEn("the library exists; not replaced (use --yes to replace it)"),
+                                 err_, in_, ask_, terminal_, declined_);
   replace_declined_ = !ok;
   return ok;
 }

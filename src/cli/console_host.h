@@ -12,6 +12,14 @@ namespace zorvan::cli {
 // How the console answers the writer's question before it replaces a library.
 enum class ReplacePolicy { Yes, Ask, Decline };
 
+// Whether a file that is there may be replaced, as policy says: yes; asked on ask (text, caption,
+// "Replace? [y/N]") and answered on in, while terminal (when given) is held; or declined without
+// asking, told on err as "NAME: REASON" and REASON kept in declined. Every command that replaces
+// a file asks this one question.
+bool ReplaceAllowed(ReplacePolicy policy, const std::string& text, const std::string& caption,
+                    const std::string& name, const char* reason, std::FILE* err, std::FILE* in,
+                    std::FILE* ask, std::mutex* terminal, std::string& declined);
+
 // The conversion host of the command-line tool: status and messages go to stderr, a progress bar
 // is drawn when stderr is a terminal, the preview picture lives in memory. An error box is not
 // shown: every one ends its conversion, and the line that closes the file names the reason.

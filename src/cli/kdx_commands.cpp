@@ -16,6 +16,7 @@
 #include "common/whole_file.h"
 #include "gif/gif_writer.h"
 #include "kdx/kdx_library.h"
+#include "kdx/kdx_saver.h"
 #include "kdx/palette_file.h"
 #include "kdx/sprite_sheet.h"
 
@@ -61,6 +62,31 @@ class ProgressLine {
   size_t total_;
   bool drawn_ = false;
 };
+
+// Whether the files paths are written over as replace allows: the first that is there (a dangling
+// link too) is named in the question or the refusal, which tells how many more there are; every
+// one is replaced, or none. A folder in a file's place is no file to replace: writing names it.
+bool MayWriteOver(const std::vector<std::string>& paths, ReplacePolicy replace, std::FILE* err,
+                  std::FILE* in) {
+  std::vector<const std::string*> there;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+      there.push_back(&path);
+  }
+  if (there.empty()) return true;
+  std::string text = ReplaceQuestionText(*there[0]);
+  if (there.size() > 1)
+    text += "\r\n" + FormatText(TrEnN("%zu more file that would be written is there too",
+                                      "%zu more files that would be written are there too",
+                                      there.size() - 1),
+                                there.size() - 1);
+  std::string declined;
+  return ReplaceAllowed(replace, text, ReplaceQuestionCaption(), *there[0],
+                        TrEn("the file exists; not replaced (use --yes to replace it)"), err, in,
+                        err, nullptr, declined);
+}
 
 int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
                const ExtractRequest& request, std::FILE* out, std::FILE* err) {
@@ -146,7 +172,7 @@ int RunInfo(const std::string& path, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
-int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
+int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err, std::FILE* in) {
   const std::string shown_library = Shown(request.library);  // for the terminal
   const char* library_path = shown_library.c_str();
   const std::optional<KdxLibrary> library = OpenLibrary(request.library, err);
@@ -183,6 +209,15 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
     return 2;
   }
 
+  // Frames retouched after an earlier extract are not lost to the next one without --yes.
+  const std::string stem = std::filesystem::path(request.library).stem().string();
+  if (!request.sheet && !request.gif) {
+    for (const size_t place : places)
+      outputs.push_back(
+          (std::filesystem::path(request.target) / KdxFrameFileName(stem, place)).string());
+  }
+  if (!MayWriteOver(outputs, request.replace, err, in)) return 1;
+
   if (request.sheet) return WriteSheet(*library, places, request, out, err);
 
   if (request.gif) {
@@ -216,7 +251,6 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
                  why.c_str());
     return 1;
   }
-  const std::string stem = std::filesystem::path(request.library).stem().string();
   size_t written = 0;
   int failures = 0;
   ProgressLine progress(err, places.size());
@@ -243,7 +277,8 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   return failures ? 1 : 0;
 }
 
-int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* err) {
+int RunPalette(const std::string& path, bool grid, ReplacePolicy replace, std::FILE* out,
+               std::FILE* err, std::FILE* in) {
   const std::optional<PaletteFormat> format = PaletteFormatOfName(path);
   if (!format) {
     std::fprintf(
@@ -257,6 +292,7 @@ int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* er
     std::fprintf(err, TrEn("zorvan-cli: --grid applies to a PNG swatch (.png)\n"));
     return 2;
   }
+  if (!MayWriteOver({path}, replace, err, in)) return 1;
   Status<> written = Status<>::Ok();
   if (*format == PaletteFormat::Png) {
     const Result<const pictures::PictureModule*> module = Pictures();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/console_host.h"
+
 namespace zorvan::cli {
 
 // zorvan-cli info: the header, every directory entry and the totals of a library. A damaged
@@ -20,13 +22,19 @@ struct ExtractRequest {
   int columns = 0;               // of the sheet; 0: as near a square as the frames allow
   int padding = 0;               // pixels between the sheet's cells
   std::string version;           // the tool's, for the sheet's JSON
+  ReplacePolicy replace = ReplacePolicy::Decline;  // before a file that is there is written over
 };
 // zorvan-cli extract: every frame of a library as a PNG in the KDX palette, or every directory
-// entry as a frame of one looping GIF. A damaged library is refused unless skip_unreadable.
-int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err);
+// entry as a frame of one looping GIF. A damaged library is refused unless skip_unreadable. A file
+// it would write that is there is replaced only as request.replace allows (asked on err, answered
+// on in), or nothing is written.
+int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err,
+               std::FILE* in = stdin);
 
 // zorvan-cli palette: the 64 KDX colours as a palette file in the format path's extension
-// names (a PNG swatch 8 x 8 with grid, else 64 x 1), whole or not at all.
-int RunPalette(const std::string& path, bool grid, std::FILE* out, std::FILE* err);
+// names (a PNG swatch 8 x 8 with grid, else 64 x 1), whole or not at all; a file that is there is
+// replaced only as replace allows.
+int RunPalette(const std::string& path, bool grid, ReplacePolicy replace, std::FILE* out,
+               std::FILE* err, std::FILE* in = stdin);
 
 }  // namespace zorvan::cli

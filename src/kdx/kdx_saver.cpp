@@ -197,9 +197,17 @@ void TKDXSaver::DiscardLibrary() {
   file_.reset();
 }
 
+std::string ReplaceQuestionText(const std::string& path) {
+  return path + "\r\n" + Tr(kFileExistsText);
+}
+
+const char* ReplaceQuestionCaption() {
+  return Tr(kReplaceCaption);
+}
+
 bool TKDXSaver::ConfirmReplace(const std::string& path) {
   if (!confirm_replace_) return false;
-  return confirm_replace_(path + "\r\n" + Tr(kFileExistsText), Tr(kReplaceCaption));
+  return confirm_replace_(ReplaceQuestionText(path), ReplaceQuestionCaption());
 }
 
 Result<std::string, WriteError> TKDXSaver::OpenLibrary(const std::string& source,

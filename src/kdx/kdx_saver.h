@@ -17,6 +17,9 @@ namespace zorvan {
 
 // Asks the user whether an existing library may be replaced: (text, caption) -> OK pressed.
 using ConfirmReplaceFn = std::function<bool(const std::string& text, const std::string& caption)>;
+// The question asked before the file at path, which is there, is replaced: its text and caption.
+std::string ReplaceQuestionText(const std::string& path);
+const char* ReplaceQuestionCaption();
 
 // The writer as the conversions use it, owning a library's whole life: created at the frame size
 // and start position of the settings, opened under its name (asking before it replaces a file),

@@ -64,7 +64,9 @@ TEST(KdxCommands, InfoAndExtractAgreeOnDamagedLibraries) {
       EXPECT_EQ(refused.err.find("frame 2: frame 2"), std::string::npos) << refused.err;
     }
 
-    const testing::CliRun png = RunTool({"extract", "--skip-unreadable", library, dir.file("png")});
+    // Over the frames a whole library gave above.
+    const testing::CliRun png =
+        RunTool({"extract", "--skip-unreadable", "--yes", library, dir.file("png")});
     // Nothing readable extracts nothing: a failure, as for a GIF.
     const bool none = c.readable.empty() && !whole;
     EXPECT_EQ(png.code, none ? 1 : 0) << png.err;
@@ -155,6 +157,60 @@ TEST(KdxCommands, AFolderThatCannotBeMadeIsNamedWithItsReason) {
                          std::strerror(ENOTDIR) + ")"),
             std::string::npos)
       << run.err;
+}
+
+// A file extract or palette would write that is there (a frame retouched since the last extract)
+// is kept, and nothing else written, unless --yes is given: then everything is written again.
+TEST(KdxCommands, FilesThatAreThereAreReplacedOnlyWithYes) {
+  testing::TempDir dir;
+  testing::WriteSmallFlic(dir.file("a.flc"));
+  ASSERT_EQ(RunTool({"convert", "--no-settings", dir.file("a.flc")}).code, 0);
+  const std::string library = dir.file("a.KDX");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string kept;     // retouched between the runs
+    std::string missing;  // taken away between the runs; not written again when refused
+  };
+  const std::vector<Case> cases = {
+      {"frames",
+       {"extract", library, dir.file("frames")},
+       dir.file("frames/a_00001.png"),
+       dir.file("frames/a_00000.png")},
+      {"gif", {"extract", library, dir.file("a.gif")}, dir.file("a.gif"), ""},
+      {"sheet",
+       {"extract", "--sheet", library, dir.file("s.png")},
+       dir.file("s.json"),
+       dir.file("s.png")},
+      {"palette", {"palette", dir.file("p.gpl")}, dir.file("p.gpl"), ""},
+  };
+  const std::vector<uint8_t> retouched = {'r', 'e', 't', 'o', 'u', 'c', 'h'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::CliRun first = RunTool(c.args);
+    ASSERT_EQ(first.code, 0) << first.err;
+    testing::WriteFileBytes(c.kept, retouched);
+    if (!c.missing.empty()) std::filesystem::remove(c.missing);
+
+    const testing::CliRun refused = RunTool(c.args);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, c.kept + ": the file exists; not replaced (use --yes to replace it)\n");
+    EXPECT_EQ(testing::ReadFileBytes(c.kept), retouched);
+    if (!c.missing.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.missing));
+    }
+
+    std::vector<std::string> yes = c.args;
+    yes.push_back("--yes");
+    const testing::CliRun replaced = RunTool(yes);
+    EXPECT_EQ(replaced.code, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, first.out);
+    EXPECT_NE(testing::ReadFileBytes(c.kept), retouched);
+    if (!c.missing.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.missing));
+    }
+  }
 }
 
 }  // namespace
