@@ -629,11 +629,6 @@ TEST(CliHostile, AsepriteJobsAtOnceShareTheBudget) {
 // granted what reading them holds before they are read, and a job waits its turn, saying so (four
 // were decoded at once, four times the budget).
 TEST(CliHostile, PictureJobsAtOnceShareTheBudget) {
-#ifdef __SANITIZE_ADDRESS__
-  // The leak checker's tracer fails at the exit of a tool that had Qt convert large pictures on
-  // its pool threads (one picture of 700 x 700 is enough, with one job), whatever is checked.
-  GTEST_SKIP() << "the leak checker fails at the exit of a tool that read a large picture";
-#endif
   TempDir dir;
   QImage picture(2048, 2048, QImage::Format_ARGB32);
   picture.fill(qRgba(200, 10, 10, 255));
