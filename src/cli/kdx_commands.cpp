@@ -88,6 +88,20 @@ bool MayWriteOver(const std::vector<std::string>& paths, ReplacePolicy replace, 
                         err, nullptr, declined);
 }
 
+// Places as ranges, "2, 5-9", as the library names those it cannot read.
+std::string PlaceRanges(const std::vector<size_t>& places) {
+  std::string text;
+  for (size_t i = 0; i < places.size();) {
+    size_t j = i;
+    while (j + 1 < places.size() && places[j + 1] == places[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(places[i]);
+    if (j > i) text += "-" + std::to_string(places[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
 int WriteSheet(const KdxLibrary& library, const std::vector<size_t>& places,
                const ExtractRequest& request, std::FILE* out, std::FILE* err) {
   const std::string shown_library = Shown(request.library);  // for the terminal
@@ -177,22 +191,49 @@ int RunExtract(const ExtractRequest& request, std::FILE* out, std::FILE* err, st
   const char* library_path = shown_library.c_str();
   const std::optional<KdxLibrary> library = OpenLibrary(request.library, err);
   if (!library) return 1;
-  const std::vector<size_t> places = library->ReadablePlaces();
+  const std::vector<size_t> readable = library->ReadablePlaces();
   if (!library->Damage().empty()) {
     if (!request.skip_unreadable) {
       std::fprintf(
           err,
           TrEn("%s: %s; nothing written (--skip-unreadable writes the %zu frame(s) that can "
                "be read)\n"),
-          library_path, library->Damage().c_str(), places.size());
+          library_path, library->Damage().c_str(), readable.size());
       return 1;
     }
     std::fprintf(err, TrEn("%s: %s; frames left out: %s\n"), library_path,
                  library->Damage().c_str(), library->MissingPlaces().c_str());
     // Skipping every frame extracts nothing: that is no success, in a folder as in a GIF.
-    if (places.empty()) {
+    if (readable.empty()) {
       std::fprintf(err, TrEn("%s: no frame can be read; nothing written\n"), library_path);
       return 1;
+    }
+  }
+
+  // A PNG holds no picture of no pixels: such an entry is known from the directory, so the
+  // folder is refused, or the entry left out as an unreadable one is, before anything is written.
+  std::vector<size_t> places = readable;
+  if (!request.sheet && !request.gif) {
+    std::vector<size_t> empty;
+    places.clear();
+    for (const size_t place : readable) {
+      const KdxLibraryEntry& e = library->Entries()[place];
+      (e.width == 0 || e.height == 0 ? empty : places).push_back(place);
+    }
+    if (!empty.empty() && !request.skip_unreadable) {
+      std::fprintf(err,
+                   TrEn("%s: frames of no pixels, which a PNG cannot hold: %s; nothing written "
+                        "(--skip-unreadable writes the %zu frame(s) that can be)\n"),
+                   library_path, PlaceRanges(empty).c_str(), places.size());
+      return 1;
+    }
+    if (!empty.empty()) {
+      std::fprintf(err, TrEn("%s: frames of no pixels left out: %s\n"), library_path,
+                   PlaceRanges(empty).c_str());
+      if (places.empty()) {
+        std::fprintf(err, TrEn("%s: no frame can be written; nothing written\n"), library_path);
+        return 1;
+      }
     }
   }
 

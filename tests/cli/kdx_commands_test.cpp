@@ -17,6 +17,7 @@
 #include "cli/cli_run.h"
 #include "kdx/kdx_library.h"
 #include "support/damaged_libraries.h"
+#include "support/kdx_builder.h"
 #include "support/temp_dir.h"
 
 namespace zorvan {
@@ -211,6 +212,42 @@ TEST(KdxCommands, FilesThatAreThereAreReplacedOnlyWithYes) {
       EXPECT_TRUE(std::filesystem::exists(c.missing));
     }
   }
+}
+
+// An entry of no pixels cannot be a PNG: it is found before any frame is written, and
+// --skip-unreadable leaves it out as it does an entry that cannot be read.
+TEST(KdxCommands, AFrameOfNoPixelsIsFoundBeforeAnythingIsWritten) {
+  testing::TempDir dir;
+  const std::string library = dir.file("e.kdx");
+  testing::KdxBuilder(2, 2)
+      .Frame({1, 2, 3, 4})
+      .Frame({}, 0, 0)
+      .Frame({5, 6, 7, 8})
+      .WriteTo(library);
+
+  const testing::CliRun refused = RunTool({"extract", library, dir.file("png")});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(library + ": frames of no pixels, which a PNG cannot hold: 1; nothing "
+                                       "written (--skip-unreadable writes the 2 frame(s) that can "
+                                       "be)\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(FilesIn(dir.file("png")).empty());
+
+  const testing::CliRun skipped =
+      RunTool({"extract", "--skip-unreadable", library, dir.file("png")});
+  EXPECT_EQ(skipped.code, 0) << skipped.err;
+  EXPECT_EQ(skipped.err, library + ": frames of no pixels left out: 1\n");
+  EXPECT_EQ(FilesIn(dir.file("png")), (std::set<std::string>{"e_00000.png", "e_00002.png"}));
+
+  const std::string none = dir.file("none.kdx");
+  testing::KdxBuilder(2, 2).Frame({}, 0, 0).Repeat().WriteTo(none);
+  const testing::CliRun nothing = RunTool({"extract", "--skip-unreadable", none, dir.file("n")});
+  EXPECT_EQ(nothing.code, 1);
+  EXPECT_NE(nothing.err.find("no frame can be written; nothing written"), std::string::npos)
+      << nothing.err;
+  EXPECT_TRUE(FilesIn(dir.file("n")).empty());
 }
 
 }  // namespace
