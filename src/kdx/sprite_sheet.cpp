@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "common/path_parts.h"
@@ -70,16 +71,34 @@ Result<SpriteSheet> MakeSpriteSheet(const KdxLibrary& library, const std::vector
     cell_h = std::max<int64_t>(cell_h, library.Entries()[place].height);
   }
   const int64_t n = static_cast<int64_t>(places.size());
-  int64_t columns = request.columns > 0
-                        ? request.columns
-                        : static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
-  columns = std::min(columns, n);
-  const int64_t rows = (n + columns - 1) / columns;
   const int64_t pad = std::max(0, request.padding);
-  const int64_t width = columns * cell_w + (columns - 1) * pad;
-  const int64_t height = rows * cell_h + (rows - 1) * pad;
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
-      uint64_t(width) * uint64_t(height) > kSpriteSheetMaxPixels) {
+  struct Layout {
+    int64_t columns, width, height;
+    bool fits;
+  };
+  auto layout = [&](int64_t columns) {
+    columns = std::min(columns, n);
+    const int64_t rows = (n + columns - 1) / columns;
+    const int64_t width = columns * cell_w + (columns - 1) * pad;
+    const int64_t height = rows * cell_h + (rows - 1) * pad;
+    return Layout{columns, width, height,
+                  width > 0 && height > 0 && width <= 65535 && height <= 65535 &&
+                      uint64_t(width) * uint64_t(height) <= kSpriteSheetMaxPixels};
+  };
+  const int64_t square = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+  Layout chosen = layout(request.columns > 0 ? request.columns : square);
+  // Frames far wider than high (or higher than wide) may not fit a square's layout but fit another:
+  // the one nearest the square that fits. Columns the user gave are kept.
+  if (!chosen.fits && request.columns <= 0) {
+    for (int64_t c = 1; c <= n; ++c) {
+      const Layout other = layout(c);
+      if (!other.fits) continue;
+      if (!chosen.fits || std::abs(c - square) < std::abs(chosen.columns - square)) chosen = other;
+    }
+    if (!chosen.fits) chosen = layout(square);
+  }
+  const int64_t columns = chosen.columns, width = chosen.width, height = chosen.height;
+  if (!chosen.fits) {
     return Made::Error(FormatText(
         TrEn("the sheet would be %llu x %llu pixels, more than a sheet may have"),
         static_cast<unsigned long long>(width), static_cast<unsigned long long>(height)));

@@ -11,6 +11,7 @@
 
 #include "cli/cli_run.h"
 #include "kdx/kdx_library.h"
+#include "support/kdx_builder.h"
 #include "support/temp_dir.h"
 
 namespace zorvan {
@@ -148,6 +149,48 @@ TEST(SheetOut, NothingIsWrittenUnlessBothFilesCanBe) {
   EXPECT_EQ(RunTool({"extract", "--columns", "2", library, dir.file("frames")}).code, 2);
   EXPECT_EQ(RunTool({"extract", "--sheet", "--columns", "0", library, dir.file("s.png")}).code, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.file("s.png")));
+}
+
+// Frames far wider than high, or higher than wide, that a square's layout cannot hold are laid
+// out in the column count nearest it that fits; columns the user gave are kept or refused.
+TEST(SheetOut, TheDefaultLayoutTakesTheColumnsThatFit) {
+  testing::TempDir dir;
+  struct Case {
+    const char* what;
+    int width, height, frames;
+    std::vector<std::string> options;
+    int code;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"wide", 65535, 1, 2, {}, 0, "(65535 x 2)"},
+      {"wide in two columns",
+       65535,
+       1,
+       2,
+       {"--columns", "2"},
+       1,
+       "the sheet would be 131070 x 1 pixels, more than a sheet may have; no sheet written"},
+      {"high", 1, 40000, 3, {}, 0, "(3 x 40000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string library = dir.file("long.kdx");
+    testing::KdxBuilder builder(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+    for (int i = 0; i < c.frames; ++i)
+      builder.Frame(std::vector<uint8_t>(size_t(c.width) * size_t(c.height), uint8_t(i + 1)));
+    builder.WriteTo(library);
+    std::vector<std::string> args = {"extract", "--sheet", "--yes", library, dir.file("s.png")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const testing::CliRun run = RunTool(args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
+    if (c.code != 0) continue;
+    const QImage sheet(QString::fromStdString(dir.file("s.png")));
+    ASSERT_FALSE(sheet.isNull());
+    // Each frame where its colour is, the last at the sheet's far corner.
+    EXPECT_NE(sheet.pixel(0, 0), sheet.pixel(sheet.width() - 1, sheet.height() - 1));
+  }
 }
 
 }  // namespace
