@@ -4,37 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text.h"
 #include "common/translation.h"
 
 namespace zorvan::cli {
 
 namespace {
-
-// The length of the well-formed UTF-8 character at text[i], 0 when the byte starts none.
-size_t Utf8Length(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char c = byte(0);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;   // overlong below
-    if (c == 0xED) high = 0x9F;  // surrogates above
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;  // past U+10FFFF above
-  } else {
-    return 0;
-  }
-  if (i + n > text.size() || byte(1) < low || byte(1) > high) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  return n;
-}
 
 std::string Hex(unsigned char c) {
   char text[8];
@@ -58,7 +33,7 @@ std::string Shown(std::string_view text) {
     } else if (c >= 0x80) {
       // A byte that is no UTF-8 is a control of its own to a terminal that is not in UTF-8
       // (0x9B starts a sequence as ESC [ does); a whole character passes.
-      const size_t n = Utf8Length(text, i);
+      const size_t n = Utf8CharLength(text, i);
       if (n == 0) {
         shown += Hex(c);
       } else {
@@ -74,7 +49,7 @@ std::string Shown(std::string_view text) {
 
 bool IsUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8Length(text, i);
+    const size_t n = Utf8CharLength(text, i);
     if (n == 0) return false;
     i += n;
   }
@@ -85,7 +60,7 @@ std::string JsonString(std::string_view text) {
   std::string json = "\"";
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const size_t n = Utf8Length(text, i);
+    const size_t n = Utf8CharLength(text, i);
     if (n == 0) {
       json += "\\ufffd";
       ++i;
