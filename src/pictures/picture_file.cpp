@@ -180,19 +180,28 @@ Result<QImage, PictureLoadFailure> ReadPicture(const std::string& path, const Co
   }
 }
 
+namespace {
+
+// By the format of the name first, as Qt reads a named file (TGA has no signature), then by the
+// bytes.
+void DecideFormat(QImageReader& reader, QFile& device) {
+  reader.setDecideFormatFromContent(false);
+  if (reader.canRead()) return;
+  device.seek(0);
+  reader.setDevice(&device);
+  reader.setFormat(QByteArray());
+  reader.setDecideFormatFromContent(true);
+}
+
+}  // namespace
+
 uint64_t PictureBytesWhileLoading(const std::string& path) {
   try {
     Result<std::unique_ptr<QFile>, PictureLoadFailure> file = OpenPictureFile(path);
     if (!file.ok()) return 0;
     QFile& device = **file.value;
     QImageReader reader(&device, FormatOfName(path));
-    reader.setDecideFormatFromContent(false);
-    if (!reader.canRead()) {
-      device.seek(0);
-      reader.setDevice(&device);
-      reader.setFormat(QByteArray());
-      reader.setDecideFormatFromContent(true);
-    }
+    DecideFormat(reader, device);
     const QSize size = reader.size();
     if (!size.isValid()) return 0;
     return uint64_t(size.width()) * uint64_t(size.height()) * kBytesPerPixelWhileLoading;
@@ -209,16 +218,8 @@ Result<QImage, PictureLoadFailure> ReadPictureWithAlpha(const std::string& path)
     QFile& device = **file.value;
     const QByteArray format = FormatOfName(path);
     const QByteArray head = device.peek(64);
-    // By the extension first, as Qt does for a named file (TGA has no signature), then by the
-    // bytes.
     QImageReader reader(&device, format);
-    reader.setDecideFormatFromContent(false);
-    if (!reader.canRead()) {
-      device.seek(0);
-      reader.setDevice(&device);
-      reader.setFormat(QByteArray());
-      reader.setDecideFormatFromContent(true);
-    }
+    DecideFormat(reader, device);
     if (auto short_of = ShortOfPixels(format, head, uint64_t(device.size()))) {
       return Read::Error(PictureLoadFailure{false, *short_of});
     }
